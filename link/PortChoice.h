@@ -1,0 +1,40 @@
+#pragma once
+
+#include "SerialLink.h"
+
+#include <array>
+#include <filesystem>
+
+// Finding the ports that open, choosing one, remembering it in config.ini and opening it.
+// Thread: the link thread, which owns `com1`. Nothing here shows anything; the caller shows
+// "No Com Port found - please check" when SetComPort says so.
+
+struct PortState {
+    int ComPort = 0;                   // the chosen port, 1 to 10; 0 until a choice is made
+    int PortCount = 0;                 // ports that opened during the last discovery
+    std::array<bool, 11> PortFound{};  // index 1 to 10; index 0 is never set
+};
+
+inline constexpr const char* kSettingsSection = "Settings";
+inline constexpr const char* kPortKey = "Port";
+
+// Tries every port 1 to 10 in turn. Leaves the port open on 10 when 10 opened, closed otherwise.
+void FindComPorts(SerialLink& com1, PortState& state);
+
+// Closes the port and opens it again on state.ComPort at 9600,N,8,1, then empties the
+// transmit buffer and the receive buffer. False, with `error` filled, when the open failed.
+bool OpenComPort(SerialLink& com1, const PortState& state, QString* error = nullptr);
+
+struct SetComPortResult {
+    bool noPortFound = false;  // show "No Com Port found - please check"
+    bool opened = false;
+    QString openError;
+};
+
+// The start-up choice: stored port, else the lowest that opened; written back when it changed.
+SetComPortResult SetComPort(SerialLink& com1, PortState& state,
+                            const std::filesystem::path& configPath);
+
+// A choice from the "Com Port" menu, item `index` 0 to 9 (port index + 1).
+bool MnuCom_Click(SerialLink& com1, PortState& state, int index,
+                  const std::filesystem::path& configPath, QString* error = nullptr);

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QSerialPort;
+
+// The serial port (Com1) and the line primitives every exchange is built from.
+//
+// Thread: one SerialLink belongs to one thread. It creates its QSerialPort on first open(),
+// in the thread that calls it, and every call must come from that thread, except
+// requestCancel() and clearCancel(), which any thread may call.
+//
+// Receiving: bytes are moved from the port into the link's own buffer during every Delay,
+// WaitDrained, ReadReply and takeChar, so a reply that arrives while the caller waits is kept
+// whole however small the system's buffer is. Nothing is dropped except by ClearBuffers.
+//
+// No port: with no port open, or once the port has been lost, every primitive returns at
+// once: a read is a failed read, a wait ends immediately, sends go nowhere.
+//
+// Cancel: once requestCancel() has been called every wait returns promptly (within about
+// 50 ms) and every read fails, until clearCancel().
+class SerialLink {
+public:
+    SerialLink();
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // Opens `device` at 9600 baud, no parity, 8 data bits, 1 stop bit, no handshaking.
+    // Stale bytes are not discarded here; OpenComPort empties both buffers itself.
+    // Returns false and fills `error` when the device does not exist or is in use.
+    bool open(const QString& device, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+    QString device() const { return m_device; }
+
+    // Called once, on the link thread, when the port fails with anything but a time-out
+    // (an adapter pulled, the other end gone). The port is closed before the call.
+    void setPortLostHandler(std::function<void(const QString&)> handler);
+
+    // ReadReply gives up after this much silence (default 250 ms: far above the 1.04 ms
+    // between characters at 9600 baud, below the callers' own 500 ms waits).
+    void setReplySilence(int ms) { m_replySilence = std::chrono::milliseconds(ms); }
+
+    void requestCancel() { m_cancel.store(true); }
+    void clearCancel() { m_cancel.store(false); }
+    bool cancelled() const { return m_cancel.load(); }
+
+    // Discards every received byte (ours and the system's), then every byte not yet sent.
+    void ClearBuffers();
+    // Discards the bytes not yet sent, and only those.
+    void clearTransmit();
+    // Queues `bytes` for sending, unchanged, in one write, and hands them to the system.
+    void send(std::string_view bytes);
+    // A command: its text and one CR, in one write.
+    void sendCommand(std::string_view text);
+    // Returns once the bytes sent so far have left the port (the driver's output count is 0),
+    // or after the time they need on the wire at 9600 baud plus 250 ms, whichever comes first.
+    void WaitDrained();
+    // Reads one line: CR ends it (and is not kept), LF is dropped wherever it stands, every
+    // other byte is kept. True when a CR ended the line; false after the reply silence (the
+    // bytes that did arrive stay in `rxLine`). Bytes after the CR stay for the next read.
+    bool ReadReply(std::string& rxLine);
+    // The oldest received byte, or nothing when none is waiting. Does not wait.
+    std::optional<char> takeChar();
+    // Waits `ms` milliseconds, receiving meanwhile. Returns at once for ms <= 0.
+    void Delay(int ms);
+
+    // Bytes received and not yet taken (for tests and diagnostics).
+    std::size_t pendingBytes() const { return m_rx.size() - m_rxPos; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // Moves whatever the port has into m_rx, waiting up to `wait` for something to come.
+    // Returns true when bytes arrived.
+    bool pump(std::chrono::milliseconds wait);
+    bool flushToSystem(Clock::time_point deadline);
+    int driverOutputCount() const;
+    void portLost(const QString& why);
+    void compact();
+
+    std::unique_ptr<QSerialPort> m_port;
+    QString m_device;
+    std::string m_rx;
+    std::size_t m_rxPos = 0;
+    std::size_t m_unsentEstimate = 0;  // bytes handed over since the last drain
+    std::chrono::milliseconds m_replySilence{250};
+    std::atomic<bool> m_cancel{false};
+    std::function<void(const QString&)> m_portLost;
+};

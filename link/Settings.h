@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Where config.ini lives, and the values the program reads from it besides the port.
+// Thread: any. Needs a QCoreApplication for the program's folder.
+
+// KORVANE_CONFIG when set (tests, several installations side by side); else config.ini in
+// the program's folder when that folder (or the file) can be written; else
+// <user configuration folder>/korvane/config.ini (an installed build on Linux: ~/.config).
+std::filesystem::path defaultConfigPath();
+
+// The operator-panel codes shown in the instruction panels. They are the controller's, not
+// ours, so they live in config.ini (keys FullModeCode and RecipeModeCode of [Settings]) with
+// the factory values as defaults. Nothing writes them.
+std::string fullModeAccessCode(const std::filesystem::path& configPath);
+std::string recipeModeAccessCode(const std::filesystem::path& configPath);

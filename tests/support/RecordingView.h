@@ -1,0 +1,34 @@
+#pragma once
+
+#include "View.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Records what a transfer shows, answers its questions as the test says.
+class RecordingView final : public View {
+public:
+    std::vector<std::string> statuses;        // every status text, in order
+    std::vector<bool> dots;                   // every start (true) and stop (false)
+    std::vector<std::string> questions;       // every overwrite question asked
+    std::filesystem::path folder;             // the backup folder handed out
+    bool answerOk = true;
+    std::function<void()> onFolderRead;       // e.g. to change the folder mid-run
+    int folderReads = 0;
+
+    void setStatus(const std::string& text) override { statuses.push_back(text); }
+    void setDots(bool running) override { dots.push_back(running); }
+    std::filesystem::path backupFolder() override {
+        ++folderReads;
+        if (onFolderRead) onFolderRead();
+        return folder;
+    }
+    bool confirmOverwrite(const std::string& message) override {
+        questions.push_back(message);
+        return answerOk;
+    }
+
+    std::string lastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
+};

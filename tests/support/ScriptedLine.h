@@ -1,0 +1,147 @@
+#pragma once
+
+#include "Line.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A controller on a virtual clock. The transfer under test runs its real steps; every wait
+// moves the clock instead of sleeping, so a nine-section backup with its 5000 ms pauses takes
+// milliseconds while each pause is still recorded and checked.
+//
+// The controller is a function that sees every CR-ended line the transfer sends (frames and
+// uploaded bytes included, split at CR) and answers with bytes; those bytes arrive one
+// character time (1.042 ms) apart, starting `latencyUs` after the line ended. Bytes can also be
+// scheduled at any virtual time with arriveAt().
+class ScriptedLine final : public Line {
+public:
+    using Us = std::int64_t;
+    static constexpr Us kCharUs = 1042;
+
+    enum class Op { Clear, Send, ClearTx, Drain, Read, Take, Delay };
+    struct Event {
+        Us at;          // virtual time the call started, in microseconds
+        Op op;
+        std::string bytes;  // Send: what was sent; Read/Take: what was returned
+        int ms = 0;         // Delay: its length; Read: 1 when a CR ended the line
+    };
+
+    std::function<std::string(const std::string& line)> controller;
+    Us latencyUs = 2000;
+    int replySilenceMs = 250;
+    bool stop = false;  // what cancelled() reports
+
+    Us now() const { return m_now; }
+    const std::vector<Event>& events() const { return m_events; }
+    const std::string& sent() const { return m_sent; }
+
+    void arriveAt(Us at, const std::string& bytes) {
+        Us t = at;
+        for (char c : bytes) {
+            m_incoming.push_back({t, c});
+            t += kCharUs;
+        }
+        std::stable_sort(m_incoming.begin(), m_incoming.end(),
+                         [](const Pending& a, const Pending& b) { return a.at < b.at; });
+    }
+
+    // Events of one kind, in order.
+    std::vector<Event> eventsOf(Op op) const {
+        std::vector<Event> out;
+        std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(out),
+                     [op](const Event& e) { return e.op == op; });
+        return out;
+    }
+
+    // Line
+    void ClearBuffers() override {
+        log(Op::Clear);
+        std::erase_if(m_incoming, [this](const Pending& p) { return p.at <= m_now; });
+        m_undrained = 0;
+    }
+    void sendCommand(std::string_view text) override { transmit(std::string(text) + '\r'); }
+    void sendBytes(std::string_view bytes) override { transmit(std::string(bytes)); }
+    void clearTransmit() override {
+        log(Op::ClearTx);
+        m_undrained = 0;
+    }
+    void WaitDrained() override {
+        log(Op::Drain);
+        m_now += m_undrained * kCharUs;
+        m_undrained = 0;
+    }
+    bool ReadReply(std::string& rxLine) override {
+        const Us start = m_now;
+        rxLine.clear();
+        Us last = m_now;
+        for (;;) {
+            if (!m_incoming.empty() && m_incoming.front().at <= last + replySilenceMs * 1000) {
+                const Pending p = m_incoming.front();
+                m_incoming.pop_front();
+                m_now = std::max(m_now, p.at);
+                last = m_now;
+                if (p.c == '\r') {
+                    m_events.push_back({start, Op::Read, rxLine, 1});
+                    return true;
+                }
+                if (p.c != '\n') rxLine += p.c;
+                continue;
+            }
+            m_now = last + replySilenceMs * 1000;
+            m_events.push_back({start, Op::Read, rxLine, 0});
+            return false;
+        }
+    }
+    std::optional<char> takeChar() override {
+        if (m_incoming.empty() || m_incoming.front().at > m_now) {
+            m_events.push_back({m_now, Op::Take, {}, 0});
+            return std::nullopt;
+        }
+        const char c = m_incoming.front().c;
+        m_incoming.pop_front();
+        m_events.push_back({m_now, Op::Take, std::string(1, c), 0});
+        return c;
+    }
+    void Delay(int ms) override {
+        m_events.push_back({m_now, Op::Delay, {}, ms});
+        if (ms > 0) m_now += Us(ms) * 1000;
+    }
+    bool cancelled() const override { return stop; }
+
+private:
+    struct Pending {
+        Us at;
+        char c;
+    };
+
+    void log(Op op) { m_events.push_back({m_now, op, {}, 0}); }
+
+    void transmit(const std::string& bytes) {
+        m_events.push_back({m_now, Op::Send, bytes, 0});
+        m_sent += bytes;
+        m_undrained += static_cast<Us>(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\r') {
+                m_lineSoFar += bytes[i];
+                continue;
+            }
+            const std::string line = std::exchange(m_lineSoFar, {});
+            if (!controller) continue;
+            const std::string answer = controller(line);
+            // The line's last byte leaves the port after everything queued before it.
+            const Us lineEnd = m_now + (m_undrained - static_cast<Us>(bytes.size() - i - 1)) * kCharUs;
+            if (!answer.empty()) arriveAt(lineEnd + latencyUs, answer);
+        }
+    }
+
+    Us m_now = 0;
+    Us m_undrained = 0;
+    std::string m_sent;
+    std::string m_lineSoFar;
+    std::deque<Pending> m_incoming;
+    std::vector<Event> m_events;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What a transfer needs of the serial line. PortLine puts it on the real port; the tests put
+// it on a scripted controller with a virtual clock. Every call comes from the one thread that
+// runs the transfer. See SerialLink.h for the timing of the real thing.
+class Line {
+public:
+    virtual ~Line() = default;
+
+    // Empties the receive buffer, then the transmit buffer.
+    virtual void ClearBuffers() = 0;
+    // A command: its text and one CR, in one write.
+    virtual void sendCommand(std::string_view text) = 0;
+    // Raw bytes, unchanged (the frames and the bytes of a section upload).
+    virtual void sendBytes(std::string_view bytes) = 0;
+    // Empties the transmit buffer alone.
+    virtual void clearTransmit() = 0;
+    // Returns when what was sent has left the port (bounded; never waits without end).
+    virtual void WaitDrained() = 0;
+    // One reply line into rxLine (emptied first): true when a CR ended it, false after the
+    // reply silence with whatever arrived.
+    virtual bool ReadReply(std::string& rxLine) = 0;
+    // One received character, or nothing when none is waiting; does not wait.
+    virtual std::optional<char> takeChar() = 0;
+    // A pause of ms milliseconds during which replies keep arriving.
+    virtual void Delay(int ms) = 0;
+    // True once the user asked the transfer to stop.
+    virtual bool cancelled() const = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Line.h"
+#include "SerialLink.h"
+
+// The transfers' line on the real serial port. Same thread rules as SerialLink.
+class PortLine final : public Line {
+public:
+    explicit PortLine(SerialLink& link) : m_link(link) {}
+
+    void ClearBuffers() override { m_link.ClearBuffers(); }
+    void sendCommand(std::string_view text) override { m_link.sendCommand(text); }
+    void sendBytes(std::string_view bytes) override { m_link.send(bytes); }
+    void clearTransmit() override { m_link.clearTransmit(); }
+    void WaitDrained() override { m_link.WaitDrained(); }
+    bool ReadReply(std::string& rxLine) override { return m_link.ReadReply(rxLine); }
+    std::optional<char> takeChar() override { return m_link.takeChar(); }
+    void Delay(int ms) override { m_link.Delay(ms); }
+    bool cancelled() const override { return m_link.cancelled(); }
+
+private:
+    SerialLink& m_link;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Outcome.h"
+#include "TransferState.h"
+
+#include <string>
+#include <string_view>
+
+// The number typed into the recipe-number panel.
+struct RecipeNumberCheck {
+    enum class Result { Ok, Invalid, OutOfRange } result;
+    int value = 0;
+    std::string_view message() const;  // the message box text; empty for Ok
+};
+RecipeNumberCheck checkRecipeNumber(std::string_view text);
+
+// From step 5 of the panel's OK click on: the overwrite question for Recipes.KVX, then
+// RecipeBackup for recipes 1 to maxRecipe.
+Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe);
+
+// Reads recipes 1 to t.state.MaxRecipe into Recipes.KVX.
+Outcome RecipeBackup(Transfer& t);

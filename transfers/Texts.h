@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Every status text and question of the transfers, exactly as the user sees them.
+namespace texts {
+
+inline constexpr std::string_view kOverwriteQuestion =
+    "Backup file already exists.\rPress OK to overwrite this file or Cancel to select another "
+    "directory";
+
+// Full backup
+inline constexpr std::string_view kInvalidDirectory = "Invalid directory name - please check";
+inline constexpr std::string_view kReceivingData = "Receiving data ";
+inline constexpr std::string_view kReceivedData = "Received data ";
+inline constexpr std::string_view kNoResponse = "Error - no response";
+inline constexpr std::string_view kWrongMode = "Error - check Korvane is in correct mode";
+inline constexpr std::string_view kSuccessfulBackup = "Successful backup";
+inline constexpr std::string_view kIncompleteBackup = "Incomplete backup";
+
+// Full restore
+inline constexpr std::string_view kBackupFilesNotFound =
+    "BackUp Files not found - please check directory";
+inline constexpr std::string_view kSendingData = "Sending data ";
+inline constexpr std::string_view kSentData = "Sent data ";
+inline constexpr std::string_view kUnusualResponse = "Unusual response - Section ";
+inline constexpr std::string_view kSuccessfulRestore = "Successful restore";
+inline constexpr std::string_view kIncompleteRestore = "Error - Incomplete restore";
+
+// Recipes
+inline constexpr std::string_view kInvalidRecipeNumber = "Error: invalid recipe number";
+inline constexpr std::string_view kRecipeRange =
+    "Error: Maximum recipe number must be between 1 and 199";
+inline constexpr std::string_view kRecipeBackupCancelled = "Recipe Backup Cancelled";
+inline constexpr std::string_view kRecipe = "Recipe ";
+inline constexpr std::string_view kBackupComplete = "Backup complete";
+inline constexpr std::string_view kRecipeFileNotFound =
+    "Backup File not found - please check directory";
+inline constexpr std::string_view kFinished = "Finished";
+
+// Mix log
+inline constexpr std::string_view kInvalidFilename = "Invalid filename - download aborted";
+inline constexpr std::string_view kNoResponseFromKorvane = "Error - no response from Korvane";
+inline constexpr std::string_view kReadingMixLog = "Reading mix log...please wait...";
+inline constexpr std::string_view kMixLogCaptured = "Mix log captured";
+
+// Shown when the user stopped a transfer (closing the window, Ctrl-C).
+inline constexpr std::string_view kStopped = "Transfer stopped by user";
+
+inline std::string withNumber(std::string_view text, int n) {
+    return std::string(text) + std::to_string(n);
+}
+
+}  // namespace texts

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// What a transfer shows and asks. The window implements it with queued signals, the
+// command line with lines on the terminal, the tests with a recorder. Called from the
+// thread that runs the transfer.
+class View {
+public:
+    virtual ~View() = default;
+
+    // Replaces the whole status line. Bytes as they came (8-bit, Latin-1 when shown).
+    virtual void setStatus(const std::string& text) = 0;
+    // Starts or stops the progress dots (one "." every 1500 ms behind the status).
+    virtual void setDots(bool running) = 0;
+    // The backup folder, read afresh each time a file path is built.
+    virtual std::filesystem::path backupFolder() = 0;
+    // The overwrite question; true only for OK.
+    virtual bool confirmOverwrite(const std::string& message) = 0;
+};
