@@ -1,0 +1,220 @@
+#include "PtyPeer.h"
+#include "SerialLink.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+struct Read {
+    bool ok;
+    QByteArray line;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<Read>)
+
+class TestSerialLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void framing_data() {
+        QTest::addColumn<QByteArray>("incoming");
+        QTest::addColumn<QList<Read>>("reads");
+
+        QTest::newRow("A B CR") << QByteArray("AB\r") << QList<Read>{{true, "AB"}};
+        QTest::newRow("LF inside and after") << QByteArray("A\nB\r\n")
+                                             << QList<Read>{{true, "AB"}, {false, ""}};
+        QTest::newRow("CR alone is an empty line") << QByteArray("\r") << QList<Read>{{true, ""}};
+        QTest::newRow("LF then CR is an empty line") << QByteArray("\n\n\r")
+                                                     << QList<Read>{{true, ""}};
+        QTest::newRow("two lines waiting") << QByteArray("A\rB\r")
+                                           << QList<Read>{{true, "A"}, {true, "B"}, {false, ""}};
+        QTest::newRow("nothing") << QByteArray() << QList<Read>{{false, ""}};
+        QTest::newRow("no CR keeps what came") << QByteArray("AB") << QList<Read>{{false, "AB"}};
+        QTest::newRow("NUL and high bytes kept")
+            << QByteArray("a\0\x01\x7f\x80\xff" "b\r", 8)
+            << QList<Read>{{true, QByteArray("a\0\x01\x7f\x80\xff" "b", 7)}};
+        QTest::newRow("CR LF pairs") << QByteArray("[\r\nx\r\n]\r\n")
+                                     << QList<Read>{{true, "["}, {true, "x"}, {true, "]"}};
+    }
+
+    void framing() {
+        QFETCH(QByteArray, incoming);
+        QFETCH(QList<Read>, reads);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.device()));
+        QVERIFY(peer.write(incoming.toStdString()));
+        link.Delay(50);
+        for (const Read& expected : reads) {
+            std::string line = "left over";
+            QCOMPARE(link.ReadReply(line), expected.ok);
+            QCOMPARE(QByteArray::fromStdString(line), expected.line);
+        }
+    }
+
+    // Every byte of a line counts as life: a line that trickles in slower than the give-up
+    // silence between bursts but faster than it between bytes is read whole.
+    void slowLineIsNotCut() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        link.setReplySilence(150);
+        QVERIFY(link.open(peer.device()));
+        std::thread writer([&] {
+            for (char c : std::string("SLOWLINE")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                peer.write(std::string(1, c));
+            }
+            peer.write("\r");
+        });
+        std::string line;
+        const bool ok = link.ReadReply(line);
+        writer.join();
+        QVERIFY(ok);
+        QCOMPARE(line, std::string("SLOWLINE"));
+    }
+
+    void commandIsTextAndOneCr() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.device()));
+        link.sendCommand("*3");
+        link.WaitDrained();
+        QCOMPARE(QByteArray::fromStdString(peer.readAvailable()), QByteArray("\x2a\x33\x0d"));
+        link.send(std::string("\r<\r\0\xff", 5));
+        link.WaitDrained();
+        QCOMPARE(QByteArray::fromStdString(peer.readAvailable()),
+                 QByteArray("\r<\r\0\xff", 5));
+    }
+
+    void clearBuffersDropsWhatWaits() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.device()));
+        QVERIFY(peer.write("old reply\r"));
+        link.Delay(50);
+        QVERIFY(peer.write("unread by us\r"));  // still in the system's buffer
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        link.ClearBuffers();
+        std::string line;
+        QVERIFY(!link.ReadReply(line));
+        QVERIFY(peer.write("fresh\r"));
+        QVERIFY(link.ReadReply(line));
+        QCOMPARE(line, std::string("fresh"));
+    }
+
+    void takeCharTakesOneAtATime() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.device()));
+        QCOMPARE(link.takeChar(), std::optional<char>());
+        QVERIFY(peer.write("00\r"));
+        link.Delay(50);
+        QCOMPARE(link.takeChar(), std::optional<char>('0'));
+        QCOMPARE(link.takeChar(), std::optional<char>('0'));
+        QCOMPARE(link.takeChar(), std::optional<char>('\r'));
+        QCOMPARE(link.takeChar(), std::optional<char>());
+    }
+
+    // 20,000 bytes arriving during a 10-second pause are all held by the link itself, in
+    // order: nothing is left to the system's smaller buffer.
+    void nothingLostDuringLongDelay() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.device()));
+        std::string sent;
+        for (int i = 0; sent.size() < 20000; ++i) sent += "line " + std::to_string(i) + "\r\n";
+        sent.resize(20000 - 2);
+        sent += "\r\n";
+        std::thread writer([&] {
+            // About 2,000 bytes a second, in 100 small writes, spread over 9.5 seconds.
+            const std::size_t chunk = sent.size() / 100 + 1;
+            for (std::size_t at = 0; at < sent.size(); at += chunk) {
+                peer.write(std::string_view(sent).substr(at, chunk));
+                std::this_thread::sleep_for(std::chrono::milliseconds(95));
+            }
+        });
+        link.Delay(10000);
+        writer.join();
+        QCOMPARE(link.pendingBytes(), sent.size());
+        std::string got;
+        std::string line;
+        while (link.ReadReply(line)) got += line + "|";
+        std::string expected;
+        for (char c : sent) {
+            if (c == '\r') expected += '|';
+            else if (c != '\n') expected += c;
+        }
+        QCOMPARE(got, expected);
+    }
+
+    void noPortReturnsAtOnce() {
+        SerialLink link;
+        QElapsedTimer clock;
+        clock.start();
+        link.ClearBuffers();
+        link.sendCommand("#1R");
+        link.WaitDrained();
+        link.Delay(5000);
+        std::string line = "x";
+        QVERIFY(!link.ReadReply(line));
+        QCOMPARE(line, std::string());
+        QCOMPARE(link.takeChar(), std::optional<char>());
+        // Not a timing requirement: a closed port that waited would take 5 s here.
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(!link.open(QString()));
+        QVERIFY(!link.open(QStringLiteral("/nonexistent/tty")));
+    }
+
+    void lostPortIsReportedOnceAndClosed() {
+        auto peer = std::make_unique<PtyPeer>();
+        QVERIFY(peer->ok());
+        SerialLink link;
+        int reports = 0;
+        link.setPortLostHandler([&](const QString&) { ++reports; });
+        QVERIFY(link.open(peer->device()));
+        peer->hangUp();
+        link.Delay(300);
+        std::string line;
+        QVERIFY(!link.ReadReply(line));
+        link.Delay(300);
+        QVERIFY(!link.isOpen());
+        QCOMPARE(reports, 1);
+    }
+
+    void cancelEndsWaits() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.device()));
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            link.requestCancel();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        link.Delay(20000);
+        stopper.join();
+        QVERIFY(clock.elapsed() < 10000);
+        std::string line;
+        QVERIFY(peer.write("late\r"));
+        QVERIFY(!link.ReadReply(line));
+        link.clearCancel();
+        QVERIFY(link.ReadReply(line));
+        QCOMPARE(line, std::string("late"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "tst_seriallink.moc"
