@@ -1,20 +1,33 @@
 #pragma once
 
+#include "MixLogClock.h"
 #include "Outcome.h"
 #include "TransferState.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+namespace texts {
+// The chosen mix log file cannot be opened for appending, or stopped taking lines.
+inline constexpr std::string_view kMixLogFileFailed = "Error - cannot write mix log file";
+}  // namespace texts
 
 struct MixLogHeader {
     std::string versionLabel = "QT4815 V1.1";
     // The time stamp's two halves, taken date first, time second, in the system's forms.
-    std::function<std::string()> dateText;
-    std::function<std::string()> timeText;
+    std::function<std::string()> dateText = systemDateText;
+    std::function<std::string()> timeText = systemTimeText;
 };
 
+// The six lines that open every block of the mix log file, without their line ends.
+std::vector<std::string> mixLogHeaderLines(const MixLogHeader& header);
+
 // The "Download" click after the save-as dialog: `file` is the name the dialog returned
-// (empty after a cancel). Appends one block to the file.
+// (empty after a cancel). Appends one block to the file, never truncating it.
+// NotStarted: no name, or the file cannot be opened or its header written (nothing sent).
+// Failed: no answer to the probe, or the file stopped taking lines during the log.
 Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
                            const MixLogHeader& header);

@@ -6,6 +6,14 @@
 #include <string>
 #include <string_view>
 
+namespace texts {
+// The recipe file stopped taking lines after the run had begun (a line could not be written,
+// or the file could not be opened again for appending). The file keeps the recipes written
+// before the failure.
+inline constexpr std::string_view kRecipeFileWriteFailed =
+    "Error - cannot write recipe file - Backup cancelled";
+}  // namespace texts
+
 // The number typed into the recipe-number panel.
 struct RecipeNumberCheck {
     enum class Result { Ok, Invalid, OutOfRange } result;
@@ -19,4 +27,6 @@ RecipeNumberCheck checkRecipeNumber(std::string_view text);
 Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe);
 
 // Reads recipes 1 to t.state.MaxRecipe into Recipes.KVX.
+// NotStarted: the file could not be created (nothing sent). Failed: the controller refused or
+// fell silent, or the file stopped taking lines; the file holds the recipes completed before.
 Outcome RecipeBackup(Transfer& t);

@@ -1,0 +1,104 @@
+#include "MixLog.h"
+
+#include "Commands.h"
+#include "LineFile.h"
+#include "Texts.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kRule = "#=========================================================#";
+constexpr std::string_view kTitle = "   Korvane Utility: ";
+constexpr std::string_view kCreated = "Mix Log created: ";
+constexpr std::string_view kColumns =
+    "Recipe No., Batch No., Batch (kg), Target (%/L), Water Mode, Actual (L), Dry %, Final %, "
+    "w/c, Trim (L), Error (L), Hand (L), 2nd Shot (L), Dry-mix (s), Wet-1 (s), Wet-2 (s), "
+    "Total (s), Alarms-1, Alarms-2, I/P-1, I/P-2, I/P-3, Time, Date";
+
+bool writeLines(LineFile& file, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (!file.writeLine(line))
+            return false;
+    }
+    return true;
+}
+
+Outcome ended(Transfer& t, LineFile& file, std::string_view status, Outcome outcome) {
+    file.close();
+    t.state.TransferFailed = outcome != Outcome::Success;
+    t.view.setStatus(std::string(status));
+    return outcome;
+}
+
+Outcome stopped(Transfer& t, LineFile& file) {
+    return ended(t, file, texts::kStopped, Outcome::Cancelled);
+}
+
+void send(Transfer& t, std::string_view command) {
+    t.line.ClearBuffers();
+    t.line.sendCommand(command);
+    t.line.WaitDrained();
+}
+
+}  // namespace
+
+std::vector<std::string> mixLogHeaderLines(const MixLogHeader& header) {
+    const std::string date = header.dateText();
+    const std::string time = header.timeText();
+    return {
+        std::string(kRule), std::string(kTitle) + header.versionLabel,
+        std::string(kRule), std::string(kCreated) + date + "  " + time,
+        std::string(),      std::string(kColumns),
+    };
+}
+
+Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
+                           const MixLogHeader& header) {
+    t.state.TransferFailed = false;
+    t.state.TransferFile = file;
+
+    // 1. A name, a file that takes the header: both before the controller hears anything.
+    LineFile log;
+    if (file.empty())
+        return ended(t, log, texts::kInvalidFilename, Outcome::NotStarted);
+    if (!log.open(file, LineFile::Mode::Append) || !writeLines(log, mixLogHeaderLines(header))) {
+        return ended(t, log, texts::kMixLogFileFailed, Outcome::NotStarted);
+    }
+
+    // 2. The probe: one line of any text says the controller is there; it is not kept.
+    t.line.Delay(t.timing.mixLogStart);
+    if (t.line.cancelled())
+        return stopped(t, log);
+    send(t, commands::kMixLogProbe);
+    t.line.Delay(t.timing.probeReply);
+    t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+    if (t.line.cancelled())
+        return stopped(t, log);
+    if (!t.state.ReplyOk)
+        return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
+    t.view.setStatus(std::string(texts::kReadingMixLog));
+
+    // 3. The request; ClearBuffers drops whatever followed the probe's answer.
+    t.line.Delay(t.timing.beforeMixLogRequest);
+    if (t.line.cancelled())
+        return stopped(t, log);
+    send(t, commands::kMixLogRequest);
+    t.line.Delay(t.timing.mixLogGather);
+
+    // 4. Every line until the first silence; the silent read's text is the block's last line.
+    do {
+        t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+        if (!log.writeLine(t.state.RxLine)) {
+            return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
+        }
+        if (t.line.cancelled())
+            return stopped(t, log);
+    } while (t.state.ReplyOk);
+
+    // 5. Captured only when it all reached the disk.
+    if (!log.close())
+        return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
+    return ended(t, log, texts::kMixLogCaptured, Outcome::Success);
+}
