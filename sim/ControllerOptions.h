@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace korvane::sim {
+
+// Ways the controller can misbehave on purpose, for tests and training.
+struct ControllerOptions {
+    // "?10" to every section and parameter command; the mix log still works.
+    bool notReady = false;
+    // Nothing is ever sent; commands are still carried out.
+    bool silent = false;
+    // "?10" instead of "!" after a section write, keeping the old content.
+    bool refuseSectionWrites = false;
+    // The K-th parameter write (counting from 1) and every later one is refused.
+    std::optional<std::uint64_t> refuseParamWritesFrom;
+    // Nothing is sent after the first K bytes in all.
+    std::optional<std::uint64_t> silentAfter;
+    // The last line of every reply goes out without its line end.
+    bool noCr = false;
+    // A section write longer than this is dropped unanswered.
+    std::size_t maxSectionBytes = 4 * 1024 * 1024;
+};
+
+}  // namespace korvane::sim

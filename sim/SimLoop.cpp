@@ -1,0 +1,138 @@
+#include "SimLoop.h"
+
+#include "ByteTrace.h"
+#include "Controller.h"
+#include "LineCounters.h"
+#include "MonotonicClock.h"
+#include "StopSignals.h"
+
+#include <poll.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+namespace korvane::sim {
+
+namespace {
+
+// Unpaced sending stops after this many bytes to look at input again.
+constexpr std::size_t kFastBurst = 4096;
+constexpr std::int64_t kBusyFlushNs = 200'000'000;
+
+timespec toTimespec(std::int64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+}  // namespace
+
+SimLoop::SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs)
+    : m_parts(parts),
+      m_pacer(bytesPerSecond),
+      m_startNs(startNs),
+      m_lastInputNs(startNs),
+      m_lastFlushNs(startNs) {}
+
+void SimLoop::run() {
+    while (!StopSignals::requested()) {
+        const std::int64_t now = monotonicNs();
+        std::optional<std::int64_t> wakeAt;
+        if (sending()) {
+            wakeAt = m_pacer.nextDue(now);
+            if (now - m_lastFlushNs > kBusyFlushNs) {
+                flushOutputs();
+            }
+        } else {
+            flushOutputs();
+        }
+        if (m_parts.controller.inSectionWrite()) {
+            const std::int64_t giveUp = m_lastInputNs + kFrameTimeoutNs;
+            wakeAt = wakeAt ? std::min(*wakeAt, giveUp) : giveUp;
+        }
+
+        pollfd pfd{m_parts.masterFd, POLLIN, 0};
+        timespec timeout{};
+        const timespec* timeoutPtr = nullptr;
+        if (wakeAt) {
+            timeout = toTimespec(std::max<std::int64_t>(0, *wakeAt - now));
+            timeoutPtr = &timeout;
+        }
+        const int ready = ppoll(&pfd, 1, timeoutPtr, StopSignals::waitMask());
+        if (ready < 0) {
+            continue;  // EINTR: a stop signal, seen at the top of the loop
+        }
+        if (ready > 0 && (pfd.revents & POLLIN)) {
+            readInput();
+        } else if (ready > 0) {
+            // POLLHUP or POLLERR should not happen while we hold the slave
+            // open; do not spin on it if it does.
+            const timespec pause = toTimespec(10'000'000);
+            nanosleep(&pause, nullptr);
+        }
+        if (m_parts.controller.inSectionWrite() &&
+            monotonicNs() - m_lastInputNs >= kFrameTimeoutNs) {
+            m_parts.controller.abandonSectionWrite();
+        }
+        sendDue();
+    }
+    m_parts.counters.endLossRun();
+    flushOutputs();
+}
+
+void SimLoop::readInput() {
+    unsigned char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_parts.masterFd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;  // EAGAIN: all taken
+        }
+        const std::int64_t now = monotonicNs();
+        m_lastInputNs = now;
+        for (ssize_t i = 0; i < got; ++i) {
+            m_parts.trace.record(micros(now), ByteTrace::Direction::Received, buffer[i]);
+        }
+        m_parts.counters.received(static_cast<std::uint64_t>(got));
+        const std::string answer = m_parts.controller.feed(
+            std::string_view(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got)));
+        if (!answer.empty() && m_pending.size() - m_head <= kMaxPendingBytes) {
+            m_pending += answer;
+        }
+    }
+}
+
+void SimLoop::sendDue() {
+    std::size_t burst = 0;
+    while (sending()) {
+        const std::int64_t now = monotonicNs();
+        if (m_pacer.paced() ? m_pacer.nextDue(now) > now : burst++ == kFastBurst) {
+            break;
+        }
+        const unsigned char byte = static_cast<unsigned char>(m_pending[m_head++]);
+        const bool taken = ::write(m_parts.masterFd, &byte, 1) == 1;
+        m_parts.trace.record(micros(now),
+                             taken ? ByteTrace::Direction::Sent : ByteTrace::Direction::Lost, byte);
+        if (taken) {
+            m_parts.counters.sent();
+        } else {
+            m_parts.counters.lost();
+        }
+        m_pacer.advance();
+    }
+    if (!sending()) {
+        m_pending.clear();
+        m_head = 0;
+        m_pacer.idle();
+        m_parts.counters.endLossRun();
+    } else if (m_head > (1 << 20) && m_head * 2 > m_pending.size()) {
+        m_pending.erase(0, m_head);
+        m_head = 0;
+    }
+}
+
+void SimLoop::flushOutputs() {
+    m_parts.trace.flush();
+    m_parts.counters.writeReport();
+    m_lastFlushNs = monotonicNs();
+}
+
+}  // namespace korvane::sim

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "BytePacer.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvane::sim {
+
+class ByteTrace;
+class Controller;
+class LineCounters;
+
+// Moves bytes between the pseudo-terminal and the controller until a stop
+// signal: input is read the moment it arrives, answers leave at the line's
+// pace, and a byte the other end will not take is lost rather than waited for.
+class SimLoop {
+public:
+    struct Parts {
+        int masterFd;
+        Controller& controller;
+        ByteTrace& trace;
+        LineCounters& counters;
+    };
+
+    SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs);
+
+    void run();
+
+    // A section write that stalls this long is given up.
+    static constexpr std::int64_t kFrameTimeoutNs = 10'000'000'000;
+    // While answers are waiting, new ones are dropped past this much, as a
+    // controller busy printing would ignore commands.
+    static constexpr std::size_t kMaxPendingBytes = 8 * 1024 * 1024;
+
+private:
+    void readInput();
+    void sendDue();
+    void flushOutputs();
+    std::int64_t micros(std::int64_t ns) const { return (ns - m_startNs) / 1000; }
+    bool sending() const { return m_head < m_pending.size(); }
+
+    Parts m_parts;
+    BytePacer m_pacer;
+    std::int64_t m_startNs;
+    std::int64_t m_lastInputNs;
+    std::int64_t m_lastFlushNs;
+    std::string m_pending;
+    std::size_t m_head = 0;
+};
+
+}  // namespace korvane::sim

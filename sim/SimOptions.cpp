@@ -1,0 +1,223 @@
+#include "SimOptions.h"
+
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+namespace korvane::sim {
+
+namespace {
+
+// Large enough for any test of a long log, small enough to bound memory.
+constexpr std::uint64_t kMaxMixLogBytes = 64ULL * 1024 * 1024;
+
+std::optional<std::uint64_t> parseCount(std::string_view text) {
+    std::uint64_t value = 0;
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return std::nullopt;
+    }
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+struct Flag {
+    const char* name;
+    bool takesValue;
+    // Returns an error text, empty on success.
+    std::function<std::string(SimOptions&, const std::string&)> apply;
+};
+
+std::string badNumber(const char* flag, const std::string& value) {
+    return std::string("bad number for ") + flag + ": '" + value + "'";
+}
+
+const std::vector<Flag>& flags() {
+    static const std::vector<Flag> table = {
+        {"--help", false,
+         [](SimOptions& o, const std::string&) {
+             o.help = true;
+             return std::string();
+         }},
+        {"--state", true,
+         [](SimOptions& o, const std::string& v) {
+             o.stateDir = v;
+             return v.empty() ? std::string("--state needs a folder") : std::string();
+         }},
+        {"--seed", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n) {
+                 return badNumber("--seed", v);
+             }
+             o.seed = *n;
+             return std::string();
+         }},
+        {"--mixlog-bytes", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n > kMaxMixLogBytes) {
+                 return badNumber("--mixlog-bytes", v);
+             }
+             o.mixLogBytes = static_cast<std::size_t>(*n);
+             return std::string();
+         }},
+        {"--link", true,
+         [](SimOptions& o, const std::string& v) {
+             o.linkPath = v;
+             return v.empty() ? std::string("--link needs a path") : std::string();
+         }},
+        {"--fast", false,
+         [](SimOptions& o, const std::string&) {
+             o.fast = true;
+             return std::string();
+         }},
+        {"--trace", true,
+         [](SimOptions& o, const std::string& v) {
+             o.traceFile = v;
+             return v.empty() ? std::string("--trace needs a file") : std::string();
+         }},
+        {"--report", true,
+         [](SimOptions& o, const std::string& v) {
+             o.reportFile = v;
+             return v.empty() ? std::string("--report needs a file") : std::string();
+         }},
+        {"--not-ready", false,
+         [](SimOptions& o, const std::string&) {
+             o.controller.notReady = true;
+             return std::string();
+         }},
+        {"--silent", false,
+         [](SimOptions& o, const std::string&) {
+             o.controller.silent = true;
+             return std::string();
+         }},
+        {"--refuse-section-writes", false,
+         [](SimOptions& o, const std::string&) {
+             o.controller.refuseSectionWrites = true;
+             return std::string();
+         }},
+        {"--refuse-param-writes-from", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n == 0) {
+                 return badNumber("--refuse-param-writes-from", v);
+             }
+             o.controller.refuseParamWritesFrom = *n;
+             return std::string();
+         }},
+        {"--silent-after", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n) {
+                 return badNumber("--silent-after", v);
+             }
+             o.controller.silentAfter = *n;
+             return std::string();
+         }},
+        {"--no-cr", false,
+         [](SimOptions& o, const std::string&) {
+             o.controller.noCr = true;
+             return std::string();
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
+    SimOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const Flag* flag = nullptr;
+        for (const Flag& candidate : flags()) {
+            if (name == candidate.name) {
+                flag = &candidate;
+            }
+        }
+        if (!flag) {
+            return {std::nullopt, "unknown option '" + args[i] + "'"};
+        }
+        std::string value;
+        if (flag->takesValue) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return {std::nullopt, name + " needs a value"};
+            }
+        } else if (inlineValue) {
+            return {std::nullopt, name + " takes no value"};
+        }
+        if (std::string error = flag->apply(options, value); !error.empty()) {
+            return {std::nullopt, error};
+        }
+    }
+    return {options, {}};
+}
+
+std::string simUsage() {
+    return "usage: korvane-sim [--state DIR] [--seed N] [--mixlog-bytes N] [--link PATH]\n"
+           "                   [--fast] [--trace FILE] [--report FILE]\n"
+           "                   [--not-ready] [--silent] [--refuse-section-writes]\n"
+           "                   [--refuse-param-writes-from K] [--silent-after K] [--no-cr]\n"
+           "                   [--help]\n";
+}
+
+std::string simHelp() {
+    return simUsage() +
+           "\n"
+           "A simulated Korvane mixer water controller on a pseudo-terminal. The first\n"
+           "line on standard output is the serial device to open (9600 8N1, raw). Runs\n"
+           "until SIGINT or SIGTERM, then removes the link and a temporary state folder.\n"
+           "\n"
+           "State:\n"
+           "  --state DIR      keep the controller's memory in DIR (created if missing,\n"
+           "                   never removed); default: a fresh temporary folder that is\n"
+           "                   removed at exit. Files, each rewritten at once on a change:\n"
+           "                     section-1.dat .. section-9.dat  raw bytes of each\n"
+           "                                     memory section\n"
+           "                     recipes.tsv     a line per recipe 1..199:\n"
+           "                                     r<TAB>v1<TAB>v2...<LF>, 0 to 50 values\n"
+           "                     mixlog.txt      mix log lines, each ended LF\n"
+           "                   A missing file gets realistic sample content.\n"
+           "  --seed N         seed for sample recipe values and mix log (default 1);\n"
+           "                   recipe lengths are the same for every seed\n"
+           "  --mixlog-bytes N make a sample mix log of about N bytes\n"
+           "\n"
+           "Line:\n"
+           "  --link PATH      also make a symbolic link PATH to the device\n"
+           "  --fast           send as fast as the port takes it instead of at the pace\n"
+           "                   of 9600 baud (960 bytes a second)\n"
+           "  --trace FILE     log every byte, one line each: microseconds since start,\n"
+           "                   R (received), S (sent) or L (lost), and the byte in hex\n"
+           "  --report FILE    keep running totals in FILE: lost N, sent N, received N\n"
+           "                   Bytes the other end does not take are lost, as on a line\n"
+           "                   without handshake, and counted on standard error.\n"
+           "\n"
+           "Faults:\n"
+           "  --not-ready      answer ?10 to every section and parameter command\n"
+           "                   (the mix log commands *3 and *4 still work)\n"
+           "  --silent         send nothing at all\n"
+           "  --refuse-section-writes\n"
+           "                   answer ?10 instead of ! to a section write, keeping the\n"
+           "                   old content\n"
+           "  --refuse-param-writes-from K\n"
+           "                   refuse the K-th parameter write and every later one with\n"
+           "                   ?10, storing nothing\n"
+           "  --silent-after K send nothing after the first K bytes\n"
+           "  --no-cr          send the last line of every reply without its line end\n"
+           "\n"
+           "  --help           show this text\n";
+}
+
+}  // namespace korvane::sim

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ControllerOptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::sim {
+
+struct SimOptions {
+    std::string stateDir;  // empty: a temporary folder, removed at exit
+    std::uint64_t seed = 1;
+    std::optional<std::size_t> mixLogBytes;
+    std::string linkPath;
+    bool fast = false;
+    std::string traceFile;
+    std::string reportFile;
+    bool help = false;
+    ControllerOptions controller;
+};
+
+struct ParsedOptions {
+    std::optional<SimOptions> options;
+    std::string error;  // set when options is empty
+};
+
+// Arguments without the program name. Accepts "--flag value" and "--flag=value".
+ParsedOptions parseSimOptions(const std::vector<std::string>& args);
+
+std::string simUsage();
+std::string simHelp();
+
+}  // namespace korvane::sim

@@ -1,0 +1,99 @@
+#include "SimProgram.h"
+
+#include "ByteTrace.h"
+#include "Controller.h"
+#include "LineCounters.h"
+#include "MonotonicClock.h"
+#include "PseudoTerminal.h"
+#include "ScopedPath.h"
+#include "SimLoop.h"
+#include "SimOptions.h"
+#include "StateFolder.h"
+#include "StopSignals.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+namespace korvane::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kLineBytesPerSecond = 960;  // 9600 baud, 10 bits a byte
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "korvane-sim: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int runSim(const SimOptions& options) {
+    const std::int64_t startNs = monotonicNs();
+    // Before anything is made on disk, so a stop signal from now on is held
+    // until the loop and everything made is still removed.
+    StopSignals::install();
+
+    std::optional<ScopedPath> tempState;
+    fs::path stateDir = options.stateDir;
+    if (stateDir.empty()) {
+        stateDir = ScopedPath::makeTempFolder();
+        if (stateDir.empty()) {
+            return fail("cannot make a temporary state folder");
+        }
+        tempState.emplace(stateDir);
+    }
+
+    StateFolder folder(stateDir);
+    std::string error;
+    auto state = folder.loadOrCreate({options.seed, options.mixLogBytes}, &error);
+    if (!state) {
+        return fail(error);
+    }
+
+    auto pty = PseudoTerminal::open(&error);
+    if (!pty) {
+        return fail(error);
+    }
+
+    std::optional<ScopedPath> link;
+    if (!options.linkPath.empty()) {
+        std::error_code ec;
+        const fs::path linkPath = options.linkPath;
+        // A link left by a run that was killed is replaced; anything else is not ours.
+        if (fs::is_symlink(fs::symlink_status(linkPath, ec))) {
+            fs::remove(linkPath, ec);
+        }
+        fs::create_symlink(pty->slavePath(), linkPath, ec);
+        if (ec) {
+            return fail("cannot link " + options.linkPath + ": " + ec.message());
+        }
+        link.emplace(linkPath);
+    }
+
+    ByteTrace trace;
+    if (!options.traceFile.empty() && !trace.open(options.traceFile)) {
+        return fail("cannot write " + options.traceFile);
+    }
+    LineCounters counters(options.reportFile);
+    counters.writeReport();
+
+    std::printf("%s\n", pty->slavePath().c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "korvane-sim: serving %s, state in %s\n", pty->slavePath().c_str(),
+                 stateDir.c_str());
+
+    Controller controller(folder, std::move(*state), options.controller);
+    SimLoop loop({pty->masterFd(), controller, trace, counters},
+                 options.fast ? 0 : kLineBytesPerSecond, startNs);
+    loop.run();
+
+    std::fprintf(stderr, "korvane-sim: lost %llu bytes in all\n",
+                 static_cast<unsigned long long>(counters.lostTotal()));
+    return 0;
+}
+
+}  // namespace korvane::sim
