@@ -5,10 +5,22 @@
 
 // The Full branch of the "Restore" click: sections 1 to 9 until one fails, then the final
 // status step (or the not-found text left standing).
+//
+// Outcome: Success; NotStarted (1.KVX not found: nothing sent); Failed (a refused or
+// unanswered section, a file that could not be read, or a later file not found); Cancelled.
 Outcome CmdRestore_Full(Transfer& t);
 
-// One section from n.KVX, ending with its closing wait.
-void RestoreSection(Transfer& t, int n);
+// How one section ended, for the branch that decides the final status.
+enum class RestoreSectionEnd {
+    Sent,      // acknowledged with "!"
+    Failed,    // no answer, another answer, or the file could not be read
+    NotFound,  // no readable file; nothing was sent
+    Stopped,   // the user stopped the transfer
+};
+
+// One section from n.KVX, ending with its closing wait (not after a stop). Also reports
+// through t.state.TransferFailed and the status line.
+RestoreSectionEnd RestoreSection(Transfer& t, int n);
 
 // The final status step shared by both restore modes: "Error - Incomplete restore" or
 // "Successful restore" by t.state.TransferFailed.

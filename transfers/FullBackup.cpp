@@ -1,0 +1,164 @@
+#include "FullBackup.h"
+
+#include "Commands.h"
+#include "FileNames.h"
+#include "LineFile.h"
+#include "Texts.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kSectionCount = 9;
+
+// A section file as it grows, one CR LF line at a time (LineFile flushes every line, so a
+// full disk or a pulled memory stick shows at the line it hit). The first data line is
+// followed by closing the file and opening it again for appending, as section files have
+// always been written.
+class SectionFile {
+public:
+    bool create(const std::filesystem::path& path) {
+        m_path = path;
+        return m_file.open(path, LineFile::Mode::Create);
+    }
+
+    bool writeLine(const std::string& line) {
+        if (!m_file.writeLine(line))
+            return false;
+        if (m_lineWritten)
+            return true;
+        m_lineWritten = true;
+        return m_file.close() && m_file.open(m_path, LineFile::Mode::Append);
+    }
+
+    bool close() { return m_file.close(); }
+
+private:
+    std::filesystem::path m_path;
+    LineFile m_file;
+    bool m_lineWritten = false;
+};
+
+BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
+    t.state.SectionDone = true;
+    if (end != BackupSectionEnd::Received)
+        t.state.TransferFailed = true;
+    return end;
+}
+
+// The error stays on the status line for a moment before the run's final text replaces it.
+BackupSectionEnd failWith(Transfer& t, std::string_view status) {
+    t.view.setStatus(std::string(status));
+    t.line.Delay(t.timing.afterError);
+    return endSection(t, BackupSectionEnd::Failed);
+}
+
+// Reply lines up to "]": those before "[" are skipped, those after it are the section.
+BackupSectionEnd receiveLines(Transfer& t, int n, SectionFile& file) {
+    bool dataStarted = false;
+    t.state.SectionDone = false;
+    for (;;) {
+        if (t.line.cancelled())
+            return endSection(t, BackupSectionEnd::Stopped);
+        t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+        if (t.line.cancelled())
+            return endSection(t, BackupSectionEnd::Stopped);
+        // Text that came without its CR is a cut line: it is neither judged nor stored.
+        if (!t.state.ReplyOk)
+            return failWith(t, texts::kNoResponse);
+        const std::string& line = t.state.RxLine;
+        if (line == commands::kNotReady)
+            return failWith(t, texts::kWrongMode);
+        if (!dataStarted) {
+            dataStarted = line == commands::kDataStart;
+            continue;
+        }
+        if (line == commands::kDataEnd) {
+            t.view.setStatus(texts::withNumber(texts::kReceivedData, n));
+            return endSection(t, BackupSectionEnd::Received);
+        }
+        if (!file.writeLine(line))
+            return endSection(t, BackupSectionEnd::Failed);
+    }
+}
+
+Outcome finalStatus(Transfer& t, BackupSectionEnd end, int section) {
+    switch (end) {
+        case BackupSectionEnd::Received:
+            break;
+        case BackupSectionEnd::FileProblem:
+            // The folder error stays as the final text.
+            return section == 1 ? Outcome::NotStarted : Outcome::Failed;
+        case BackupSectionEnd::Stopped:
+            return Outcome::Cancelled;
+        case BackupSectionEnd::Failed:
+            t.view.setStatus(std::string(texts::kIncompleteBackup));
+            return Outcome::Failed;
+    }
+    t.view.setStatus(std::string(texts::kSuccessfulBackup));
+    return Outcome::Success;
+}
+
+}  // namespace
+
+BackupSectionEnd BackupSection(Transfer& t, int n) {
+    // 1. The folder is read afresh, so a change made during a run applies from here on.
+    t.state.TransferFile = sectionFilePath(t.view.backupFolder(), n);
+
+    // 2. Create or empty the file; nothing is sent when that fails.
+    SectionFile file;
+    if (!file.create(t.state.TransferFile)) {
+        t.view.setStatus(std::string(texts::kInvalidDirectory));
+        return endSection(t, BackupSectionEnd::FileProblem);
+    }
+
+    // 3. The read-section command.
+    t.line.ClearBuffers();
+    t.line.sendCommand(commands::readSection(n));
+    t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
+    t.view.setDots(true);
+
+    // 4. The controller needs this long to gather the section before it answers.
+    t.line.WaitDrained();
+    t.line.Delay(t.timing.afterSectionRead);
+
+    // 5, 6. The reply lines.
+    const BackupSectionEnd end = receiveLines(t, n, file);
+
+    // 7.
+    t.view.setDots(false);
+    const bool closed = file.close();
+
+    if (end == BackupSectionEnd::Stopped) {
+        t.view.setStatus(std::string(texts::kStopped));
+        return endSection(t, end);
+    }
+    if (!closed)
+        return endSection(t, BackupSectionEnd::Failed);
+    return end;
+}
+
+Outcome CmdBackUp_Full(Transfer& t) {
+    // 1, 2. Only 1.KVX is asked about; the other sections are overwritten silently.
+    if (isOrdinaryFile(sectionFilePath(t.view.backupFolder(), 1)) &&
+        !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
+        return Outcome::Declined;
+    }
+
+    // 3.
+    t.state.TransferFailed = false;
+
+    // 4. Sections 1 to 9 until one fails.
+    for (int n = 1; n <= kSectionCount; ++n) {
+        if (t.line.cancelled()) {
+            t.view.setStatus(std::string(texts::kStopped));
+            return Outcome::Cancelled;
+        }
+        const BackupSectionEnd end = BackupSection(t, n);
+        if (end != BackupSectionEnd::Received)
+            return finalStatus(t, end, n);
+    }
+
+    // 5.
+    return finalStatus(t, BackupSectionEnd::Received, kSectionCount);
+}

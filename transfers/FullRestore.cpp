@@ -1,0 +1,154 @@
+#include "FullRestore.h"
+
+#include "Commands.h"
+#include "FileNames.h"
+#include "Texts.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kSectionCount = 9;
+
+enum class UploadEnd { Complete, ReadError, Stopped };
+
+RestoreSectionEnd failSection(Transfer& t, RestoreSectionEnd end) {
+    t.state.TransferFailed = true;
+    return end;
+}
+
+// The section file's bytes, one at a time, each drained before the next is read. The
+// controller needs a moment before every CR; nothing else is paced.
+UploadEnd uploadFile(Transfer& t, std::ifstream& file) {
+    t.state.SectionDone = false;
+    while (!t.state.SectionDone) {
+        if (t.line.cancelled())
+            return UploadEnd::Stopped;
+        const int c = file.get();
+        if (c == std::char_traits<char>::eof()) {
+            // A read error also gives no byte; it must not pass for the end of the file.
+            if (file.bad())
+                return UploadEnd::ReadError;
+            t.state.SectionDone = true;
+            continue;
+        }
+        const char byte = static_cast<char>(c);
+        if (byte == commands::kCr)
+            t.line.Delay(t.timing.beforeUploadCr);
+        t.line.sendBytes(std::string_view(&byte, 1));
+        t.line.WaitDrained();
+    }
+    return UploadEnd::Complete;
+}
+
+// The first complete line since the command, whenever it came, is the controller's answer.
+RestoreSectionEnd judgeAnswer(Transfer& t, int n) {
+    if (!t.state.ReplyOk) {
+        t.view.setStatus(std::string(texts::kNoResponse));
+        return failSection(t, RestoreSectionEnd::Failed);
+    }
+    if (t.state.RxLine == commands::kSectionTaken) {
+        t.view.setStatus(texts::withNumber(texts::kSentData, n));
+        return RestoreSectionEnd::Sent;
+    }
+    t.view.setStatus(texts::withNumber(texts::kUnusualResponse, n) + ": " + t.state.RxLine);
+    return failSection(t, RestoreSectionEnd::Failed);
+}
+
+RestoreSectionEnd stopSection(Transfer& t) {
+    t.line.clearTransmit();
+    t.view.setStatus(std::string(texts::kStopped));
+    return failSection(t, RestoreSectionEnd::Stopped);
+}
+
+}  // namespace
+
+RestoreSectionEnd RestoreSection(Transfer& t, int n) {
+    // 1. The folder is read afresh, so a change made during a run applies from here on.
+    t.state.TransferFile = sectionFilePath(t.view.backupFolder(), n);
+
+    // 2, 3. A file that is missing or cannot be opened sends nothing for this section.
+    std::ifstream file;
+    if (isOrdinaryFile(t.state.TransferFile))
+        file.open(t.state.TransferFile, std::ios::binary);
+    if (!file.is_open()) {
+        t.view.setStatus(std::string(texts::kBackupFilesNotFound));
+        t.line.Delay(t.timing.afterSectionWrite);
+        return failSection(t, RestoreSectionEnd::NotFound);
+    }
+
+    // 4. The write-section command and the start frame.
+    t.line.ClearBuffers();
+    t.line.sendCommand(commands::writeSection(n));
+    t.view.setStatus(texts::withNumber(texts::kSendingData, n));
+    t.view.setDots(true);
+    t.line.WaitDrained();
+    t.line.sendBytes(commands::kStartFrame);
+    t.line.WaitDrained();
+
+    // 5. The file's bytes.
+    const UploadEnd upload = uploadFile(t, file);
+
+    // 6. The end frame, only after the whole file: without it the controller does not
+    // take a short section for a complete one.
+    t.view.setDots(false);
+    file.close();
+    if (upload == UploadEnd::Stopped)
+        return stopSection(t);
+    t.line.clearTransmit();
+    if (upload == UploadEnd::ReadError) {
+        t.line.Delay(t.timing.afterSectionWrite);
+        return failSection(t, RestoreSectionEnd::Failed);
+    }
+    t.line.sendBytes(commands::kEndFrame);
+    t.line.WaitDrained();
+
+    // 7.
+    t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+    if (t.line.cancelled())
+        return stopSection(t);
+
+    // 8.
+    const RestoreSectionEnd end = judgeAnswer(t, n);
+
+    // 9. Every section ends with this wait, the controller's time to store what it took.
+    t.line.Delay(t.timing.afterSectionWrite);
+    return end;
+}
+
+Outcome CmdRestore_Full(Transfer& t) {
+    // 1.
+    t.state.TransferFailed = false;
+
+    // 2. Sections 1 to 9 until one fails.
+    for (int n = 1; n <= kSectionCount; ++n) {
+        if (t.line.cancelled()) {
+            t.view.setStatus(std::string(texts::kStopped));
+            return Outcome::Cancelled;
+        }
+        switch (RestoreSection(t, n)) {
+            case RestoreSectionEnd::Sent:
+                continue;
+            case RestoreSectionEnd::Stopped:
+                return Outcome::Cancelled;
+            case RestoreSectionEnd::NotFound:
+                // 3. The not-found text stays as the final status.
+                return n == 1 ? Outcome::NotStarted : Outcome::Failed;
+            case RestoreSectionEnd::Failed:
+                return finishRestore(t);
+        }
+    }
+
+    // 4.
+    return finishRestore(t);
+}
+
+Outcome finishRestore(Transfer& t) {
+    if (t.state.TransferFailed) {
+        t.view.setStatus(std::string(texts::kIncompleteRestore));
+        return Outcome::Failed;
+    }
+    t.view.setStatus(std::string(texts::kSuccessfulRestore));
+    return Outcome::Success;
+}
