@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "FileNames.h"
+#include "FullRestore.h"
 #include "ProgressDots.h"
 #include "Texts.h"
 
@@ -86,13 +87,6 @@ Outcome stopped(Transfer& t, std::ifstream& file, ProgressDots& dots) {
     return Outcome::Cancelled;
 }
 
-// The final status step shared with the Full restore.
-Outcome finalStatus(Transfer& t) {
-    t.view.setStatus(std::string(t.state.TransferFailed ? texts::kIncompleteRestore
-                                                        : texts::kSuccessfulRestore));
-    return t.state.TransferFailed ? Outcome::Failed : Outcome::Success;
-}
-
 }  // namespace
 
 Outcome RecipeRestore(Transfer& t) {
@@ -160,5 +154,5 @@ Outcome CmdRestore_Recipes(Transfer& t) {
     const Outcome outcome = RecipeRestore(t);
     if (outcome == Outcome::NotStarted || outcome == Outcome::Cancelled)
         return outcome;
-    return finalStatus(t);
+    return finishRestore(t);
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A controller on a virtual clock. The transfer under test runs its real steps; every wait
