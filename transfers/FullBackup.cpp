@@ -61,7 +61,8 @@ BackupSectionEnd receiveLines(Transfer& t, int n, SectionFile& file) {
         if (t.line.cancelled())
             return endSection(t, BackupSectionEnd::Stopped);
         t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
-        if (t.line.cancelled())
+        // A stop cuts the read short; that is not the controller's silence.
+        if (!t.state.ReplyOk && t.line.cancelled())
             return endSection(t, BackupSectionEnd::Stopped);
         // Text that came without its CR is a cut line: it is neither judged nor stored.
         if (!t.state.ReplyOk)

@@ -106,7 +106,8 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
 
     // 7.
     t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
-    if (t.line.cancelled())
+    // A stop cuts the read short; that is not the controller's silence.
+    if (!t.state.ReplyOk && t.line.cancelled())
         return stopSection(t);
 
     // 8.

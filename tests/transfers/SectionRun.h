@@ -1,0 +1,154 @@
+#pragma once
+
+#include "RecordingView.h"
+#include "ScriptedLine.h"
+#include "TransferState.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+// What the Full backup and restore tests share: section files as bytes, a readable trace of
+// the line calls, and a way to stop a transfer at a chosen call.
+namespace sectionrun {
+
+inline std::string bytes(const QByteArray& a) {
+    return a.toStdString();
+}
+
+inline std::filesystem::path sectionPath(const std::filesystem::path& folder, int n) {
+    return folder / (std::to_string(n) + ".KVX");
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// Descriptors of this process open on `path` (Linux), or -1 where that cannot be seen.
+inline int openHandlesTo(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path fds("/proc/self/fd");
+    if (!std::filesystem::is_directory(fds, ec))
+        return -1;
+    const auto wanted = std::filesystem::weakly_canonical(path, ec);
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError) == wanted && !linkError)
+            ++count;
+    }
+    return count;
+}
+
+inline QByteArrayList toList(const std::vector<std::string>& texts) {
+    QByteArrayList out;
+    for (const auto& t : texts)
+        out << QByteArray::fromStdString(t);
+    return out;
+}
+
+// One line per call: "clear", "send 23 31 52 0d", "drain", "delay 5000", "read", "cleartx".
+inline QByteArrayList trace(const std::vector<ScriptedLine::Event>& events) {
+    QByteArrayList out;
+    for (const auto& e : events) {
+        switch (e.op) {
+            case ScriptedLine::Op::Clear:
+                out << "clear";
+                break;
+            case ScriptedLine::Op::ClearTx:
+                out << "cleartx";
+                break;
+            case ScriptedLine::Op::Drain:
+                out << "drain";
+                break;
+            case ScriptedLine::Op::Read:
+                out << "read";
+                break;
+            case ScriptedLine::Op::Take:
+                out << "take";
+                break;
+            case ScriptedLine::Op::Delay:
+                out << "delay " + QByteArray::number(e.ms);
+                break;
+            case ScriptedLine::Op::Send:
+                out << "send " + QByteArray::fromStdString(e.bytes).toHex(' ');
+                break;
+        }
+    }
+    return out;
+}
+
+inline std::vector<int> delays(const ScriptedLine& line) {
+    std::vector<int> out;
+    for (const auto& e : line.eventsOf(ScriptedLine::Op::Delay))
+        out.push_back(e.ms);
+    return out;
+}
+
+// Passes every call on to a ScriptedLine and raises its stop flag right after the n-th call
+// of one kind, so a test can stop a transfer at an exact step.
+class StopAfter final : public Line {
+public:
+    StopAfter(ScriptedLine& line, ScriptedLine::Op op, int count)
+        : m_line(line), m_op(op), m_left(count) {}
+
+    void ClearBuffers() override {
+        m_line.ClearBuffers();
+        count(ScriptedLine::Op::Clear);
+    }
+    void sendCommand(std::string_view text) override {
+        m_line.sendCommand(text);
+        count(ScriptedLine::Op::Send);
+    }
+    void sendBytes(std::string_view b) override {
+        m_line.sendBytes(b);
+        count(ScriptedLine::Op::Send);
+    }
+    void clearTransmit() override {
+        m_line.clearTransmit();
+        count(ScriptedLine::Op::ClearTx);
+    }
+    void WaitDrained() override {
+        m_line.WaitDrained();
+        count(ScriptedLine::Op::Drain);
+    }
+    bool ReadReply(std::string& rx) override {
+        const bool ok = m_line.ReadReply(rx);
+        count(ScriptedLine::Op::Read);
+        return ok;
+    }
+    std::optional<char> takeChar() override {
+        const auto c = m_line.takeChar();
+        count(ScriptedLine::Op::Take);
+        return c;
+    }
+    void Delay(int ms) override {
+        m_line.Delay(ms);
+        count(ScriptedLine::Op::Delay);
+    }
+    bool cancelled() const override { return m_line.cancelled(); }
+
+private:
+    void count(ScriptedLine::Op op) {
+        if (op == m_op && --m_left == 0)
+            m_line.stop = true;
+    }
+
+    ScriptedLine& m_line;
+    ScriptedLine::Op m_op;
+    int m_left;
+};
+
+}  // namespace sectionrun
