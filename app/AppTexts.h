@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+
+// Every text the windows show of their own, exactly as the user sees it. The transfers'
+// status texts live in transfers/Texts.h.
+namespace apptexts {
+
+inline constexpr char kVersionLabel[] = "QT4815 V1.1";
+inline constexpr char kInitialCaption[] = "Korvane Utility";
+inline QString caption() {
+    return QStringLiteral("Korvane Utility (") + QLatin1String(kVersionLabel) + QLatin1Char(')');
+}
+// The program's title, on every message box.
+inline constexpr char kMessageCaption[] = "KorvaneUtility";
+
+// Menus
+inline constexpr char kComPortMenu[] = "Com Port";
+inline QString comItem(int port) { return QStringLiteral("Com %1").arg(port); }
+inline constexpr char kHelpMenu[] = "Help";
+inline constexpr char kNoComPort[] = "No Com Port found - please check";
+
+// Tab "Backup/Restore"
+inline constexpr char kTabBackup[] = "Backup/Restore";
+inline constexpr char kTabMixLog[] = "Mix Log";
+inline constexpr char kOptionFull[] = "Full";
+inline constexpr char kOptionRecipe[] = "Recipes";
+inline constexpr char kLabel5[] =
+    "Select a backup/restore directory by double-clicking an entry in the list box below:";
+inline constexpr char kNewFolder[] = "New Folder";
+inline constexpr char kBackUp[] = "Back-Up";
+inline constexpr char kRestore[] = "Restore";
+
+// The instruction panels; the access codes come from config.ini.
+inline QString label2(const QString& code) {
+    return QStringLiteral("1. On the Korvane log into the operator panel using the code ") + code;
+}
+inline constexpr char kLabel3[] = "2. From Main Menu select: Backup/restore.";
+inline constexpr char kLabel4[] =
+    "The screen will display \"Backup/restore\" and can only be reset by switching off power "
+    "to the Korvane. Do not disconnect during operation!";
+inline constexpr char kLabel9[] = "Please enter the maximum recipe number for Backup (1-199)";
+inline constexpr char kLabel6[] =
+    "e.g. entering 10 will mean recipes 1-10 will be backed up, 20 will backup recipes 1-20 "
+    "etc.";
+inline constexpr char kOk[] = "OK";
+inline constexpr char kCancel[] = "Cancel";
+inline QString label7(const QString& code) {
+    return QStringLiteral("On the Korvane log into the operator panel using the code ") + code;
+}
+inline constexpr char kLabel1[] =
+    "Note: Under the mixer control setup menu ensure that the parameter 'RS232 port usage' has "
+    "been set to Remote Link and the parameter 'Recipe number source' has been set to RS232.";
+
+// Tab "Mix Log"
+inline constexpr char kFrame3[] = "Download Mix Log";
+inline constexpr char kLabel8[] = "Log File:";
+inline constexpr char kDownload[] = "Download";
+inline constexpr char kMixLogDefaultName[] = "KorvaneMixLog";
+inline constexpr char kMixLogFilter[] = "(*.txt)";
+
+// Folder chooser
+inline constexpr char kEnterFolderName[] = "Please enter a directory name in the box provided";
+inline constexpr char kCreateFolderFailed[] = "Error creating directory. Please check";
+inline constexpr char kInvalidDirectory[] = "Invalid Directory - please select another";
+
+// Help
+inline constexpr char kHelpNotFound[] = "Help File could not be found";
+inline constexpr char kHelpCaption[] = "Korvane Utility - Help";
+
+// The port and the end of the program, where the window has to say something of its own.
+inline QString comOpenFailed(int port) {
+    return QStringLiteral("Com %1 could not be opened").arg(port);
+}
+inline QString comLost(int port) {
+    return QStringLiteral("Com %1 connection lost - check the cable, then choose the port again")
+        .arg(port);
+}
+inline constexpr char kStopTransferQuestion[] =
+    "A transfer is still running.\nPress OK to stop it and close the program, or Cancel to let "
+    "it finish";
+
+}  // namespace apptexts

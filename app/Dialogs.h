@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Every question and message of the windows goes through here, so that the tests answer
+// them without a modal loop. Called on the GUI thread only.
+class Dialogs {
+public:
+    struct Message {
+        QString text;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    };
+
+    virtual ~Dialogs() = default;
+
+    // A modal message box captioned with the program's title; returns the button pressed.
+    virtual QMessageBox::StandardButton show(QWidget* parent, const Message& message) = 0;
+    // A save-as dialog; the chosen full path, or empty text after a cancel.
+    virtual QString saveFileName(QWidget* parent, const QString& defaultName,
+                                 const QString& filter) = 0;
+
+    // A message with an OK button and no icon: every message of the program looks so.
+    void inform(QWidget* parent, const QString& text);
+    // OK and Cancel, the critical icon, Cancel the default: true only for OK.
+    bool confirm(QWidget* parent, const QString& text);
+};
+
+// The real dialogs: QMessageBox and QFileDialog.
+class QtDialogs final : public Dialogs {
+public:
+    QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
+    QString saveFileName(QWidget* parent, const QString& defaultName,
+                         const QString& filter) override;
+};

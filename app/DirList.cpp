@@ -1,0 +1,125 @@
+#include "DirList.h"
+
+#include "FolderName.h"
+
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kIndentPixels = 10;
+
+// Indents each entry by its depth below the root.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented(option);
+        indented.rect.adjust(index.data(DirList::kLevelRole).toInt() * kIndentPixels, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+};
+
+bool isHidden(const fs::path& folder) {
+#ifdef _WIN32
+    Q_UNUSED(folder);
+    return false;
+#else
+    const auto name = folder.filename().native();
+    return !name.empty() && name.front() == '.';
+#endif
+}
+
+// The subfolders of `folder` sorted by name, or nothing when it cannot be listed.
+std::optional<std::vector<fs::path>> subfoldersOf(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    std::vector<fs::path> found;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::error_code typeError;
+        if (it->is_directory(typeError) && !isHidden(it->path())) found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return textFromPath(a.filename()).compare(textFromPath(b.filename()),
+                                                  Qt::CaseInsensitive) < 0;
+    });
+    return found;
+}
+
+// Absolute, without "." and ".." and without a trailing separator, but with the names the
+// user went through (a symbolic link stays a folder of its parent, as it was opened).
+fs::path normalFolder(const fs::path& folder, std::error_code& ec) {
+    fs::path normal = fs::absolute(folder, ec).lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+QString entryName(const fs::path& folder) {
+    return folder.has_relative_path() ? textFromPath(folder.filename()) : textFromPath(folder);
+}
+
+}  // namespace
+
+DirList::DirList(QWidget* parent) : QListWidget(parent) {
+    setItemDelegate(new IndentDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirList::open);
+}
+
+bool DirList::setPath(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path target = normalFolder(folder, ec);
+    if (ec || !fs::is_directory(target, ec)) return false;
+    const auto subfolders = subfoldersOf(target);
+    if (!subfolders) return false;
+    const bool moved = target != m_path;
+    m_path = target;
+    fill(*subfolders);
+    if (moved) emit pathChanged(m_path);
+    return true;
+}
+
+void DirList::refresh() {
+    if (const auto subfolders = subfoldersOf(m_path)) fill(*subfolders);
+}
+
+void DirList::fill(const std::vector<fs::path>& subfolders) {
+    clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    int level = 0;
+    for (const fs::path& folder : foldersFromRoot(m_path)) {
+        auto* item = new QListWidgetItem(openIcon, entryName(folder), this);
+        item->setData(kPathRole, textFromPath(folder));
+        item->setData(kLevelRole, level++);
+        setCurrentItem(item);
+    }
+    for (const fs::path& folder : subfolders) {
+        auto* item = new QListWidgetItem(closedIcon, entryName(folder), this);
+        item->setData(kPathRole, textFromPath(folder));
+        item->setData(kLevelRole, level);
+    }
+}
+
+void DirList::open(QListWidgetItem* item) {
+    if (item) setPath(pathFromText(item->data(kPathRole).toString()));
+}
+
+void DirList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        open(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}

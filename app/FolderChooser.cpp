@@ -1,0 +1,71 @@
+#include "FolderChooser.h"
+
+#include "AppTexts.h"
+#include "Dialogs.h"
+#include "DirList.h"
+#include "DriveList.h"
+#include "FolderName.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+FolderChooser::FolderChooser(Controls controls, Dialogs& dialogs, int newFolderPauseMs,
+                             QWidget* dialogParent)
+    : QObject(dialogParent),
+      m_controls(controls),
+      m_dialogs(dialogs),
+      m_newFolderPauseMs(newFolderPauseMs),
+      m_dialogParent(dialogParent) {
+    connect(m_controls.dirBackup, &DirList::pathChanged, this, &FolderChooser::remember);
+    connect(m_controls.drive1, &DriveList::driveChosen, this, &FolderChooser::Drive1_Change);
+    connect(m_controls.cmdNewDir, &QPushButton::clicked, this, &FolderChooser::CmdNewDir_Click);
+}
+
+void FolderChooser::start(const fs::path& folder) {
+    m_controls.dirBackup->setPath(folder);
+    remember(m_controls.dirBackup->path());
+    m_controls.drive1->showDriveOf(m_controls.dirBackup->path());
+}
+
+void FolderChooser::remember(const fs::path& folder) {
+    m_driveFolders[m_controls.drive1->driveOf(folder)] = folder;
+}
+
+void FolderChooser::Drive1_Change(const fs::path& drive) {
+    // 1. Remember the backup folder.
+    const fs::path before = m_controls.dirBackup->path();
+    // 2. Open the drive's current folder.
+    const auto known = m_driveFolders.find(drive);
+    const fs::path target = known != m_driveFolders.end() ? known->second : drive;
+    if (m_controls.dirBackup->setPath(target)) return;
+    // 3. It failed: say so and go back; the drive list keeps showing the failed drive.
+    m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kInvalidDirectory));
+    m_controls.dirBackup->setPath(before);
+}
+
+void FolderChooser::CmdNewDir_Click() {
+    // 1. A name is needed.
+    const QString name = m_controls.textNewDir->text();
+    if (name.isEmpty()) {
+        m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kEnterFolderName));
+        return;
+    }
+    // 2.-3. That one folder, inside the backup folder, as typed; no folders on the way.
+    const fs::path created = newFolderPath(m_controls.dirBackup->path(), name);
+    std::error_code ec;
+    if (!fs::create_directory(created, ec)) {
+        // 4. Exists already, not a valid name, or refused.
+        m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kCreateFolderFailed));
+        return;
+    }
+    // 5.-7. A short pause while the window stays live, then list it and open it.
+    QTimer::singleShot(m_newFolderPauseMs, this, [this, created] {
+        m_controls.dirBackup->refresh();
+        if (m_controls.dirBackup->setPath(created)) emit newFolderOpened(created);
+    });
+}

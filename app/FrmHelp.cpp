@@ -1,0 +1,44 @@
+#include "FrmHelp.h"
+
+#include "AppIcon.h"
+#include "AppTexts.h"
+#include "HelpFile.h"
+#include "Layout.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+FrmHelp::FrmHelp(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("FrmHelp"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(helpIcon());
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(kMainPointSize);
+    setFont(font);
+
+    const Place& place = placeOf(frmHelpLayout(), "TextHelp");
+    m_textHelp = new QPlainTextEdit(this);
+    m_textHelp->setObjectName(QStringLiteral("TextHelp"));
+    m_textHelp->setGeometry(place.pixels());
+    m_textHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_textHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setFocusProxy(m_textHelp);
+}
+
+void FrmHelp::Form_Load(const QPoint& mainTopLeft, const std::filesystem::path& file) {
+    // 1.-3. Size, place, caption.
+    setFixedSize(twipsToPixels(kHelpClientWidth, kHelpClientHeight));
+    move(mainTopLeft + QPoint(0, twipsToPixels(kHelpBelowMainTop)));
+    setWindowTitle(QString::fromLatin1(apptexts::kHelpCaption));
+    // 4. Show it, painted with an empty text box, before the file is read.
+    show();
+    QTimer::singleShot(0, this, [this, file] {
+        // 5.-10. Read the whole file; a failure leaves the box empty.
+        m_textHelp->setPlainText(readHelpText(file));
+        emit textLoaded();
+    });
+}

@@ -1,0 +1,342 @@
+#include "FrmMain.h"
+
+#include "AppIcon.h"
+#include "AppTexts.h"
+#include "Dialogs.h"
+#include "DirList.h"
+#include "DriveList.h"
+#include "EightBitText.h"
+#include "FolderChooser.h"
+#include "FolderName.h"
+#include "FrmHelp.h"
+#include "GuiQuestion.h"
+#include "HelpFile.h"
+#include "LinkThread.h"
+#include "PanelFrame.h"
+#include "RecipeBackup.h"
+#include "Settings.h"
+#include "TabControl.h"
+#include "Texts.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// Without a first paint (a window started minimised, say) the port is probed after this.
+constexpr int kPaintFallbackMs = 250;
+
+QString text(const char* latin1) { return QString::fromLatin1(latin1); }
+
+}  // namespace
+
+FrmMain::FrmMain(AppOptions options)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint),
+      m_options(std::move(options)),
+      // The panels show the access codes kept in config.ini.
+      m_configPath(defaultConfigPath()) {
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(text(apptexts::kInitialCaption));
+    setWindowIcon(appIcon());
+    if (!m_options.dialogs) m_ownDialogs = std::make_unique<QtDialogs>();
+    m_dialogs = m_options.dialogs ? m_options.dialogs : m_ownDialogs.get();
+    if (m_options.helpFiles.empty()) m_options.helpFiles = defaultHelpFiles();
+
+    buildWidgets();
+    buildMenus();
+    applyLayout();
+    applyTabOrder();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(m_options.timing.dotInterval);
+    connect(Timer1, &QTimer::timeout, this, &FrmMain::Timer1_Timer);
+
+    connect(OptionFull, &QRadioButton::clicked, this, &FrmMain::OptionFull_Click);
+    connect(OptionRecipe, &QRadioButton::clicked, this, &FrmMain::OptionRecipe_Click);
+    connect(CmdBackUp, &QPushButton::clicked, this, &FrmMain::CmdBackUp_Click);
+    connect(CmdRestore, &QPushButton::clicked, this, &FrmMain::CmdRestore_Click);
+    connect(CmdOK, &QPushButton::clicked, this, &FrmMain::CmdOK_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &FrmMain::CmdCancel_Click);
+    connect(CmdMixLog, &QPushButton::clicked, this, &FrmMain::CmdMixLog_Click);
+
+    m_folderChooser = new FolderChooser({Drive1, DirBackup, TextNewDir, CmdNewDir}, *m_dialogs,
+                                        m_options.timing.newFolderPause, this);
+    connect(DirBackup, &DirList::pathChanged, this,
+            [this](const std::filesystem::path& folder) { m_folder.set(folder); });
+    m_folderChooser->start(m_options.workingFolder.empty() ? std::filesystem::current_path()
+                                                           : m_options.workingFolder);
+    m_folder.set(DirBackup->path());
+
+    LinkWorker::Setup setup;
+    setup.timing = m_options.timing;
+    setup.folder = &m_folder;
+    setup.beforeProbe = m_options.beforeProbe;
+    setup.confirm = [this](const std::string& question, const std::function<bool()>& stop) {
+        return askOnGuiThread(
+            this, [this, question] { return m_dialogs->confirm(this, fromEightBit(question)); },
+            stop);
+    };
+    m_link = std::make_unique<LinkThread>(std::move(setup));
+    connectLink();
+    // Nothing is probed until the window has shown itself.
+    setExchangeRunning(true);
+}
+
+FrmMain::~FrmMain() {
+    m_link->stop();
+    delete m_help;
+}
+
+void FrmMain::connectLink() {
+    LinkWorker* worker = &m_link->worker();
+    connect(worker, &LinkWorker::portsChosen, this, &FrmMain::portsChosen);
+    connect(worker, &LinkWorker::comChosen, this,
+            [this](int port, bool opened, const QString&) { comChosen(port, opened); });
+    connect(worker, &LinkWorker::portLost, this, [this](int port, const QString&) { portLost(port); });
+    connect(worker, &LinkWorker::statusChanged, LblStatus, &QLabel::setText);
+    connect(worker, &LinkWorker::dotsChanged, this, [this](bool running) {
+        if (running)
+            Timer1->start();
+        else
+            Timer1->stop();
+    });
+    connect(worker, &LinkWorker::jobFinished, this, &FrmMain::jobFinished);
+}
+
+// ---- Start-up and end -----------------------------------------------------------------
+
+void FrmMain::Form_Load() {
+    // 1. VersionLabel is apptexts::kVersionLabel. 2. The size is fixed by the layout.
+    adjustSize();
+    // 3. Centred on the screen.
+    centreOnScreen();
+    // 4. The caption with the version label.
+    setWindowTitle(apptexts::caption());
+    // 5. Shown; 6. the port is probed once it has been painted (see event()).
+    show();
+    QTimer::singleShot(kPaintFallbackMs, this, &FrmMain::startLink);
+}
+
+void FrmMain::centreOnScreen() {
+    const QRect screen = this->screen()->geometry();
+    m_centredFrame = frameGeometry().size();
+    move(screen.x() + (screen.width() - m_centredFrame.width()) / 2,
+         screen.y() + (screen.height() - m_centredFrame.height()) / 2);
+}
+
+bool FrmMain::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_linkStarted && isVisible()) {
+        // The window system only now knows the frame round the window.
+        if (frameGeometry().size() != m_centredFrame) centreOnScreen();
+        QTimer::singleShot(0, this, &FrmMain::startLink);
+    }
+    return QMainWindow::event(event);
+}
+
+void FrmMain::startLink() {
+    if (m_linkStarted) return;
+    m_linkStarted = true;
+    // 7.-8. ConfigPath is known; SetComPort runs on the link thread.
+    m_link->post([path = m_configPath](LinkWorker& worker) { worker.setComPort(path); });
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+    if (!m_transferRunning) {
+        m_link->stop();
+        event->accept();
+        return;
+    }
+    // A transfer runs: stop it only if the user says so, and close once it has ended.
+    event->ignore();
+    if (m_closeRequested) return;
+    if (!m_dialogs->confirm(this, text(apptexts::kStopTransferQuestion))) return;
+    m_closeRequested = true;
+    if (m_transferRunning)
+        m_link->cancel();
+    else
+        QTimer::singleShot(0, this, &QWidget::close);  // it ended while the question was up
+}
+
+// ---- Mode options and the status line ---------------------------------------------------
+
+void FrmMain::OptionFull_Click() {
+    FrameRecipeInfo->hide();
+    FrameRecNum->hide();
+    FrameFullInfo->show();
+}
+
+void FrmMain::OptionRecipe_Click() {
+    FrameRecipeInfo->show();
+    FrameRecNum->hide();
+    FrameFullInfo->hide();
+}
+
+void FrmMain::Timer1_Timer() { LblStatus->setText(LblStatus->text() + QLatin1Char('.')); }
+
+// ---- The "Back-Up" and "Restore" frame ---------------------------------------------------
+
+void FrmMain::CmdBackUp_Click() {
+    // 1.-2.
+    LblStatus->clear();
+    CmdBackUp->setEnabled(false);
+    CmdRestore->setEnabled(false);
+    // 3. The Recipes branch only asks for the highest recipe number.
+    if (OptionRecipe->isChecked()) {
+        m_maxRecipe = -99;
+        TextNum->clear();
+        FrameRecipeInfo->hide();
+        FrameFullInfo->hide();
+        FrameRecNum->show();
+        // 4.
+        CmdBackUp->setEnabled(true);
+        CmdRestore->setEnabled(true);
+        return;
+    }
+    // 3.-4. The Full branch; both buttons come back when it has ended.
+    runTransfer(m_options.jobs.fullBackup);
+}
+
+void FrmMain::CmdRestore_Click() {
+    LblStatus->clear();
+    CmdRestore->setEnabled(false);
+    CmdBackUp->setEnabled(false);
+    runTransfer(OptionRecipe->isChecked() ? m_options.jobs.recipeRestore
+                                          : m_options.jobs.fullRestore);
+}
+
+// ---- The recipe-number panel ------------------------------------------------------------
+
+void FrmMain::CmdOK_Click() {
+    // 1.-2. A whole number from 1 to 199, else the panel stays open.
+    const RecipeNumberCheck check = checkRecipeNumber(toEightBit(TextNum->text()));
+    if (check.result != RecipeNumberCheck::Result::Ok) {
+        const std::string_view message = check.message();
+        m_dialogs->inform(this, QString::fromLatin1(message.data(),
+                                                    static_cast<qsizetype>(message.size())));
+        return;
+    }
+    // 3.-4.
+    m_maxRecipe = check.value;
+    FrameRecNum->hide();
+    FrameRecipeInfo->show();
+    FrameFullInfo->hide();
+    // 5.-7. The overwrite question and the backup run on the link thread.
+    CmdBackUp->setEnabled(false);
+    CmdRestore->setEnabled(false);
+    runTransfer([backup = m_options.jobs.recipeBackup, max = m_maxRecipe](Transfer& t) {
+        return backup(t, max);
+    });
+}
+
+void FrmMain::CmdCancel_Click() {
+    FrameRecNum->hide();
+    FrameRecipeInfo->show();
+    FrameFullInfo->hide();
+    LblStatus->setText(fromEightBit(std::string(texts::kRecipeBackupCancelled)));
+}
+
+// ---- The mix log ------------------------------------------------------------------------
+
+void FrmMain::CmdMixLog_Click() {
+    LblStatus->clear();
+    CmdMixLog->setEnabled(false);
+    const QString file = m_dialogs->saveFileName(this, text(apptexts::kMixLogDefaultName),
+                                                 text(apptexts::kMixLogFilter));
+    if (!file.isEmpty()) LblMixLogFile->setText(file);
+    runTransfer([download = m_options.jobs.mixLog, path = pathFromText(file)](Transfer& t) {
+        return download(t, path);
+    });
+}
+
+// ---- The menus ----------------------------------------------------------------------------
+
+void FrmMain::MnuCom_Click(int index) {
+    // 1.-3. The check mark moves at once.
+    if (m_ports.ComPort >= 1) MnuCom[m_ports.ComPort - 1]->setChecked(false);
+    m_ports.ComPort = index + 1;
+    MnuCom[index]->setChecked(true);
+    // 4.-5. Remembered and opened on the link thread.
+    setExchangeRunning(true);
+    m_link->post([index, path = m_configPath](LinkWorker& worker) {
+        worker.chooseCom(index, path);
+    });
+}
+
+void FrmMain::MnuHelp_Click() {
+    const auto file = findHelpFile(m_options.helpFiles);
+    if (!file) {
+        inform(apptexts::kHelpNotFound);
+        return;
+    }
+    if (m_help) return;  // open already: neither read again nor moved
+    m_help = new FrmHelp();
+    m_help->Form_Load(pos(), *file);
+}
+
+// ---- What the link thread reports ----------------------------------------------------------
+
+void FrmMain::portsChosen(const PortReport& report) {
+    m_ports = report.state;
+    setExchangeRunning(false);
+    if (report.noPortFound) {
+        inform(apptexts::kNoComPort);
+    } else {
+        MnuCom[m_ports.ComPort - 1]->setChecked(true);
+    }
+    emit startUpDone();
+}
+
+void FrmMain::comChosen(int port, bool opened) {
+    setExchangeRunning(false);
+    if (!opened) LblStatus->setText(apptexts::comOpenFailed(port));
+}
+
+void FrmMain::portLost(int port) {
+    LblStatus->setText(apptexts::comLost(port));
+    if (m_transferRunning) m_portLostDuringTransfer = port;
+}
+
+void FrmMain::jobFinished(Outcome outcome) {
+    // A transfer that was stopped may have left its dots running.
+    Timer1->stop();
+    m_transferRunning = false;
+    setExchangeRunning(false);
+    if (m_portLostDuringTransfer) {
+        // The final status would otherwise hide why the transfer failed.
+        LblStatus->setText(LblStatus->text() + QStringLiteral(" (") +
+                           apptexts::comLost(m_portLostDuringTransfer) + QLatin1Char(')'));
+        m_portLostDuringTransfer = 0;
+    }
+    emit transferEnded(outcome);
+    if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// ---- The interlock ------------------------------------------------------------------------
+
+void FrmMain::runTransfer(LinkWorker::Job job) {
+    m_transferRunning = true;
+    setExchangeRunning(true);
+    m_link->post([job = std::move(job)](LinkWorker& worker) { worker.runJob(job); });
+}
+
+void FrmMain::setExchangeRunning(bool running) {
+    m_exchangeRunning = running;
+    const bool idle = !running;
+    CmdBackUp->setEnabled(idle);
+    CmdRestore->setEnabled(idle);
+    CmdOK->setEnabled(idle);
+    CmdMixLog->setEnabled(idle);
+    for (int i = 0; i < MnuCom.size(); ++i)
+        MnuCom[i]->setEnabled(idle && m_ports.PortFound[static_cast<std::size_t>(i + 1)]);
+}
+
+void FrmMain::inform(const char* message) { m_dialogs->inform(this, text(message)); }
