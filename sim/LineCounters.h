@@ -6,7 +6,8 @@
 namespace korvane::sim {
 
 // Totals of the bytes on the line, reported on stderr and optionally kept in a
-// small file ("lost N\nsent N\nreceived N\n") that tests can read at any time.
+// small file ("lost N\nsent N\nreceived N\n") that tests can read at any time;
+// the loop rewrites it after each pass that changed a total.
 class LineCounters {
 public:
     explicit LineCounters(std::string reportPath);

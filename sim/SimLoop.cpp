@@ -74,6 +74,7 @@ void SimLoop::run() {
             m_parts.controller.abandonSectionWrite();
         }
         sendDue();
+        m_parts.counters.writeReport();
     }
     m_parts.counters.endLossRun();
     flushOutputs();
@@ -81,7 +82,8 @@ void SimLoop::run() {
 
 void SimLoop::readInput() {
     unsigned char buffer[4096];
-    for (;;) {
+    // Bounded, so a PC that never stops sending cannot starve the answers.
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t got = ::read(m_parts.masterFd, buffer, sizeof buffer);
         if (got <= 0) {
             return;  // EAGAIN: all taken

@@ -114,8 +114,8 @@ void SimControllerTest::answers_data() {
         << none << QByteArray("#R 7 1\r") << QByteArray("?12\r");
     QTest::newRow("read-parameter recipe not in file")
         << none << QByteArray("#R 199 1\r") << QByteArray("?12\r");
-    QTest::newRow("command ended CR LF")
-        << none << QByteArray("#R 1 2\r\n") << QByteArray("20\r\n");
+    QTest::newRow("commands ended CR LF")
+        << none << QByteArray("#R 1 2\r\n#R 1 3\r\n") << QByteArray("20\r\n30\r\n");
     QTest::newRow("commands back to back")
         << none << QByteArray("#R 1 3\r*3\r#R 2 2\r") << QByteArray("30\r\n" + kProbe + "5\r\n");
     QTest::newRow("mix log probe") << none << QByteArray("*3\r") << kProbe;
