@@ -1,0 +1,74 @@
+#include "RecordingView.h"
+#include "SimProcess.h"
+
+#include "MixLog.h"
+#include "PortLine.h"
+#include "SerialLink.h"
+#include "Texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A 20,000-byte mix log sent at line rate from the "*4" command on, while the download still
+// waits its 10 seconds: about 9,600 bytes pile up before the first read, and every one of
+// them must reach the file. Real timing throughout.
+class TestE2eMixLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void longLogAtLineRateArrivesWhole();
+};
+
+void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString state = tmp.filePath("controller");
+    const QString logFile = tmp.filePath("KorvaneMixLog.txt");
+
+    SimProcess sim;
+    QVERIFY2(sim.start({"--state", state, "--seed", "3", "--mixlog-bytes", "20000"}),
+             sim.standardError());
+    RecordingView view;
+    MixLogHeader header;
+    header.dateText = [] { return std::string("01/02/2025"); };
+    header.timeText = [] { return std::string("10:11:12"); };
+    {
+        SerialLink link;
+        QString error;
+        QVERIFY2(link.open(sim.device(), &error), qPrintable(error));
+        PortLine line(link);
+        Transfer t{line, view, Timing::production()};
+        QCOMPARE(CmdMixLog_Download(t, logFile.toStdString(), header), Outcome::Success);
+    }
+    QVERIFY(sim.stop());
+    QCOMPARE(view.lastStatus(), std::string(texts::kMixLogCaptured));
+
+    const QByteArray simLog = readAll(QDir(state).filePath("mixlog.txt"));
+    QVERIFY(simLog.size() > 19000);
+    QList<QByteArray> expected = simLog.split('\n');
+    expected.removeLast();  // after the last LF
+    const QList<QByteArray> lines = readAll(logFile).split('\n');
+
+    // Six header lines, the log, the empty line of the final silent read, nothing after.
+    QCOMPARE(lines.size(), 6 + expected.size() + 2);
+    QCOMPARE(lines[3], QByteArray("Mix Log created: 01/02/2025  10:11:12\r"));
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(lines[6 + i], expected[i] + '\r');
+    }
+    QCOMPARE(lines[6 + expected.size()], QByteArray("\r"));
+    QCOMPARE(lines.last(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestE2eMixLog)
+#include "tst_e2e_mixlog.moc"
