@@ -96,11 +96,14 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
     file.close();
     if (upload == UploadEnd::Stopped)
         return stopSection(t);
-    t.line.clearTransmit();
     if (upload == UploadEnd::ReadError) {
+        t.line.clearTransmit();
         t.line.Delay(t.timing.afterSectionWrite);
         return failSection(t, RestoreSectionEnd::Failed);
     }
+    // The transmit buffer is not emptied here: the last bytes of the section may still be
+    // on their way (a drained driver count says nothing of a UART's FIFO or the far end of a
+    // pseudo-terminal), and emptying it would cut them off the section.
     t.line.sendBytes(commands::kEndFrame);
     t.line.WaitDrained();
 

@@ -170,17 +170,11 @@ void TestFullRestore::oneSectionStepByStep() {
 
     QCOMPARE(r.run(), Outcome::Success);
 
-    const QByteArrayList section1 = trace(r.line.events()).mid(0, 20);
-    QCOMPARE(section1, QByteArrayList({"clear",      "send 23 31 57 0d",
-                                       "drain",      "send 0d 3c 0d",
-                                       "drain",      "send 41",
-                                       "drain",      "delay 5",
-                                       "send 0d",    "drain",
-                                       "send 0a",    "drain",
-                                       "send 42",    "drain",
-                                       "cleartx",    "send 0d 3e 0d",
-                                       "drain",      "read",
-                                       "delay 2000", "clear"}));
+    const QByteArrayList section1 = trace(r.line.events()).mid(0, 19);
+    QCOMPARE(section1, QByteArrayList({"clear", "send 23 31 57 0d", "drain", "send 0d 3c 0d",
+                                       "drain", "send 41", "drain", "delay 5", "send 0d", "drain",
+                                       "send 0a", "drain", "send 42", "drain", "send 0d 3e 0d",
+                                       "drain", "read", "delay 2000", "clear"}));
 }
 
 void TestFullRestore::acknowledgement_data() {
