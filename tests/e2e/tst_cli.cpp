@@ -1,0 +1,251 @@
+#include "KorvaneProcess.h"
+#include "TerminalView.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+// A FILE* the view writes to, read back as bytes.
+class CapturedFile {
+public:
+    CapturedFile() : m_file(std::tmpfile()) {}
+    ~CapturedFile() {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    std::FILE* get() const { return m_file; }
+    QByteArray text() const {
+        std::fflush(m_file);
+        const long end = std::ftell(m_file);
+        QByteArray out(end, '\0');
+        std::rewind(m_file);
+        const std::size_t got = std::fread(out.data(), 1, static_cast<std::size_t>(end), m_file);
+        std::fseek(m_file, 0, SEEK_END);
+        out.resize(static_cast<qsizetype>(got));
+        return out;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+TerminalView::Setup setupFor(const CapturedFile& out, const CapturedFile& err, bool terminal) {
+    TerminalView::Setup s;
+    s.out = out.get();
+    s.err = err.get();
+    s.terminal = terminal;
+    s.folder = "/backups";
+    s.dotInterval = std::chrono::milliseconds(10);
+    return s;
+}
+
+}  // namespace
+
+// The command line's contract without a controller: usage, help, ports that do not open,
+// and how statuses reach standard output.
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void usageErrors_data();
+    void usageErrors();
+    void helpListsCommandsExitStatusesAndEnvironment();
+    void version();
+    void portCannotBeOpened_data();
+    void portCannotBeOpened();
+    void statusLinesAreExactOffTerminal();
+    void dotsFollowTheStatusOnTerminal();
+    void recipeProgressOnTerminalOnly_data();
+    void recipeProgressOnTerminalOnly();
+    void overwriteNeedsYes();
+};
+
+void TestCli::usageErrors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("no command") << QStringList{} << QByteArray("no command");
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray("frobnicate");
+    QTest::newRow("two commands") << QStringList{"backup", "restore"} << QByteArray("one command");
+    QTest::newRow("unknown option") << QStringList{"--speed", "backup"} << QByteArray("--speed");
+    QTest::newRow("port 0") << QStringList{"--port", "0", "backup"} << QByteArray("1 to 10");
+    QTest::newRow("port 11") << QStringList{"--port", "11", "backup"} << QByteArray("1 to 10");
+    QTest::newRow("port not a number")
+        << QStringList{"--port", "x", "backup"} << QByteArray("1 to 10");
+    QTest::newRow("port and device")
+        << QStringList{"--port", "1", "--device", "/dev/null", "backup"} << QByteArray("not both");
+    QTest::newRow("option given twice")
+        << QStringList{"--dir", "a", "--dir", "b", "backup"} << QByteArray("twice");
+    QTest::newRow("option without its value")
+        << QStringList{"backup", "--dir"} << QByteArray("needs a value");
+    QTest::newRow("--yes for restore") << QStringList{"restore", "--yes"} << QByteArray("--yes");
+    QTest::newRow("--max for backup") << QStringList{"backup", "--max", "3"} << QByteArray("--max");
+    QTest::newRow("recipes-backup without --max")
+        << QStringList{"recipes-backup"} << QByteArray("--max");
+    QTest::newRow("mixlog without --out") << QStringList{"mixlog"} << QByteArray("--out");
+    QTest::newRow("--dir for mixlog")
+        << QStringList{"mixlog", "--out", "x.txt", "--dir", "."} << QByteArray("--dir");
+    QTest::newRow("--port for ports")
+        << QStringList{"ports", "--port", "1"} << QByteArray("--port");
+    // The recipe number is judged before the port is touched, in the window's own words.
+    QTest::newRow("recipe number out of range")
+        << QStringList{"--device", "/nonexistent/tty", "recipes-backup", "--max", "200"}
+        << QByteArray("Error: Maximum recipe number must be between 1 and 199");
+    QTest::newRow("recipe number not a number")
+        << QStringList{"--device", "/nonexistent/tty", "recipes-backup", "--max", "abc"}
+        << QByteArray("Error: invalid recipe number");
+}
+
+void TestCli::usageErrors() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, message);
+    QTemporaryDir cwd;
+
+    const KorvaneResult r = runKorvane(args, QProcessEnvironment::systemEnvironment(), cwd.path());
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), r.err.constData());
+    QVERIFY(!r.err.contains("cannot open"));
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY(QDir(cwd.path()).isEmpty());
+}
+
+void TestCli::helpListsCommandsExitStatusesAndEnvironment() {
+    const KorvaneResult r = runKorvane({"--help"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    for (const char* word : {"backup", "restore", "recipes-backup", "recipes-restore", "mixlog",
+                             "ports", "--port", "--device", "--dir", "--yes", "--max", "--out",
+                             "Exit status", "KORVANE_PORTS", "KORVANE_CONFIG", "SIGTERM"})
+        QVERIFY2(r.out.contains(word), word);
+    for (const char* status : {"  0 ", "  1 ", "  2 "})
+        QVERIFY2(r.out.contains(status), status);
+}
+
+void TestCli::version() {
+    const KorvaneResult r = runKorvane({"--version"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.startsWith("korvane "));
+    QVERIFY(r.out.contains("QT4815 V1.1"));
+}
+
+void TestCli::portCannotBeOpened_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("ports");  // KORVANE_PORTS
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("device missing") << QStringList{"--device", "/nonexistent/tty", "backup"}
+                                    << QString() << QByteArray("cannot open /nonexistent/tty");
+    QTest::newRow("port without a device")
+        << QStringList{"--port", "3", "restore"} << QString("/nonexistent/a:/nonexistent/b")
+        << QByteArray("port 3 has no device");
+    QTest::newRow("port whose device is missing")
+        << QStringList{"--port", "2", "backup", "--yes"} << QString("/nonexistent/a:/nonexistent/b")
+        << QByteArray("cannot open /nonexistent/b");
+}
+
+void TestCli::portCannotBeOpened() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, ports);
+    QFETCH(QByteArray, message);
+    QTemporaryDir cwd;
+
+    const KorvaneResult r = runKorvane(args, environmentWith("KORVANE_PORTS", ports), cwd.path());
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), r.err.constData());
+    QCOMPARE(r.out, QByteArray());
+    // Nothing is created before the port is open.
+    QVERIFY(QDir(cwd.path()).isEmpty());
+}
+
+void TestCli::statusLinesAreExactOffTerminal() {
+    CapturedFile out, err;
+    {
+        TerminalView view(setupFor(out, err, false));
+        view.setStatus("Receiving data 1");
+        view.setDots(true);
+        QThread::msleep(50);
+        view.setDots(false);
+        view.setStatus("");  // an emptied status line prints nothing
+        view.setStatus("Unusual response - Section 1: \xE9\x01");
+        view.finish();
+    }
+    QCOMPARE(out.text(), QByteArray("Receiving data 1\nUnusual response - Section 1: \xE9\x01\n"));
+}
+
+void TestCli::dotsFollowTheStatusOnTerminal() {
+    CapturedFile out, err;
+    TerminalView view(setupFor(out, err, true));
+    view.setStatus("Receiving data 1");
+    view.setDots(true);
+    QDeadlineTimer deadline(5000);
+    while (!out.text().contains("..") && !deadline.hasExpired())
+        QThread::msleep(5);
+    view.setDots(false);
+    const QByteArray stopped = out.text();
+    QThread::msleep(50);
+    QCOMPARE(out.text(), stopped);  // no dot after the stop
+
+    view.setStatus("Received data 1");
+    view.finish();
+
+    const QByteArray text = out.text();
+    QVERIFY2(text.startsWith("Receiving data 1.."), text.constData());
+    QCOMPARE(text.mid(stopped.size()), QByteArray("\nReceived data 1\n"));
+    QCOMPARE(text.count("Receiving data 1"), 1);
+}
+
+void TestCli::recipeProgressOnTerminalOnly_data() {
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("terminal") << true << QByteArray("Recipe 12") << QByteArray("Recipe 12 of 20\n");
+    QTest::newRow("pipe") << false << QByteArray("Recipe 12") << QByteArray("Recipe 12\n");
+    QTest::newRow("terminal, not a recipe number")
+        << true << QByteArray("Recipe ") << QByteArray("Recipe \n");
+    QTest::newRow("terminal, error text")
+        << true << QByteArray("Error - recipe 3 parameter 7 - Backup cancelled")
+        << QByteArray("Error - recipe 3 parameter 7 - Backup cancelled\n");
+}
+
+void TestCli::recipeProgressOnTerminalOnly() {
+    QFETCH(bool, terminal);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, shown);
+    CapturedFile out, err;
+    {
+        auto setup = setupFor(out, err, terminal);
+        setup.recipeCount = 20;
+        TerminalView view(setup);
+        view.setStatus(status.toStdString());
+    }
+    QCOMPARE(out.text(), shown);
+}
+
+void TestCli::overwriteNeedsYes() {
+    for (const bool yes : {false, true}) {
+        CapturedFile out, err;
+        auto setup = setupFor(out, err, false);
+        setup.overwriteAllowed = yes;
+        TerminalView view(setup);
+
+        QCOMPARE(view.confirmOverwrite("Backup file already exists."), yes);
+        QCOMPARE(err.text().contains("--yes"), !yes);
+        QCOMPARE(out.text(), QByteArray());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

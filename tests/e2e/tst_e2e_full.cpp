@@ -1,0 +1,280 @@
+#include "KorvaneProcess.h"
+#include "SimProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/types.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// Section n: every byte value but CR and LF, in CR LF lines of 2 to n + 7 bytes, starting at
+// a different value in each section, with one empty line.
+QByteArray sectionBytes(int n) {
+    QByteArray values;
+    for (int i = 0; i < 256; ++i) {
+        const char b = static_cast<char>((i + 37 * n) % 256);
+        if (b != '\r' && b != '\n')
+            values += b;
+    }
+    QByteArray out;
+    int length = 2;
+    for (qsizetype at = 0; at < values.size(); at += length, length = 2 + (length + 1) % (n + 6)) {
+        out += values.mid(at, length) + "\r\n";
+        if (at == 0)
+            out += "\r\n";
+    }
+    return out;
+}
+
+QString sectionFile(const QString& folder, int n) {
+    return QDir(folder).filePath(QStringLiteral("section-%1.dat").arg(n));
+}
+
+QString kvxFile(const QString& folder, int n) {
+    return QDir(folder).filePath(QStringLiteral("%1.KVX").arg(n));
+}
+
+QByteArrayList sectionStatuses(const QByteArray& during, const QByteArray& after,
+                               const QByteArray& final) {
+    QByteArrayList out;
+    for (int n = 1; n <= 9; ++n)
+        out << during + QByteArray::number(n) << after + QByteArray::number(n);
+    return out << final;
+}
+
+}  // namespace
+
+// `korvane` against korvane-sim: a Full backup from one simulated controller and its restore
+// into a fresh one, byte for byte, with the program's exit statuses around it. Real timing:
+// a backup spends 5 s per section waiting for the controller, a restore 2 s per section.
+class TestE2eFull : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void backupCopiesEverySection();
+    void restoreIntoFreshController();
+    void existingBackupNeedsYes();
+    void silentController_data();
+    void silentController();
+    void defaultPortFromConfig_data();
+    void defaultPortFromConfig();
+    void portsListsKorvanePorts();
+    void signalStopsTransfer_data();
+    void signalStopsTransfer();
+
+private:
+    QByteArray received() const;
+
+    QTemporaryDir m_tmp;
+    QString m_stateA;
+    QString m_backup;
+    QString m_reportA;
+    SimProcess m_simA;
+};
+
+void TestE2eFull::initTestCase() {
+    QVERIFY(m_tmp.isValid());
+    m_stateA = m_tmp.filePath("controllerA");
+    m_backup = m_tmp.filePath("backup");
+    m_reportA = m_tmp.filePath("reportA.txt");
+    QVERIFY(QDir().mkpath(m_stateA) && QDir().mkpath(m_backup));
+    for (int n = 1; n <= 9; ++n)
+        QVERIFY(writeAll(sectionFile(m_stateA, n), sectionBytes(n)));
+    QVERIFY2(m_simA.start({"--fast", "--state", m_stateA, "--report", m_reportA}),
+             m_simA.standardError().constData());
+}
+
+QByteArray TestE2eFull::received() const {
+    for (const QByteArray& line : readAll(m_reportA).split('\n'))
+        if (line.startsWith("received "))
+            return line;
+    return {};
+}
+
+void TestE2eFull::backupCopiesEverySection() {
+    const KorvaneResult r = runKorvane({"--device", m_simA.device(), "--dir", m_backup, "backup"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.lines(), sectionStatuses("Receiving data ", "Received data ", "Successful backup"));
+    QCOMPARE(r.exitCode, 0);
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(readAll(kvxFile(m_backup, n)), sectionBytes(n));
+}
+
+void TestE2eFull::restoreIntoFreshController() {
+    for (int n = 1; n <= 9; ++n)
+        if (readAll(kvxFile(m_backup, n)) != sectionBytes(n))
+            QSKIP("needs the backup of the test before");
+    const QString stateB = m_tmp.filePath("controllerB");
+    SimProcess simB;
+    QVERIFY2(simB.start({"--fast", "--state", stateB}), simB.standardError().constData());
+    for (int n = 1; n <= 9; ++n)
+        QVERIFY(readAll(sectionFile(stateB, n)) != sectionBytes(n));
+
+    const KorvaneResult r = runKorvane({"--device", simB.device(), "--dir", m_backup, "restore"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.lines(), sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
+    QCOMPARE(r.exitCode, 0);
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(readAll(sectionFile(stateB, n)), readAll(sectionFile(m_stateA, n)));
+}
+
+void TestE2eFull::existingBackupNeedsYes() {
+    QTemporaryDir folder;
+    QVERIFY(writeAll(kvxFile(folder.path(), 1), "old\r\n"));
+    const QByteArray before = received();
+
+    const KorvaneResult r =
+        runKorvane({"--device", m_simA.device(), "--dir", folder.path(), "backup"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("--yes"), r.err.constData());
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(readAll(kvxFile(folder.path(), 1)), QByteArray("old\r\n"));
+    QVERIFY(!QFile::exists(kvxFile(folder.path(), 2)));
+    QCOMPARE(received(), before);  // the controller heard nothing
+}
+
+void TestE2eFull::silentController_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArrayList>("statuses");
+
+    QTest::newRow("backup") << QString("backup")
+                            << QByteArrayList{"Receiving data 1", "Error - no response",
+                                              "Incomplete backup"};
+    QTest::newRow("restore") << QString("restore")
+                             << QByteArrayList{"Sending data 1", "Error - no response",
+                                               "Error - Incomplete restore"};
+}
+
+void TestE2eFull::silentController() {
+    QFETCH(QString, command);
+    QFETCH(QByteArrayList, statuses);
+    QTemporaryDir folder;
+    QVERIFY(writeAll(kvxFile(folder.path(), 1), "x\r\n"));
+    SimProcess sim;
+    QVERIFY2(sim.start({"--fast", "--silent"}), sim.standardError().constData());
+
+    QStringList args{"--device", sim.device(), "--dir", folder.path(), command};
+    if (command == "backup")
+        args << "--yes";  // 1.KVX is there for the restore
+
+    const KorvaneResult r = runKorvane(args);
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.lines(), statuses);
+    QCOMPARE(r.exitCode, 1);
+}
+
+void TestE2eFull::defaultPortFromConfig_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    // An empty folder: the restore opens the port, finds no 1.KVX and sends nothing.
+    QTest::newRow("port 2: the simulator")
+        << QByteArray("2") << 2 << QByteArray("BackUp Files not found - please check directory\n")
+        << QByteArray();
+    QTest::newRow("port 1: missing device")
+        << QByteArray("1") << 2 << QByteArray() << QByteArray("cannot open /nonexistent/tty");
+    QTest::newRow("no port stored")
+        << QByteArray() << 2 << QByteArray() << QByteArray("no port stored");
+}
+
+void TestE2eFull::defaultPortFromConfig() {
+    QFETCH(QByteArray, stored);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QTemporaryDir folder;
+    const QString config = QDir(folder.path()).filePath("config.ini");
+    const QByteArray settings = "[Settings]\r\nPort=" + stored + "\r\n";
+    QVERIFY(writeAll(config, settings));
+    QProcessEnvironment env = environmentWith("KORVANE_CONFIG", config);
+    env.insert("KORVANE_PORTS", "/nonexistent/tty:" + m_simA.device());
+
+    const KorvaneResult r = runKorvane({"--dir", folder.path(), "restore"}, env);
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out, out);
+    QVERIFY2(r.err.contains(err), r.err.constData());
+    QCOMPARE(readAll(config), settings);  // read, never written
+}
+
+void TestE2eFull::portsListsKorvanePorts() {
+    const QString ports = m_simA.device() + ":/nonexistent/tty";
+
+    const KorvaneResult r = runKorvane({"ports"}, environmentWith("KORVANE_PORTS", ports));
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QByteArrayList expected{"Com 1\t" + m_simA.device().toLocal8Bit() + "\topens",
+                            "Com 2\t/nonexistent/tty\tdoes not open"};
+    for (int n = 3; n <= 10; ++n)
+        expected << "Com " + QByteArray::number(n) + "\t-\tno device";
+    QCOMPARE(r.lines(), expected);
+}
+
+void TestE2eFull::signalStopsTransfer_data() {
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestE2eFull::signalStopsTransfer() {
+    QFETCH(int, signal);
+    QTemporaryDir folder;
+    QProcess process;
+    startKorvane(process, {"--device", m_simA.device(), "--dir", folder.path(), "backup"},
+                 QProcessEnvironment::systemEnvironment(), {});
+    QVERIFY(process.waitForStarted());
+    // Stop it while it waits for section 1.
+    QByteArray out;
+    QDeadlineTimer deadline(10000);
+    while (!out.contains("Receiving data 1\n") && !deadline.hasExpired()) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    QVERIFY(out.contains("Receiving data 1\n"));
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+
+    // Well before the 45 s a backup takes.
+    const bool ended = process.waitForFinished(10000);
+    if (!ended)
+        process.kill();
+    QVERIFY(ended);
+    out += process.readAllStandardOutput();
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(out, QByteArray("Receiving data 1\nTransfer stopped by user\n"));
+    QVERIFY(process.readAllStandardError().contains("stopped"));
+    QVERIFY(QFile::exists(kvxFile(folder.path(), 1)));
+    QVERIFY(!QFile::exists(kvxFile(folder.path(), 2)));
+}
+
+QTEST_GUILESS_MAIN(TestE2eFull)
+#include "tst_e2e_full.moc"
