@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +78,9 @@ private slots:
     void defaultPortFromConfig_data();
     void defaultPortFromConfig();
     void portsListsKorvanePorts();
+    void recipesBackupThenRestore();
+    void recipesRestoreWithoutFile();
+    void mixlogAppendsHeaderAndLog();
     void signalStopsTransfer_data();
     void signalStopsTransfer();
 
@@ -98,6 +102,9 @@ void TestE2eFull::initTestCase() {
     QVERIFY(QDir().mkpath(m_stateA) && QDir().mkpath(m_backup));
     for (int n = 1; n <= 9; ++n)
         QVERIFY(writeAll(sectionFile(m_stateA, n), sectionBytes(n)));
+    // Small recipes and mix log, so their commands run in seconds.
+    QVERIFY(writeAll(QDir(m_stateA).filePath("recipes.tsv"), "1\t10\t20\n"));
+    QVERIFY(writeAll(QDir(m_stateA).filePath("mixlog.txt"), "line a\nline b\n"));
     QVERIFY2(m_simA.start({"--fast", "--state", m_stateA, "--report", m_reportA}),
              m_simA.standardError().constData());
 }
@@ -235,6 +242,66 @@ void TestE2eFull::portsListsKorvanePorts() {
     for (int n = 3; n <= 10; ++n)
         expected << "Com " + QByteArray::number(n) + "\t-\tno device";
     QCOMPARE(r.lines(), expected);
+}
+
+void TestE2eFull::recipesBackupThenRestore() {
+    QTemporaryDir folder;
+    const QString recipes = QDir(folder.path()).filePath("Recipes.KVX");
+    const QStringList backup{"--device",       m_simA.device(), "--dir", folder.path(),
+                             "recipes-backup", "--max",         "1"};
+
+    const KorvaneResult first = runKorvane(backup);
+    QVERIFY(first.finished);
+    QCOMPARE(first.lines(), QByteArrayList({"Recipe 1", "Backup complete"}));
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(readAll(recipes), QByteArray("1\t10\t20\r\n"));
+
+    const KorvaneResult again = runKorvane(backup);
+    QVERIFY(again.finished);
+    QCOMPARE(again.exitCode, 2);
+    QVERIFY2(again.err.contains("--yes"), again.err.constData());
+    QCOMPARE(again.out, QByteArray());
+
+    const KorvaneResult restore =
+        runKorvane({"--device", m_simA.device(), "--dir", folder.path(), "recipes-restore"});
+    QVERIFY(restore.finished);
+    QVERIFY2(!restore.lines().isEmpty(), restore.err.constData());
+    QCOMPARE(restore.lines().last(), QByteArray("Successful restore"));
+    QCOMPARE(restore.exitCode, 0);
+}
+
+void TestE2eFull::recipesRestoreWithoutFile() {
+    QTemporaryDir folder;
+
+    const KorvaneResult r =
+        runKorvane({"--device", m_simA.device(), "--dir", folder.path(), "recipes-restore"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.out, QByteArray("Backup File not found - please check directory\n"));
+    QCOMPARE(r.exitCode, 2);
+}
+
+void TestE2eFull::mixlogAppendsHeaderAndLog() {
+    QTemporaryDir folder;
+    const QString log = QDir(folder.path()).filePath("KorvaneMixLog.txt");
+    QVERIFY(writeAll(log, "earlier\r\n"));
+
+    const KorvaneResult r = runKorvane({"--device", m_simA.device(), "mixlog", "--out", log});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.lines(), QByteArrayList({"Reading mix log...please wait...", "Mix log captured"}));
+    QCOMPARE(r.exitCode, 0);
+    const QByteArrayList lines = readAll(log).split('\n');
+    QVERIFY2(lines.size() == 11, readAll(log).constData());
+    const QByteArray rule = "#" + QByteArray(57, '=') + "#\r";
+    QCOMPARE(lines.mid(0, 4),
+             QByteArrayList({"earlier\r", rule, "   Korvane Utility: QT4815 V1.1\r", rule}));
+    // The system's short date, two blanks, then a time with seconds.
+    const QRegularExpression stamp("^Mix Log created: \\S.*\\S  .*\\d:\\d\\d:\\d\\d.*\\r$");
+    QVERIFY2(stamp.match(QString::fromLatin1(lines.at(4))).hasMatch(), lines.at(4).constData());
+    QCOMPARE(lines.at(5), QByteArray("\r"));
+    QVERIFY(lines.at(6).startsWith("Recipe No., Batch No., "));
+    QCOMPARE(lines.mid(7), QByteArrayList({"line a\r", "line b\r", "\r", ""}));
 }
 
 void TestE2eFull::signalStopsTransfer_data() {
