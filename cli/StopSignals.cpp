@@ -25,6 +25,14 @@ void stopOnSignals(SerialLink& link) {
     g_link.store(&link);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+#ifdef SIGBREAK
+    std::signal(SIGBREAK, onStopSignal);  // Ctrl-Break in a Windows console
+#endif
+#ifdef SIGPIPE
+    // A reader of our output that goes away (korvane backup | head -1) must not kill a
+    // transfer halfway through a file; the transfer runs to its end, unseen.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 int stopSignal() {
