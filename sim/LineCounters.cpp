@@ -1,5 +1,7 @@
 #include "LineCounters.h"
 
+#include "OverwriteFile.h"
+
 #include <cstdio>
 
 namespace korvane::sim {
@@ -36,19 +38,12 @@ void LineCounters::writeReport() {
         return;
     }
     m_changed = false;
-    // Through a rename, so a reader never sees a half-written report.
-    const std::string temp = m_reportPath + ".new";
-    std::FILE* file = std::fopen(temp.c_str(), "w");
-    if (!file) {
-        return;
-    }
-    std::fprintf(file, "lost %llu\nsent %llu\nreceived %llu\n",
-                 static_cast<unsigned long long>(m_lost), static_cast<unsigned long long>(m_sent),
-                 static_cast<unsigned long long>(m_received));
-    const bool ok = std::fclose(file) == 0;
-    if (!ok || std::rename(temp.c_str(), m_reportPath.c_str()) != 0) {
-        std::remove(temp.c_str());
-    }
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "lost %llu\nsent %llu\nreceived %llu\n",
+                                     static_cast<unsigned long long>(m_lost),
+                                     static_cast<unsigned long long>(m_sent),
+                                     static_cast<unsigned long long>(m_received));
+    overwriteFile(m_reportPath, std::string_view(text, static_cast<std::size_t>(length)));
 }
 
 }  // namespace korvane::sim

@@ -1,5 +1,6 @@
 #include "StateFolder.h"
 
+#include "OverwriteFile.h"
 #include "SampleState.h"
 
 #include <charconv>
@@ -168,21 +169,8 @@ void StateFolder::parseMixLog(const std::string& text, ControllerState& state) {
 
 bool StateFolder::writeFile(const std::string& name, const std::string& bytes) {
     const fs::path target = m_dir / name;
-    const fs::path temp = m_dir / ("." + name + ".new");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            std::cerr << "korvane-sim: cannot write " << temp.string() << "\n";
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::cerr << "korvane-sim: cannot replace " << target.string() << ": " << ec.message()
-                  << "\n";
-        fs::remove(temp, ec);
+    if (!overwriteFile(target.string(), bytes)) {
+        std::cerr << "korvane-sim: cannot write " << target.string() << "\n";
         return false;
     }
     return true;

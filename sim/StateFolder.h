@@ -16,8 +16,8 @@ namespace korvane::sim {
 //   recipes.tsv   one line per recipe 1..199: "r<TAB>v1<TAB>v2...<LF>"; the
 //                 number of TABs is the number of values (0..50)
 //   mixlog.txt    the mix log, one LF-ended line each
-// Each change is written back at once (through a temporary file and a rename,
-// so a reader never sees half a file).
+// Each change is written back at once, before it is answered, so whoever got
+// the answer finds it on disk.
 class StateFolder {
 public:
     struct SampleSettings {
