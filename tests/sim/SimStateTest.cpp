@@ -216,17 +216,21 @@ void SimStateTest::existingFileKept() {
     const auto state = load(dir.path());
     QVERIFY(state);
     QCOMPARE(readWholeFile(dir.filePath(name)), content);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 11);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 11);
+    for (const QString& other : files) {
+        if (other != name) {
+            QVERIFY2(!readWholeFile(dir.filePath(other)).isEmpty(), qPrintable(other));
+        }
+    }
 
     if (name == "section-4.dat") {
         QCOMPARE(QByteArray::fromStdString(state->sections[3]), content);
-        QVERIFY(!state->sections[2].empty());
     } else if (name == "section-9.dat") {
         QVERIFY(state->sections[8].empty());
     } else if (name == "recipes.tsv") {
         QCOMPARE(toStrings(state->recipes[4]), (QStringList{"a", "b"}));
         QVERIFY(state->recipes[0].empty());
-        QCOMPARE(readWholeFile(dir.filePath("section-1.dat")).isEmpty(), false);
     } else {
         QCOMPARE(toStrings(state->mixLog), (QStringList{"x", "y"}));
     }
