@@ -3,16 +3,12 @@
 #include "ExitStatus.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QStringList>
 
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    // Opening and closing ports is the window's diagnostics; here the messages say it.
-    // QT_LOGGING_RULES still switches it back on.
-    QLoggingCategory::setFilterRules(QStringLiteral("korvane.link.debug=false"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 

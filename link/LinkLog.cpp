@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-Q_LOGGING_CATEGORY(lcLink, "korvane.link")
+Q_LOGGING_CATEGORY(lcLink, "korvane.link", QtInfoMsg)
 
 const QLoggingCategory& lcWire() {
     static QLoggingCategory category("korvane.link.wire", QtWarningMsg);
