@@ -2,6 +2,7 @@
 
 #include "MixLogClock.h"
 #include "Outcome.h"
+#include "Texts.h"
 #include "TransferState.h"
 
 #include <filesystem>
@@ -9,11 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace texts {
-// The chosen mix log file cannot be opened for appending, or stopped taking lines.
-inline constexpr std::string_view kMixLogFileFailed = "Error - cannot write mix log file";
-}  // namespace texts
 
 struct MixLogHeader {
     std::string versionLabel = "QT4815 V1.1";

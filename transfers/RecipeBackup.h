@@ -1,18 +1,11 @@
 #pragma once
 
 #include "Outcome.h"
+#include "Texts.h"
 #include "TransferState.h"
 
 #include <string>
 #include <string_view>
-
-namespace texts {
-// The recipe file stopped taking lines after the run had begun (a line could not be written,
-// or the file could not be opened again for appending). The file keeps the recipes written
-// before the failure.
-inline constexpr std::string_view kRecipeFileWriteFailed =
-    "Error - cannot write recipe file - Backup cancelled";
-}  // namespace texts
 
 // The number typed into the recipe-number panel.
 struct RecipeNumberCheck {

@@ -1,20 +1,11 @@
 #pragma once
 
 #include "Outcome.h"
+#include "Texts.h"
 #include "TransferState.h"
 
 #include <string>
 #include <string_view>
-
-namespace texts {
-// A line of the recipe file with more values than a recipe can hold: none of its values is
-// sent, and the run ends there.
-inline std::string tooManyValues(std::string_view recipe) {
-    return "Error - recipe " + std::string(recipe) + " has more than 50 values";
-}
-// The recipe file could not be read to its end.
-inline constexpr std::string_view kRecipeFileReadFailed = "Error - cannot read recipe file";
-}  // namespace texts
 
 // The Recipes branch of the "Restore" click: RecipeRestore, then the final status step
 // unless the recipe file was not found (NotStarted) or the user stopped the run (Cancelled).

@@ -38,12 +38,26 @@ inline constexpr std::string_view kBackupComplete = "Backup complete";
 inline constexpr std::string_view kRecipeFileNotFound =
     "Backup File not found - please check directory";
 inline constexpr std::string_view kFinished = "Finished";
+// The recipe file stopped taking lines after the run had begun (a line could not be written,
+// or the file could not be opened again for appending). The file keeps the recipes written
+// before the failure.
+inline constexpr std::string_view kRecipeFileWriteFailed =
+    "Error - cannot write recipe file - Backup cancelled";
+// A line of the recipe file with more values than a recipe can hold: none of its values is
+// sent, and the run ends there.
+inline std::string tooManyValues(std::string_view recipe) {
+    return "Error - recipe " + std::string(recipe) + " has more than 50 values";
+}
+// The recipe file could not be read to its end.
+inline constexpr std::string_view kRecipeFileReadFailed = "Error - cannot read recipe file";
 
 // Mix log
 inline constexpr std::string_view kInvalidFilename = "Invalid filename - download aborted";
 inline constexpr std::string_view kNoResponseFromKorvane = "Error - no response from Korvane";
 inline constexpr std::string_view kReadingMixLog = "Reading mix log...please wait...";
 inline constexpr std::string_view kMixLogCaptured = "Mix log captured";
+// The chosen mix log file cannot be opened for appending, or stopped taking lines.
+inline constexpr std::string_view kMixLogFileFailed = "Error - cannot write mix log file";
 
 // Shown when the user stopped a transfer (closing the window, Ctrl-C).
 inline constexpr std::string_view kStopped = "Transfer stopped by user";
