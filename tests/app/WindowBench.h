@@ -38,7 +38,7 @@ struct WindowBench {
                 devices << dir.filePath(QStringLiteral("no-port-%1").arg(n));
             }
         }
-        qputenv("KORVANE_PORTS", devices.join(QLatin1Char(':')).toLocal8Bit());
+        setDevices(devices);
         qputenv("KORVANE_CONFIG", configFile().toLocal8Bit());
         if (!config.isEmpty()) writeFile(configFile(), config);
         QDir(dir.path()).mkpath(QStringLiteral("work"));
@@ -51,6 +51,12 @@ struct WindowBench {
         window.reset();
         qunsetenv("KORVANE_PORTS");
         qunsetenv("KORVANE_CONFIG");
+    }
+
+    // Puts `device` (a simulator's, say) behind port `port`; before build().
+    void setPortDevice(int port, const QString& device) {
+        m_devices[port - 1] = device;
+        setDevices(m_devices);
     }
 
     QString configFile() const { return dir.filePath(QStringLiteral("config.ini")); }
@@ -87,12 +93,20 @@ struct WindowBench {
         std::ofstream out(file.toStdString(), std::ios::binary);
         out.write(bytes.constData(), bytes.size());
     }
+    void setDevices(const QStringList& devices) {
+        m_devices = devices;
+        qputenv("KORVANE_PORTS", devices.join(QLatin1Char(':')).toLocal8Bit());
+    }
+
     static QByteArray readFile(const QString& file) {
         std::ifstream in(file.toStdString(), std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
         return QByteArray::fromStdString(s.str());
     }
+
+private:
+    QStringList m_devices;
 };
 
 // A job for the link thread that holds it until the test lets go (or the transfer is
