@@ -15,8 +15,7 @@ const QColor kOutline(10, 40, 90);
 QPainterPath dropPath(const QRectF& box) {
     QPainterPath drop;
     const QPointF tip(box.center().x(), box.top());
-    const QRectF belly(box.left(), box.top() + box.height() * 0.4, box.width(),
-                       box.height() * 0.6);
+    const QRectF belly(box.left(), box.top() + box.height() * 0.4, box.width(), box.height() * 0.6);
     drop.moveTo(tip);
     drop.cubicTo(QPointF(box.center().x() + box.width() * 0.1, box.top() + box.height() * 0.25),
                  QPointF(box.right(), box.top() + box.height() * 0.45),
@@ -45,7 +44,8 @@ QPixmap drawIcon(int size, bool question) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
-    if (!question) drawDrum(p, s);
+    if (!question)
+        drawDrum(p, s);
     const QRectF dropBox = question ? QRectF(s * 0.14, s * 0.02, s * 0.72, s * 0.96)
                                     : QRectF(s * 0.28, s * 0.02, s * 0.44, s * 0.62);
     p.setPen(QPen(kOutline, s / 32));
@@ -71,6 +71,10 @@ QIcon makeIcon(bool question) {
 
 }  // namespace
 
-QIcon appIcon() { return makeIcon(false); }
+QIcon appIcon() {
+    return makeIcon(false);
+}
 
-QIcon helpIcon() { return makeIcon(true); }
+QIcon helpIcon() {
+    return makeIcon(true);
+}

@@ -16,7 +16,9 @@ inline constexpr char kMessageCaption[] = "KorvaneUtility";
 
 // Menus
 inline constexpr char kComPortMenu[] = "Com Port";
-inline QString comItem(int port) { return QStringLiteral("Com %1").arg(port); }
+inline QString comItem(int port) {
+    return QStringLiteral("Com %1").arg(port);
+}
 inline constexpr char kHelpMenu[] = "Help";
 inline constexpr char kNoComPort[] = "No Com Port found - please check";
 

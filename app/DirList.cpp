@@ -43,16 +43,19 @@ bool isHidden(const fs::path& folder) {
 std::optional<std::vector<fs::path>> subfoldersOf(const fs::path& folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     std::vector<fs::path> found;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
+        if (ec)
+            break;
         std::error_code typeError;
-        if (it->is_directory(typeError) && !isHidden(it->path())) found.push_back(it->path());
+        if (it->is_directory(typeError) && !isHidden(it->path()))
+            found.push_back(it->path());
     }
     std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-        return textFromPath(a.filename()).compare(textFromPath(b.filename()),
-                                                  Qt::CaseInsensitive) < 0;
+        return textFromPath(a.filename()).compare(textFromPath(b.filename()), Qt::CaseInsensitive) <
+               0;
     });
     return found;
 }
@@ -61,7 +64,8 @@ std::optional<std::vector<fs::path>> subfoldersOf(const fs::path& folder) {
 // user went through (a symbolic link stays a folder of its parent, as it was opened).
 fs::path normalFolder(const fs::path& folder, std::error_code& ec) {
     fs::path normal = fs::absolute(folder, ec).lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
     return normal;
 }
 
@@ -80,18 +84,22 @@ DirList::DirList(QWidget* parent) : QListWidget(parent) {
 bool DirList::setPath(const fs::path& folder) {
     std::error_code ec;
     const fs::path target = normalFolder(folder, ec);
-    if (ec || !fs::is_directory(target, ec)) return false;
+    if (ec || !fs::is_directory(target, ec))
+        return false;
     const auto subfolders = subfoldersOf(target);
-    if (!subfolders) return false;
+    if (!subfolders)
+        return false;
     const bool moved = target != m_path;
     m_path = target;
     fill(*subfolders);
-    if (moved) emit pathChanged(m_path);
+    if (moved)
+        emit pathChanged(m_path);
     return true;
 }
 
 void DirList::refresh() {
-    if (const auto subfolders = subfoldersOf(m_path)) fill(*subfolders);
+    if (const auto subfolders = subfoldersOf(m_path))
+        fill(*subfolders);
 }
 
 void DirList::fill(const std::vector<fs::path>& subfolders) {
@@ -113,7 +121,8 @@ void DirList::fill(const std::vector<fs::path>& subfolders) {
 }
 
 void DirList::open(QListWidgetItem* item) {
-    if (item) setPath(pathFromText(item->data(kPathRole).toString()));
+    if (item)
+        setPath(pathFromText(item->data(kPathRole).toString()));
 }
 
 void DirList::keyPressEvent(QKeyEvent* event) {

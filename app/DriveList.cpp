@@ -23,22 +23,26 @@ bool isInside(const fs::path& folder, const fs::path& root) {
 
 DriveList::DriveList(Provider drives, QWidget* parent)
     : QComboBox(parent), m_drives(drives ? drives() : systemDrives()) {
-    for (const fs::path& drive : m_drives) addItem(textFromPath(drive));
+    for (const fs::path& drive : m_drives)
+        addItem(textFromPath(drive));
     connect(this, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < static_cast<int>(m_drives.size())) emit driveChosen(drive());
+        if (index >= 0 && index < static_cast<int>(m_drives.size()))
+            emit driveChosen(drive());
     });
 }
 
 fs::path DriveList::drive() const {
     const int index = currentIndex();
-    if (index < 0 || index >= static_cast<int>(m_drives.size())) return {};
+    if (index < 0 || index >= static_cast<int>(m_drives.size()))
+        return {};
     return m_drives[static_cast<std::size_t>(index)];
 }
 
 fs::path DriveList::driveOf(const fs::path& folder) const {
     fs::path best;
     for (const fs::path& drive : m_drives) {
-        if (isInside(folder, drive) && drive.native().size() > best.native().size()) best = drive;
+        if (isInside(folder, drive) && drive.native().size() > best.native().size())
+            best = drive;
     }
     return best;
 }
@@ -46,7 +50,8 @@ fs::path DriveList::driveOf(const fs::path& folder) const {
 void DriveList::showDriveOf(const fs::path& folder) {
     const fs::path drive = driveOf(folder);
     const auto it = std::find(m_drives.begin(), m_drives.end(), drive);
-    if (it != m_drives.end()) setCurrentIndex(static_cast<int>(it - m_drives.begin()));
+    if (it != m_drives.end())
+        setCurrentIndex(static_cast<int>(it - m_drives.begin()));
 }
 
 std::vector<fs::path> DriveList::systemDrives() {

@@ -42,7 +42,8 @@ void FolderChooser::Drive1_Change(const fs::path& drive) {
     // 2. Open the drive's current folder.
     const auto known = m_driveFolders.find(drive);
     const fs::path target = known != m_driveFolders.end() ? known->second : drive;
-    if (m_controls.dirBackup->setPath(target)) return;
+    if (m_controls.dirBackup->setPath(target))
+        return;
     // 3. It failed: say so and go back; the drive list keeps showing the failed drive.
     m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kInvalidDirectory));
     m_controls.dirBackup->setPath(before);
@@ -66,6 +67,7 @@ void FolderChooser::CmdNewDir_Click() {
     // 5.-7. A short pause while the window stays live, then list it and open it.
     QTimer::singleShot(m_newFolderPauseMs, this, [this, created] {
         m_controls.dirBackup->refresh();
-        if (m_controls.dirBackup->setPath(created)) emit newFolderOpened(created);
+        if (m_controls.dirBackup->setPath(created))
+            emit newFolderOpened(created);
     });
 }

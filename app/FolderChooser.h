@@ -25,8 +25,7 @@ public:
         QPushButton* cmdNewDir;
     };
 
-    FolderChooser(Controls controls, Dialogs& dialogs, int newFolderPauseMs,
-                  QWidget* dialogParent);
+    FolderChooser(Controls controls, Dialogs& dialogs, int newFolderPauseMs, QWidget* dialogParent);
 
     // Opens `folder` (the working folder at start-up) and shows its drive.
     void start(const std::filesystem::path& folder);

@@ -33,7 +33,8 @@ QString textFromPath(const std::filesystem::path& path) {
 std::filesystem::path newFolderPath(const std::filesystem::path& folder, const QString& name) {
     std::filesystem::path result = folder;
     const auto& text = folder.native();
-    if (text.empty() || !isSeparator(text.back())) result += std::filesystem::path::preferred_separator;
+    if (text.empty() || !isSeparator(text.back()))
+        result += std::filesystem::path::preferred_separator;
     result += pathFromText(name).native();
     return result;
 }
@@ -44,7 +45,8 @@ std::vector<std::filesystem::path> foldersFromRoot(const std::filesystem::path& 
     for (;;) {
         chain.push_back(walk);
         const std::filesystem::path up = walk.parent_path();
-        if (up == walk || up.empty()) break;
+        if (up == walk || up.empty())
+            break;
         walk = up;
     }
     return {chain.rbegin(), chain.rend()};

@@ -32,7 +32,9 @@ namespace {
 // Without a first paint (a window started minimised, say) the port is probed after this.
 constexpr int kPaintFallbackMs = 250;
 
-QString text(const char* latin1) { return QString::fromLatin1(latin1); }
+QString text(const char* latin1) {
+    return QString::fromLatin1(latin1);
+}
 
 }  // namespace
 
@@ -46,9 +48,11 @@ FrmMain::FrmMain(AppOptions options)
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(text(apptexts::kInitialCaption));
     setWindowIcon(appIcon());
-    if (!m_options.dialogs) m_ownDialogs = std::make_unique<QtDialogs>();
+    if (!m_options.dialogs)
+        m_ownDialogs = std::make_unique<QtDialogs>();
     m_dialogs = m_options.dialogs ? m_options.dialogs : m_ownDialogs.get();
-    if (m_options.helpFiles.empty()) m_options.helpFiles = defaultHelpFiles();
+    if (m_options.helpFiles.empty())
+        m_options.helpFiles = defaultHelpFiles();
 
     buildWidgets();
     buildMenus();
@@ -101,7 +105,8 @@ void FrmMain::connectLink() {
     connect(worker, &LinkWorker::portsChosen, this, &FrmMain::portsChosen);
     connect(worker, &LinkWorker::comChosen, this,
             [this](int port, bool opened, const QString&) { comChosen(port, opened); });
-    connect(worker, &LinkWorker::portLost, this, [this](int port, const QString&) { portLost(port); });
+    connect(worker, &LinkWorker::portLost, this,
+            [this](int port, const QString&) { portLost(port); });
     connect(worker, &LinkWorker::statusChanged, LblStatus, &QLabel::setText);
     connect(worker, &LinkWorker::dotsChanged, this, [this](bool running) {
         if (running)
@@ -136,14 +141,16 @@ void FrmMain::centreOnScreen() {
 bool FrmMain::event(QEvent* event) {
     if (event->type() == QEvent::Paint && !m_linkStarted && isVisible()) {
         // The window system only now knows the frame round the window.
-        if (frameGeometry().size() != m_centredFrame) centreOnScreen();
+        if (frameGeometry().size() != m_centredFrame)
+            centreOnScreen();
         QTimer::singleShot(0, this, &FrmMain::startLink);
     }
     return QMainWindow::event(event);
 }
 
 void FrmMain::startLink() {
-    if (m_linkStarted) return;
+    if (m_linkStarted)
+        return;
     m_linkStarted = true;
     // 7.-8. ConfigPath is known; SetComPort runs on the link thread.
     m_link->post([path = m_configPath](LinkWorker& worker) { worker.setComPort(path); });
@@ -157,8 +164,10 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     }
     // A transfer runs: stop it only if the user says so, and close once it has ended.
     event->ignore();
-    if (m_closeRequested) return;
-    if (!m_dialogs->confirm(this, text(apptexts::kStopTransferQuestion))) return;
+    if (m_closeRequested)
+        return;
+    if (!m_dialogs->confirm(this, text(apptexts::kStopTransferQuestion)))
+        return;
     m_closeRequested = true;
     if (m_transferRunning)
         m_link->cancel();
@@ -180,7 +189,9 @@ void FrmMain::OptionRecipe_Click() {
     FrameFullInfo->hide();
 }
 
-void FrmMain::Timer1_Timer() { LblStatus->setText(LblStatus->text() + QLatin1Char('.')); }
+void FrmMain::Timer1_Timer() {
+    LblStatus->setText(LblStatus->text() + QLatin1Char('.'));
+}
 
 // ---- The "Back-Up" and "Restore" frame ---------------------------------------------------
 
@@ -220,8 +231,8 @@ void FrmMain::CmdOK_Click() {
     const RecipeNumberCheck check = checkRecipeNumber(toEightBit(TextNum->text()));
     if (check.result != RecipeNumberCheck::Result::Ok) {
         const std::string_view message = check.message();
-        m_dialogs->inform(this, QString::fromLatin1(message.data(),
-                                                    static_cast<qsizetype>(message.size())));
+        m_dialogs->inform(
+            this, QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
         return;
     }
     // 3.-4.
@@ -251,7 +262,8 @@ void FrmMain::CmdMixLog_Click() {
     CmdMixLog->setEnabled(false);
     const QString file = m_dialogs->saveFileName(this, text(apptexts::kMixLogDefaultName),
                                                  text(apptexts::kMixLogFilter));
-    if (!file.isEmpty()) LblMixLogFile->setText(file);
+    if (!file.isEmpty())
+        LblMixLogFile->setText(file);
     runTransfer([download = m_options.jobs.mixLog, path = pathFromText(file)](Transfer& t) {
         return download(t, path);
     });
@@ -261,14 +273,14 @@ void FrmMain::CmdMixLog_Click() {
 
 void FrmMain::MnuCom_Click(int index) {
     // 1.-3. The check mark moves at once.
-    if (m_ports.ComPort >= 1) MnuCom[m_ports.ComPort - 1]->setChecked(false);
+    if (m_ports.ComPort >= 1)
+        MnuCom[m_ports.ComPort - 1]->setChecked(false);
     m_ports.ComPort = index + 1;
     MnuCom[index]->setChecked(true);
     // 4.-5. Remembered and opened on the link thread.
     setExchangeRunning(true);
-    m_link->post([index, path = m_configPath](LinkWorker& worker) {
-        worker.chooseCom(index, path);
-    });
+    m_link->post(
+        [index, path = m_configPath](LinkWorker& worker) { worker.chooseCom(index, path); });
 }
 
 void FrmMain::MnuHelp_Click() {
@@ -277,7 +289,8 @@ void FrmMain::MnuHelp_Click() {
         inform(apptexts::kHelpNotFound);
         return;
     }
-    if (m_help) return;  // open already: neither read again nor moved
+    if (m_help)
+        return;  // open already: neither read again nor moved
     m_help = new FrmHelp();
     m_help->Form_Load(pos(), *file);
 }
@@ -297,12 +310,14 @@ void FrmMain::portsChosen(const PortReport& report) {
 
 void FrmMain::comChosen(int port, bool opened) {
     setExchangeRunning(false);
-    if (!opened) LblStatus->setText(apptexts::comOpenFailed(port));
+    if (!opened)
+        LblStatus->setText(apptexts::comOpenFailed(port));
 }
 
 void FrmMain::portLost(int port) {
     LblStatus->setText(apptexts::comLost(port));
-    if (m_transferRunning) m_portLostDuringTransfer = port;
+    if (m_transferRunning)
+        m_portLostDuringTransfer = port;
 }
 
 void FrmMain::jobFinished(Outcome outcome) {
@@ -317,7 +332,8 @@ void FrmMain::jobFinished(Outcome outcome) {
         m_portLostDuringTransfer = 0;
     }
     emit transferEnded(outcome);
-    if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
+    if (m_closeRequested)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 // ---- The interlock ------------------------------------------------------------------------
@@ -339,4 +355,6 @@ void FrmMain::setExchangeRunning(bool running) {
         MnuCom[i]->setEnabled(idle && m_ports.PortFound[static_cast<std::size_t>(i + 1)]);
 }
 
-void FrmMain::inform(const char* message) { m_dialogs->inform(this, text(message)); }
+void FrmMain::inform(const char* message) {
+    m_dialogs->inform(this, text(message));
+}

@@ -3,11 +3,11 @@
 #include "AppTexts.h"
 #include "DirList.h"
 #include "DriveList.h"
+#include "FrmHelp.h"
 #include "FrmMain.h"
 #include "Layout.h"
 #include "PanelFrame.h"
 #include "Ports.h"
-#include "FrmHelp.h"
 #include "Settings.h"
 #include "TabControl.h"
 
@@ -24,7 +24,9 @@
 
 namespace {
 
-QString text(const char* latin1) { return QString::fromLatin1(latin1); }
+QString text(const char* latin1) {
+    return QString::fromLatin1(latin1);
+}
 
 QFont arial(double pointSize, bool bold = false, bool italic = false) {
     QFont font(QStringLiteral("Arial"));
@@ -34,10 +36,13 @@ QFont arial(double pointSize, bool bold = false, bool italic = false) {
     return font;
 }
 
-QString code(const std::string& value) { return QString::fromStdString(value); }
+QString code(const std::string& value) {
+    return QString::fromStdString(value);
+}
 
 bool takesFocus(const QWidget* widget) {
-    while (widget->focusProxy()) widget = widget->focusProxy();
+    while (widget->focusProxy())
+        widget = widget->focusProxy();
     return widget->focusPolicy() != Qt::NoFocus;
 }
 
@@ -72,8 +77,8 @@ void FrmMain::buildWidgets() {
     status.setColor(QPalette::Window, status.color(QPalette::HighlightedText));
     LblStatus->setPalette(status);
 
-    SSTab1 = add<TabControl>("SSTab1", QStringList{text(apptexts::kTabBackup),
-                                                   text(apptexts::kTabMixLog)},
+    SSTab1 = add<TabControl>("SSTab1",
+                             QStringList{text(apptexts::kTabBackup), text(apptexts::kTabMixLog)},
                              twipsToPixels(kTabRowHeight));
     for (int i = 0; i < 2; ++i) {
         const std::string_view pageName = i == 0 ? kBackupPage : kMixLogPage;
@@ -117,7 +122,8 @@ void FrmMain::buildWidgets() {
 
     // Labels wrap inside their boxes from the top left, as the old ones did.
     for (QLabel* label : client->findChildren<QLabel*>()) {
-        if (label == LblStatus) continue;
+        if (label == LblStatus)
+            continue;
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
@@ -150,7 +156,8 @@ void FrmMain::applyLayout() {
     for (const Place& place : frmMainLayout()) {
         QWidget* widget = named(place.name);
         widget->setGeometry(place.pixels());
-        if (place.pointSize > 0) widget->setFont(arial(place.pointSize, place.bold, place.italic));
+        if (place.pointSize > 0)
+            widget->setFont(arial(place.pointSize, place.bold, place.italic));
     }
     // The window keeps the size of its client area and menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -19,15 +19,18 @@ std::vector<std::filesystem::path> defaultHelpFiles() {
 std::optional<std::filesystem::path> findHelpFile(
     const std::vector<std::filesystem::path>& candidates) {
     for (const auto& file : candidates)
-        if (isOrdinaryFile(file)) return file;
+        if (isOrdinaryFile(file))
+            return file;
     return std::nullopt;
 }
 
 QString readHelpText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
+    if (!in)
+        return {};
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return {};
+    if (in.bad())
+        return {};
     // Written on any system: CR LF and a lone CR break lines as LF does.
     QString text = fromEightBit(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -64,12 +64,17 @@ QRect Place::pixels() const {
     return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
 }
 
-std::span<const Place> frmMainLayout() { return kMain; }
+std::span<const Place> frmMainLayout() {
+    return kMain;
+}
 
-std::span<const Place> frmHelpLayout() { return kHelp; }
+std::span<const Place> frmHelpLayout() {
+    return kHelp;
+}
 
 const Place& placeOf(std::span<const Place> layout, std::string_view name) {
     for (const Place& p : layout)
-        if (p.name == name) return p;
+        if (p.name == name)
+            return p;
     std::abort();
 }

@@ -22,8 +22,8 @@ struct Place {
     int top = 0;
     int width = 0;
     int height = 0;
-    int tabIndex = -1;        // -1: not in the focus order
-    double pointSize = 0;     // Arial; 0: the container's font
+    int tabIndex = -1;     // -1: not in the focus order
+    double pointSize = 0;  // Arial; 0: the container's font
     bool bold = false;
     bool italic = false;
 

@@ -19,10 +19,13 @@ void LinkThread::post(std::function<void(LinkWorker&)> call) {
         worker, [worker, call = std::move(call)] { call(*worker); }, Qt::QueuedConnection);
 }
 
-void LinkThread::cancel() { m_worker->requestCancel(); }
+void LinkThread::cancel() {
+    m_worker->requestCancel();
+}
 
 void LinkThread::stop() {
-    if (!m_thread.isRunning()) return;
+    if (!m_thread.isRunning())
+        return;
     m_worker->requestCancel();
     LinkWorker* worker = m_worker;
     QThread* thread = &m_thread;

@@ -13,24 +13,28 @@ LinkWorker::~LinkWorker() = default;
 void LinkWorker::requestCancel() {
     std::lock_guard lock(m_cancelMutex);
     m_cancelPending = true;
-    if (m_link) m_link->requestCancel();
+    if (m_link)
+        m_link->requestCancel();
 }
 
 SerialLink& LinkWorker::link() {
-    if (m_link) return *m_link;
+    if (m_link)
+        return *m_link;
     auto created = std::make_unique<SerialLink>();
     created->setReplySilence(m_setup.timing.replySilence);
     created->setPortLostHandler(
         [this](const QString& why) { emit portLost(m_state.ComPort, why); });
     std::lock_guard lock(m_cancelMutex);
-    if (m_cancelPending) created->requestCancel();
+    if (m_cancelPending)
+        created->requestCancel();
     m_link = std::move(created);
     return *m_link;
 }
 
 void LinkWorker::setComPort(const std::filesystem::path& configPath) {
     SerialLink& com1 = link();
-    if (m_setup.beforeProbe) m_setup.beforeProbe();
+    if (m_setup.beforeProbe)
+        m_setup.beforeProbe();
     const SetComPortResult result = SetComPort(com1, m_state, configPath);
     emit portsChosen(PortReport{m_state, result.noPortFound, result.opened});
 }
@@ -44,15 +48,15 @@ void LinkWorker::chooseCom(int index, const std::filesystem::path& configPath) {
 void LinkWorker::runJob(const Job& job) {
     SerialLink& com1 = link();
     PortLine line(com1);
-    WindowView view(
-        WindowView::Sinks{
-            [this](const QString& text) { emit statusChanged(text); },
-            [this](bool running) { emit dotsChanged(running); },
-            [this, &com1](const std::string& text) {
-                return m_setup.confirm && m_setup.confirm(text, [&com1] { return com1.cancelled(); });
-            },
-        },
-        *m_setup.folder);
+    WindowView view(WindowView::Sinks{
+                        [this](const QString& text) { emit statusChanged(text); },
+                        [this](bool running) { emit dotsChanged(running); },
+                        [this, &com1](const std::string& text) {
+                            return m_setup.confirm &&
+                                   m_setup.confirm(text, [&com1] { return com1.cancelled(); });
+                        },
+                    },
+                    *m_setup.folder);
     Transfer transfer{line, view, m_setup.timing};
     Outcome outcome = Outcome::Failed;
     try {

@@ -1,7 +1,7 @@
 #include "PanelFrame.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+#include <QPainter>
 
 PanelFrame::PanelFrame(QWidget* parent) : QWidget(parent) {
     // Covers whatever lies behind it, as the stacked panels must.
@@ -22,7 +22,8 @@ void PanelFrame::paintEvent(QPaintEvent*) {
     // of their own above the line.
     qDrawShadeRect(&painter, rect().adjusted(0, lineY, 0, 0), palette(), true, 1, 0);
 
-    if (m_caption.isEmpty()) return;
+    if (m_caption.isEmpty())
+        return;
     constexpr int kCaptionLeft = 8;
     constexpr int kCaptionPad = 2;
     const QRect text(kCaptionLeft, 0, metrics.horizontalAdvance(m_caption) + 2 * kCaptionPad,

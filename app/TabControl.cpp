@@ -42,26 +42,35 @@ TabControl::TabControl(const QStringList& captions, int tabRowHeight, QWidget* p
     m_tabBar->setDrawBase(false);
     m_tabBar->setExpanding(true);
     m_tabBar->setUsesScrollButtons(false);
-    for (const QString& caption : captions) m_tabBar->addTab(caption);
+    for (const QString& caption : captions)
+        m_tabBar->addTab(caption);
     m_tabBar->raise();
     setFocusProxy(m_tabBar);
     connect(m_tabBar, &QTabBar::currentChanged, this, &TabControl::showPage);
     showPage(0);
 }
 
-QWidget* TabControl::page(int index) const { return m_pages.value(index); }
+QWidget* TabControl::page(int index) const {
+    return m_pages.value(index);
+}
 
-int TabControl::currentIndex() const { return m_tabBar->currentIndex(); }
+int TabControl::currentIndex() const {
+    return m_tabBar->currentIndex();
+}
 
-void TabControl::setCurrentIndex(int index) { m_tabBar->setCurrentIndex(index); }
+void TabControl::setCurrentIndex(int index) {
+    m_tabBar->setCurrentIndex(index);
+}
 
 void TabControl::showPage(int index) {
-    for (int i = 0; i < m_pages.size(); ++i) m_pages[i]->setVisible(i == index);
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->setVisible(i == index);
     m_tabBar->raise();
 }
 
 void TabControl::resizeEvent(QResizeEvent*) {
     m_border->setGeometry(0, m_rowHeight - 1, width(), height() - m_rowHeight + 1);
-    for (QWidget* page : m_pages) page->setGeometry(rect());
+    for (QWidget* page : m_pages)
+        page->setGeometry(rect());
     m_tabBar->setGeometry(0, 0, width(), m_rowHeight);
 }

@@ -29,10 +29,12 @@ public:
 
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override {
         shown.push_back({message, parent && parent->isVisible()});
-        if (onShow) onShow(message);
-        if (!answers.isEmpty()) return answers.takeFirst();
+        if (onShow)
+            onShow(message);
+        if (!answers.isEmpty())
+            return answers.takeFirst();
         return message.defaultButton != QMessageBox::NoButton ? message.defaultButton
-                                                               : QMessageBox::Ok;
+                                                              : QMessageBox::Ok;
     }
 
     QString saveFileName(QWidget*, const QString& defaultName, const QString& filter) override {
@@ -44,7 +46,8 @@ public:
 
     QStringList texts() const {
         QStringList out;
-        for (const Shown& s : shown) out << s.message.text;
+        for (const Shown& s : shown)
+            out << s.message.text;
         return out;
     }
 };

@@ -40,12 +40,15 @@ struct WindowBench {
         }
         setDevices(devices);
         qputenv("KORVANE_CONFIG", configFile().toLocal8Bit());
-        if (!config.isEmpty()) writeFile(configFile(), config);
+        if (!config.isEmpty())
+            writeFile(configFile(), config);
         QDir(dir.path()).mkpath(QStringLiteral("work"));
         options.dialogs = &dialogs;
         options.workingFolder = path("work");
         options.helpFiles = {path("help.txt")};
-        options.drives = [this] { return std::vector<std::filesystem::path>{dir.path().toStdString()}; };
+        options.drives = [this] {
+            return std::vector<std::filesystem::path>{dir.path().toStdString()};
+        };
     }
     ~WindowBench() {
         window.reset();
@@ -69,7 +72,8 @@ struct WindowBench {
         build();
         QSignalSpy done(window.get(), &FrmMain::startUpDone);
         window->Form_Load();
-        if (done.isEmpty()) done.wait(5000);
+        if (done.isEmpty())
+            done.wait(5000);
         return *window;
     }
     FrmMain& build() {

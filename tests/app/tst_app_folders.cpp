@@ -17,7 +17,8 @@ namespace {
 
 QStringList entries(const QListWidget* list) {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
     return out;
 }
 
@@ -48,15 +49,29 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
 #ifdef _WIN32
-        QTest::newRow("drive root") << "C:\\" << "Jobs" << "C:\\Jobs";
-        QTest::newRow("folder") << "C:\\Data" << "Jobs" << "C:\\Data\\Jobs";
+        QTest::newRow("drive root") << "C:\\"
+                                    << "Jobs"
+                                    << "C:\\Jobs";
+        QTest::newRow("folder") << "C:\\Data"
+                                << "Jobs"
+                                << "C:\\Data\\Jobs";
 #else
-        QTest::newRow("root") << "/" << "Jobs" << "/Jobs";
-        QTest::newRow("folder") << "/srv/data" << "Jobs" << "/srv/data/Jobs";
-        QTest::newRow("name kept as typed") << "/srv" << " Site A " << "/srv/ Site A ";
-        QTest::newRow("two names") << "/srv" << "a/b" << "/srv/a/b";
+        QTest::newRow("root") << "/"
+                              << "Jobs"
+                              << "/Jobs";
+        QTest::newRow("folder") << "/srv/data"
+                                << "Jobs"
+                                << "/srv/data/Jobs";
+        QTest::newRow("name kept as typed") << "/srv"
+                                            << " Site A "
+                                            << "/srv/ Site A ";
+        QTest::newRow("two names") << "/srv"
+                                   << "a/b"
+                                   << "/srv/a/b";
         // A name that looks absolute still lands inside the backup folder.
-        QTest::newRow("absolute-looking name") << "/srv" << "/etc" << "/srv//etc";
+        QTest::newRow("absolute-looking name") << "/srv"
+                                               << "/etc"
+                                               << "/srv//etc";
 #endif
     }
 
@@ -75,10 +90,10 @@ private slots:
         QTest::newRow("a new name") << "Jobs" << QStringList() << QString() << "Jobs";
         QTest::newRow("blanks kept") << " Site A " << QStringList() << QString() << " Site A ";
         QTest::newRow("empty name")
-            << "" << QStringList()
-            << "Please enter a directory name in the box provided" << QString();
-        QTest::newRow("exists already") << "Old" << QStringList{"Old"}
-                                        << "Error creating directory. Please check" << QString();
+            << "" << QStringList() << "Please enter a directory name in the box provided"
+            << QString();
+        QTest::newRow("exists already")
+            << "Old" << QStringList{"Old"} << "Error creating directory. Please check" << QString();
         QTest::newRow("parent missing") << "nothere/child" << QStringList()
                                         << "Error creating directory. Please check" << QString();
         QTest::newRow("inside an existing folder")
@@ -145,7 +160,10 @@ private slots:
         expected << "/";
         for (const fs::path& part : fs::path(bench.dir.path().toStdString()).relative_path())
             expected << QString::fromStdString(part.string());
-        expected << "work" << "Alpha" << "beta" << "gamma";
+        expected << "work"
+                 << "Alpha"
+                 << "beta"
+                 << "gamma";
         QCOMPARE(entries(list), expected);
         // The current folder is the highlighted entry, its subfolders one step deeper.
         QCOMPARE(list->currentItem()->text(), QStringLiteral("work"));
@@ -160,7 +178,8 @@ private slots:
         FrmMain& w = bench.start();
         auto* list = bench.find<DirList>("DirBackup");
         QListWidgetItem* site = entry(list, "Site");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(site).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(site).center());
         QCOMPARE(list->currentItem(), site);
         QCOMPARE(w.backupFolder(), bench.path("work"));
 
@@ -193,7 +212,8 @@ private slots:
         // Two "drives" side by side: picking one goes back to where the user last was on it,
         // which need not be its root; a drive not visited yet opens at its root.
         WindowBench bench({1});
-        for (const char* name : {"A/sub", "B/x"}) QDir(bench.dir.path()).mkpath(QLatin1String(name));
+        for (const char* name : {"A/sub", "B/x"})
+            QDir(bench.dir.path()).mkpath(QLatin1String(name));
         const fs::path a = bench.path("A");
         const fs::path b = bench.path("B");
         bench.options.drives = [&] { return std::vector<fs::path>{a, b}; };

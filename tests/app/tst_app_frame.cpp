@@ -66,14 +66,15 @@ void logAll(WindowBench& bench, JobLog& log) {
 QStringList visiblePanels(const WindowBench& bench) {
     QStringList out;
     for (const char* name : {"FrameFullInfo", "FrameRecNum", "FrameRecipeInfo"})
-        if (bench.find<QWidget>(name)->isVisibleTo(bench.window.get())) out << name;
+        if (bench.find<QWidget>(name)->isVisibleTo(bench.window.get()))
+            out << name;
     return out;
 }
 
 void click(const WindowBench& bench, const QString& what) {
     if (what == QLatin1String("Full") || what == QLatin1String("Recipes")) {
-        auto* option = bench.find<QRadioButton>(what == QLatin1String("Full") ? "OptionFull"
-                                                                              : "OptionRecipe");
+        auto* option =
+            bench.find<QRadioButton>(what == QLatin1String("Full") ? "OptionFull" : "OptionRecipe");
         // On the round indicator: the rest of the box is not the button's.
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
     } else {
@@ -91,8 +92,8 @@ private slots:
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<QStringList>("visible");
         QTest::newRow("Recipes") << QStringList{"Recipes"} << QStringList{"FrameRecipeInfo"};
-        QTest::newRow("Recipes, Full") << QStringList{"Recipes", "Full"}
-                                       << QStringList{"FrameFullInfo"};
+        QTest::newRow("Recipes, Full")
+            << QStringList{"Recipes", "Full"} << QStringList{"FrameFullInfo"};
         QTest::newRow("Full") << QStringList{"Full"} << QStringList{"FrameFullInfo"};
         QTest::newRow("Recipes, Back-Up")
             << QStringList{"Recipes", "CmdBackUp"} << QStringList{"FrameRecNum"};
@@ -111,7 +112,8 @@ private slots:
         WindowBench bench({1});
         logAll(bench, log);
         bench.start();
-        for (const QString& what : clicks) click(bench, what);
+        for (const QString& what : clicks)
+            click(bench, what);
         QCOMPARE(visiblePanels(bench), visible);
         QVERIFY(log.names().isEmpty());  // the options and the panel start nothing
     }
@@ -141,9 +143,15 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("job");
-        QTest::newRow("Full Back-Up") << "Full" << "CmdBackUp" << "fullBackup";
-        QTest::newRow("Full Restore") << "Full" << "CmdRestore" << "fullRestore";
-        QTest::newRow("Recipes Restore") << "Recipes" << "CmdRestore" << "recipeRestore";
+        QTest::newRow("Full Back-Up") << "Full"
+                                      << "CmdBackUp"
+                                      << "fullBackup";
+        QTest::newRow("Full Restore") << "Full"
+                                      << "CmdRestore"
+                                      << "fullRestore";
+        QTest::newRow("Recipes Restore") << "Recipes"
+                                         << "CmdRestore"
+                                         << "recipeRestore";
     }
 
     void buttonsStartTheirTransfer() {
@@ -233,7 +241,8 @@ private slots:
         for (const char* name : {"CmdBackUp", "CmdRestore", "CmdOK", "CmdMixLog"})
             QVERIFY2(!bench.find<QWidget>(name)->isEnabled(), name);
         for (int i = 0; i < 10; ++i)
-            QVERIFY(!bench.find<QAction>(qPrintable(QStringLiteral("MnuCom%1").arg(i)))->isEnabled());
+            QVERIFY(
+                !bench.find<QAction>(qPrintable(QStringLiteral("MnuCom%1").arg(i)))->isEnabled());
         // ...while the folder chooser, the options, the tabs and Help are.
         for (const char* name : {"Drive1", "DirBackup", "TextNewDir", "CmdNewDir", "OptionFull",
                                  "OptionRecipe", "SSTab1", "CmdCancel"})
@@ -256,8 +265,9 @@ private slots:
         // Only the ports that opened come back.
         for (int i = 0; i < 10; ++i) {
             const bool found = i == 1 || i == 5;
-            QCOMPARE(bench.find<QAction>(qPrintable(QStringLiteral("MnuCom%1").arg(i)))->isEnabled(),
-                     found);
+            QCOMPARE(
+                bench.find<QAction>(qPrintable(QStringLiteral("MnuCom%1").arg(i)))->isEnabled(),
+                found);
         }
         QCOMPARE(held.runs.load(), 1);
     }
@@ -277,7 +287,8 @@ private slots:
                 seen.push_back(t.view.backupFolder());
             }
             firstRead = true;
-            while (!readAgain && !t.line.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!readAgain && !t.line.cancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::lock_guard lock(mutex);
             seen.push_back(t.view.backupFolder());
             return Outcome::Success;
@@ -410,7 +421,8 @@ private slots:
         click(bench, "Recipes");
         click(bench, "CmdBackUp");
         click(bench, "CmdCancel");
-        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Recipe Backup Cancelled"));
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(),
+                 QStringLiteral("Recipe Backup Cancelled"));
         QCOMPARE(visiblePanels(bench), QStringList{"FrameRecipeInfo"});
         QTest::qWait(50);
         QVERIFY(log.names().isEmpty());
@@ -419,8 +431,10 @@ private slots:
     void mixLogDownload_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("label");
-        QTest::newRow("a file") << "/var/log/korvane/today.txt" << "/var/log/korvane/today.txt";
-        QTest::newRow("cancelled") << "" << "earlier.txt";
+        QTest::newRow("a file") << "/var/log/korvane/today.txt"
+                                << "/var/log/korvane/today.txt";
+        QTest::newRow("cancelled") << ""
+                                   << "earlier.txt";
     }
 
     void mixLogDownload() {

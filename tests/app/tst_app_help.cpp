@@ -154,10 +154,10 @@ private slots:
         QCOMPARE(QString::fromStdString(found->string()), installed);
         // Beside the program wins when both are there.
         bench.writeHelp("beside");
-        QCOMPARE(QString::fromStdString(
-                     findHelpFile({bench.helpFile().toStdString(), installed.toStdString()})
-                         ->string()),
-                 bench.helpFile());
+        QCOMPARE(
+            QString::fromStdString(
+                findHelpFile({bench.helpFile().toStdString(), installed.toStdString()})->string()),
+            bench.helpFile());
     }
 
     void defaultPlacesFollowTheProgram() {
@@ -172,7 +172,8 @@ private slots:
     void shippedHelpIsBesideTheBuiltProgram() {
         // The build copies help.txt beside the programs, so a build-tree run finds it.
         const QString bin = qEnvironmentVariable("KORVANE_BIN_DIR");
-        if (bin.isEmpty()) QSKIP("KORVANE_BIN_DIR not set");
+        if (bin.isEmpty())
+            QSKIP("KORVANE_BIN_DIR not set");
         const QByteArray text = WindowBench::readFile(bin + QStringLiteral("/help.txt"));
         QVERIFY(text.contains("KORVANE UTILITY"));
         QVERIFY(text.contains("Successful backup"));

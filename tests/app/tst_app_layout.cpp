@@ -20,7 +20,9 @@
 
 namespace {
 
-int px(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+int px(int twips) {
+    return static_cast<int>(std::lround(twips / 15.0));
+}
 
 }  // namespace
 
@@ -105,7 +107,8 @@ private slots:
             {"LblMixLogFile", frame3, {1200, 420, 3855, 735}},
             {"CmdMixLog", frame3, {1560, 1680, 2055, 372}},
         };
-        for (const Row& row : rows) QTest::newRow(row.name) << row.name << row.parent << row.twips;
+        for (const Row& row : rows)
+            QTest::newRow(row.name) << row.name << row.parent << row.twips;
     }
 
     void places() {
@@ -117,8 +120,8 @@ private slots:
         QWidget* widget = w.findChild<QWidget*>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
-        QCOMPARE(widget->geometry(), QRect(px(twips.x()), px(twips.y()), px(twips.width()),
-                                           px(twips.height())));
+        QCOMPARE(widget->geometry(),
+                 QRect(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height())));
     }
 
     void tabPagesCoverTheTabControl() {
@@ -172,7 +175,8 @@ private slots:
             {"TextNum", ""},
             {"TextNewDir", ""},
         };
-        for (const auto& row : rows) QTest::newRow(row[0]) << row[0] << row[1];
+        for (const auto& row : rows)
+            QTest::newRow(row[0]) << row[0] << row[1];
     }
 
     void texts() {
@@ -203,8 +207,9 @@ private slots:
     void accessCodesFromSettings() {
         WindowBench bench({}, "[Settings]\nFullModeCode=11111\nRecipeModeCode=22222\n");
         FrmMain& w = bench.build();
-        QCOMPARE(bench.find<QLabel>("Label2")->text(),
-                 QStringLiteral("1. On the Korvane log into the operator panel using the code 11111"));
+        QCOMPARE(
+            bench.find<QLabel>("Label2")->text(),
+            QStringLiteral("1. On the Korvane log into the operator panel using the code 11111"));
         QCOMPARE(bench.find<QLabel>("Label7")->text(),
                  QStringLiteral("On the Korvane log into the operator panel using the code 22222"));
         Q_UNUSED(w);
@@ -222,20 +227,20 @@ private slots:
             bool italic;
         };
         const Row rows[] = {
-            {"FrmMain", 8.25, false, false},      {"LblStatus", 9, true, false},
-            {"SSTab1", 8.25, false, false},       {"OptionFull", 9, true, false},
-            {"OptionRecipe", 9, true, false},     {"Label5", 8.25, false, false},
-            {"Drive1", 8.25, false, false},       {"DirBackup", 8.25, false, false},
-            {"TextNewDir", 8.25, false, false},   {"CmdNewDir", 8.25, false, false},
-            {"CmdBackUp", 8.25, true, false},     {"CmdRestore", 8.25, true, false},
-            {"FrameFullInfo", 7.5, false, false}, {"FrameRecNum", 7.5, false, false},
+            {"FrmMain", 8.25, false, false},        {"LblStatus", 9, true, false},
+            {"SSTab1", 8.25, false, false},         {"OptionFull", 9, true, false},
+            {"OptionRecipe", 9, true, false},       {"Label5", 8.25, false, false},
+            {"Drive1", 8.25, false, false},         {"DirBackup", 8.25, false, false},
+            {"TextNewDir", 8.25, false, false},     {"CmdNewDir", 8.25, false, false},
+            {"CmdBackUp", 8.25, true, false},       {"CmdRestore", 8.25, true, false},
+            {"FrameFullInfo", 7.5, false, false},   {"FrameRecNum", 7.5, false, false},
             {"FrameRecipeInfo", 7.5, false, false}, {"Label2", 7.5, false, false},
-            {"Label3", 7.5, false, false},        {"Label4", 7.5, false, false},
-            {"Label9", 7.5, false, false},        {"Label6", 7.5, false, false},
-            {"TextNum", 10.5, true, false},       {"CmdOK", 7.5, false, false},
-            {"CmdCancel", 7.5, false, false},     {"Label7", 7.5, false, false},
-            {"Label1", 7.5, false, false},        {"Frame3", 9, true, true},
-            {"Label8", 7.5, true, false},         {"LblMixLogFile", 7.5, false, false},
+            {"Label3", 7.5, false, false},          {"Label4", 7.5, false, false},
+            {"Label9", 7.5, false, false},          {"Label6", 7.5, false, false},
+            {"TextNum", 10.5, true, false},         {"CmdOK", 7.5, false, false},
+            {"CmdCancel", 7.5, false, false},       {"Label7", 7.5, false, false},
+            {"Label1", 7.5, false, false},          {"Frame3", 9, true, true},
+            {"Label8", 7.5, true, false},           {"LblMixLogFile", 7.5, false, false},
             {"CmdMixLog", 7.5, true, false},
         };
         for (const Row& row : rows)
@@ -275,9 +280,9 @@ private slots:
         WindowBench bench;
         FrmMain& w = bench.build();
         const QStringList expected{
-            "SSTab1",    "CmdMixLog", "CmdCancel",  "CmdOK",     "TextNum",
-            "OptionFull", "OptionRecipe", "DirBackup", "CmdBackUp", "CmdRestore",
-            "CmdNewDir", "Drive1",    "TextNewDir",
+            "SSTab1",     "CmdMixLog",    "CmdCancel",  "CmdOK",     "TextNum",
+            "OptionFull", "OptionRecipe", "DirBackup",  "CmdBackUp", "CmdRestore",
+            "CmdNewDir",  "Drive1",       "TextNewDir",
         };
         QWidget* tabRow = w.findChild<QWidget*>(QStringLiteral("SSTab1"))->focusProxy();
         QVERIFY(tabRow);
@@ -285,7 +290,8 @@ private slots:
         for (QWidget* next = tabRow->nextInFocusChain(); next != tabRow;
              next = next->nextInFocusChain()) {
             const QString name = next->objectName();
-            if (expected.contains(name) && !seen.contains(name)) seen << name;
+            if (expected.contains(name) && !seen.contains(name))
+                seen << name;
         }
         QCOMPARE(seen, expected);
     }

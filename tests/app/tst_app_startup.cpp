@@ -20,7 +20,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == QEvent::Paint)
+            ++paints;
         return false;
     }
 };
@@ -89,11 +90,10 @@ private slots:
         QTest::addColumn<QByteArray>("configAfter");
         QTest::newRow("no file, ports 3 and 5")
             << QList<int>{3, 5} << QByteArray() << 3 << QByteArray("[Settings]\nPort=3\n");
-        QTest::newRow("stored 5 usable")
-            << QList<int>{3, 5} << QByteArray("[Settings]\nPort=5\n") << 5
-            << QByteArray("[Settings]\nPort=5\n");
-        QTest::newRow("stored abc") << QList<int>{2, 4} << QByteArray("[Settings]\nPort=abc\n")
-                                    << 2 << QByteArray("[Settings]\nPort=2\n");
+        QTest::newRow("stored 5 usable") << QList<int>{3, 5} << QByteArray("[Settings]\nPort=5\n")
+                                         << 5 << QByteArray("[Settings]\nPort=5\n");
+        QTest::newRow("stored abc") << QList<int>{2, 4} << QByteArray("[Settings]\nPort=abc\n") << 2
+                                    << QByteArray("[Settings]\nPort=2\n");
         QTest::newRow("port 10 alone") << QList<int>{10} << QByteArray("[Settings]\nPort=10\n")
                                        << 10 << QByteArray("[Settings]\nPort=10\n");
     }
@@ -166,7 +166,8 @@ private slots:
         bench.peers[5]->hangUp();
         comItem(bench, 5)->trigger();
         QTRY_VERIFY(!w.exchangeRunning());
-        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Com 5 could not be opened"));
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(),
+                 QStringLiteral("Com 5 could not be opened"));
         QCOMPARE(checkedPorts(bench), QList<int>{5});
         QCOMPARE(WindowBench::readFile(bench.configFile()), QByteArray("[Settings]\nPort=5\n"));
         // The menu stays usable: going back to port 3 works.
@@ -181,7 +182,8 @@ private slots:
         bench.options.jobs.fullBackup = [&](Transfer& t) {
             t.view.setStatus("Receiving data 1");
             std::string rx;
-            while (!release && !t.line.cancelled()) t.line.ReadReply(rx);
+            while (!release && !t.line.cancelled())
+                t.line.ReadReply(rx);
             t.view.setStatus("Incomplete backup");
             return Outcome::Failed;
         };
