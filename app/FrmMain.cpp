@@ -1,6 +1,7 @@
 #include "FrmMain.h"
 
 #include "AppIcon.h"
+#include "AppLog.h"
 #include "AppTexts.h"
 #include "Dialogs.h"
 #include "DirList.h"
@@ -169,6 +170,7 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     if (!m_dialogs->confirm(this, text(apptexts::kStopTransferQuestion)))
         return;
     m_closeRequested = true;
+    qCInfo(lcApp) << "stopping the transfer to close the window";
     if (m_transferRunning)
         m_link->cancel();
     else
@@ -299,6 +301,8 @@ void FrmMain::MnuHelp_Click() {
 
 void FrmMain::portsChosen(const PortReport& report) {
     m_ports = report.state;
+    qCDebug(lcApp) << "ports found:" << m_ports.PortCount << "chosen:" << m_ports.ComPort
+                   << "opened:" << report.opened;
     setExchangeRunning(false);
     if (report.noPortFound) {
         inform(apptexts::kNoComPort);
@@ -310,11 +314,13 @@ void FrmMain::portsChosen(const PortReport& report) {
 
 void FrmMain::comChosen(int port, bool opened) {
     setExchangeRunning(false);
+    qCDebug(lcApp) << "port" << port << (opened ? "opened" : "could not be opened");
     if (!opened)
         LblStatus->setText(apptexts::comOpenFailed(port));
 }
 
 void FrmMain::portLost(int port) {
+    qCInfo(lcApp) << "port" << port << "lost";
     LblStatus->setText(apptexts::comLost(port));
     if (m_transferRunning)
         m_portLostDuringTransfer = port;
@@ -325,6 +331,7 @@ void FrmMain::jobFinished(Outcome outcome) {
     Timer1->stop();
     m_transferRunning = false;
     setExchangeRunning(false);
+    qCDebug(lcApp) << "transfer ended:" << static_cast<int>(outcome);
     if (m_portLostDuringTransfer) {
         // The final status would otherwise hide why the transfer failed.
         LblStatus->setText(LblStatus->text() + QStringLiteral(" (") +
