@@ -24,9 +24,10 @@ constexpr auto kSlice = 50ms;
 constexpr auto kCharTime = std::chrono::microseconds(1042);
 constexpr auto kDrainMargin = 250ms;
 
+// Rounded up: a wait cut to whole milliseconds downwards would end before its deadline.
 std::chrono::milliseconds until(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max(left, 0ms);
 }
 
@@ -214,9 +215,8 @@ void SerialLink::Delay(int ms) {
     if (ms <= 0) return;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     while (isOpen() && !cancelled()) {
-        const auto left = until(deadline);
-        if (left <= 0ms) return;
-        if (pump(std::min(left, kSlice))) {
+        if (Clock::now() >= deadline) return;
+        if (pump(std::min(until(deadline), kSlice))) {
             // Let a stream gather for a moment: a wake-up per byte at 960 bytes a second
             // costs CPU for nothing, and the system holds far more than 20 ms of bytes.
             QThread::msleep(static_cast<unsigned long>(std::min(until(deadline), 20ms).count()));

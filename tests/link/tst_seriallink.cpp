@@ -159,6 +159,18 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // A pause never ends early: the controller's timing (5 ms before every CR of an upload)
+    // is a minimum. Twenty 5 ms pauses must take at least 100 ms.
+    void delayLastsAtLeastItsTime() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.device()));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) link.Delay(5);
+        QVERIFY(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100));
+    }
+
     void noPortReturnsAtOnce() {
         SerialLink link;
         QElapsedTimer clock;

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Measures every transfer against its protocol floor, with korvane-sim paced like 9600 baud.
+
+Usage: bench.py BUILD_DIR [--rows backup,restore,...]
+Prints a table and writes it, with the commit and the core count, under bench/results/.
+"""
+import argparse
+import datetime
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import floors
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+TARGETS = {
+    'wall': 1.01,        # at most this × the floor
+    'cpu': 1.0,          # % of one core
+    'loop_p99': 16.0,    # ms
+    'startup': 300.0,    # ms
+    'rss_window': 60.0,  # MB
+    'rss_cli': 20.0,     # MB
+}
+
+
+class Sim:
+    def __init__(self, build, state, extra=()):
+        self.trace = os.path.join(state, 'trace.txt')
+        self.proc = subprocess.Popen(
+            [os.path.join(build, 'bin', 'korvane-sim'), '--state', state, '--trace', self.trace,
+             *extra], stdout=subprocess.PIPE, text=True)
+        self.device = self.proc.stdout.readline().strip()
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        self.proc.wait(timeout=20)
+        return floors.read_trace(self.trace)
+
+
+def run_measured(argv, env=None):
+    """Runs argv to its end: (exit status, wall s, user+system s, peak RSS MB)."""
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.monotonic() - start
+    output = proc.stdout.read().decode('latin-1')
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, output
+
+
+def cli_row(build, name, kind, folder, args, sim_state, sim_extra=()):
+    sim = Sim(build, sim_state, sim_extra)
+    korvane = os.path.join(build, 'bin', 'korvane')
+    rc, wall, cpu, rss, output = run_measured([korvane, '--device', sim.device, *args],
+                                             env=dict(os.environ, KORVANE_CONFIG=os.path.join(
+                                                 folder, 'config.ini')))
+    events = sim.stop()
+    floor, _ = floors.floor_ms(kind, events)
+    last = output.strip().splitlines()[-1] if output.strip() else ''
+    return {'row': name, 'status': last, 'exit': rc, 'floor_s': floor / 1000, 'wall_s': wall,
+            'ratio': wall / (floor / 1000), 'cpu_pct': 100 * cpu / wall, 'rss_mb': rss}
+
+
+def window_row(build, work):
+    """The window program during a full backup, started with ten ports to probe."""
+    state = os.path.join(work, 'sim-window')
+    os.makedirs(state)
+    sim = Sim(build, state)
+    ports = [sim.device] + [os.path.join(work, f'no-such-port-{n}') for n in range(2, 11)]
+    folder = os.path.join(work, 'window-backup')
+    os.makedirs(folder)
+    probe = os.path.join(work, 'probe.json')
+    env = dict(os.environ, KORVANE_PORTS=':'.join(ports), QT_QPA_PLATFORM='offscreen',
+               KORVANE_CONFIG=os.path.join(work, 'window-config.ini'),
+               KORVANE_BENCH_PROBE=probe, KORVANE_BENCH_AUTORUN='full-backup',
+               KORVANE_BENCH_T0=str(time.clock_gettime_ns(time.CLOCK_MONOTONIC)))
+    rc, wall, cpu, rss, _ = run_in(folder, [os.path.join(build, 'bin', 'korvane-utility-bench')], env)
+    events = sim.stop()
+    with open(probe) as f:
+        p = json.load(f)
+    floor, _ = floors.floor_ms('backup', events)
+    transfer_s = p['transfer_ms'] / 1000
+    return {'row': 'window: full backup', 'status': p.get('status', ''), 'exit': rc,
+            'floor_s': floor / 1000, 'wall_s': transfer_s, 'ratio': transfer_s / (floor / 1000),
+            'cpu_pct': 100 * cpu / wall, 'rss_mb': rss, 'loop_p99_ms': p['loop_p99_ms'],
+            'loop_max_ms': p['loop_max_ms'], 'startup_ms': p['startup_ms']}
+
+
+def run_in(folder, argv, env):
+    cwd = os.getcwd()
+    os.chdir(folder)
+    try:
+        return run_measured(argv, env)
+    finally:
+        os.chdir(cwd)
+
+
+def table(rows):
+    head = ('transfer', 'floor s', 'wall s', 'wall/floor', 'CPU %', 'peak MB', 'loop p99 ms',
+            'loop max ms', 'start-up ms', 'final status')
+    lines = ['| ' + ' | '.join(head) + ' |', '|' + '---|' * len(head)]
+    for r in rows:
+        cells = [r['row'], f"{r['floor_s']:.2f}", f"{r['wall_s']:.2f}", f"{r['ratio']:.4f}",
+                 f"{r['cpu_pct']:.2f}", f"{r['rss_mb']:.1f}",
+                 f"{r['loop_p99_ms']:.1f}" if 'loop_p99_ms' in r else '',
+                 f"{r['loop_max_ms']:.1f}" if 'loop_max_ms' in r else '',
+                 f"{r['startup_ms']:.0f}" if 'startup_ms' in r else '',
+                 f"{r['status']} ({r['exit']})"]
+        lines.append('| ' + ' | '.join(cells) + ' |')
+    return '\n'.join(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('build')
+    ap.add_argument('--rows', default='backup,restore,recipes-backup,recipes-restore,mixlog,window')
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    wanted = args.rows.split(',')
+    work = tempfile.mkdtemp(prefix='korvane-bench-')
+    rows = []
+    try:
+        backup = os.path.join(work, 'backup')
+        os.makedirs(backup)
+        source = os.path.join(work, 'sim-source')
+        os.makedirs(source)
+        if 'backup' in wanted or 'restore' in wanted:
+            rows.append(cli_row(build, 'full backup', 'backup', work,
+                                ['--dir', backup, 'backup', '--yes'], source))
+        if 'restore' in wanted:
+            target = os.path.join(work, 'sim-restore')
+            rows.append(cli_row(build, 'full restore', 'restore', work,
+                                ['--dir', backup, 'restore'], target))
+        if 'recipes-backup' in wanted or 'recipes-restore' in wanted:
+            rows.append(cli_row(build, 'recipe backup (10)', 'recipes-backup', work,
+                                ['--dir', backup, 'recipes-backup', '--max', '10', '--yes'],
+                                os.path.join(work, 'sim-recipes')))
+        if 'recipes-restore' in wanted:
+            rows.append(cli_row(build, 'recipe restore (10)', 'recipes-restore', work,
+                                ['--dir', backup, 'recipes-restore'],
+                                os.path.join(work, 'sim-recipes-target'), ['--seed', '2']))
+        if 'mixlog' in wanted:
+            rows.append(cli_row(build, 'mix log (20,000 bytes)', 'mixlog', work,
+                                ['mixlog', '--out', os.path.join(work, 'mixlog.txt')],
+                                os.path.join(work, 'sim-mixlog'), ['--mixlog-bytes', '20000']))
+        if 'window' in wanted:
+            rows.append(window_row(build, work))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    commit = subprocess.run(['git', '-C', ROOT, 'rev-parse', '--short', 'HEAD'],
+                            capture_output=True, text=True).stdout.strip() or 'unknown'
+    cores = os.cpu_count()
+    stamp = datetime.datetime.now().strftime('%Y-%m-%d %H:%M')
+    text = (f'Commit {commit}, {cores} cores, {stamp}\n\n{table(rows)}\n\nTargets: wall/floor <= '
+            f"{TARGETS['wall']}, CPU <= {TARGETS['cpu']} % of one core, loop p99 <= "
+            f"{TARGETS['loop_p99']} ms, start-up < {TARGETS['startup']} ms, peak memory < "
+            f"{TARGETS['rss_window']} MB (window) / {TARGETS['rss_cli']} MB (korvane)\n")
+    print(text)
+    out = os.path.join(HERE, 'results',
+                       datetime.datetime.now().strftime('%Y%m%d-%H%M') + f'-{commit}.md')
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    with open(out, 'w') as f:
+        f.write(text)
+    print(f'written to {os.path.relpath(out, ROOT)}')
+
+
+if __name__ == '__main__':
+    sys.exit(main())
