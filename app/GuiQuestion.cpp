@@ -17,7 +17,7 @@ bool askOnGuiThread(QObject* guiContext, std::function<bool()> question,
     std::future<bool> answer = promise->get_future();
     QMetaObject::invokeMethod(
         guiContext,
-        [promise, abandoned, question = std::move(question)] {
+        [promise = std::move(promise), abandoned, question = std::move(question)] {
             // Nobody waits any more: asking now would only puzzle the user.
             promise->set_value(abandoned->load() ? false : question());
         },
