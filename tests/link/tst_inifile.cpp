@@ -1,26 +1,9 @@
+#include "ByteFiles.h"
 #include "IniFile.h"
 #include "NumberText.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spill(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-}  // namespace
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -72,7 +55,7 @@ private slots:
         QFETCH(QByteArray, expected);
         QTemporaryDir dir;
         const std::filesystem::path path = dir.filePath("config.ini").toStdString();
-        if (!file.isEmpty()) spill(path, file.toStdString());
+        if (!file.isEmpty()) bytefiles::write(path, file.toStdString());
         QCOMPARE(QByteArray::fromStdString(
                      ReadIniValue(section.toStdString(), key.toStdString(), path)),
                  expected);
@@ -102,9 +85,9 @@ private slots:
         QFETCH(QByteArray, after);
         QTemporaryDir dir;
         const std::filesystem::path path = dir.filePath("config.ini").toStdString();
-        if (!before.isEmpty()) spill(path, before.toStdString());
+        if (!before.isEmpty()) bytefiles::write(path, before.toStdString());
         WriteIniValue("Settings", "Port", "3", path);
-        QCOMPARE(QByteArray::fromStdString(slurp(path)), after);
+        QCOMPARE(QByteArray::fromStdString(bytefiles::read(path)), after);
         QCOMPARE(ReadIniValue("Settings", "Port", path), std::string("3"));
     }
 

@@ -1,3 +1,4 @@
+#include "ByteFiles.h"
 #include "IniFile.h"
 #include "PortChoice.h"
 #include "Ports.h"
@@ -8,17 +9,9 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Ten ports: the listed numbers are pseudo-terminals that open, the rest paths that do not.
 struct Bench {
@@ -118,7 +111,7 @@ private slots:
         for (int i = 1; i <= kPortCount; ++i)
             QCOMPARE(state.PortFound[static_cast<std::size_t>(i)], found.contains(i));
         QVERIFY(!state.PortFound[0]);
-        QCOMPARE(QByteArray::fromStdString(slurp(bench.config())), configAfter);
+        QCOMPARE(QByteArray::fromStdString(bytefiles::read(bench.config())), configAfter);
         QCOMPARE(result.noPortFound, found.isEmpty());
         QCOMPARE(result.opened, !found.isEmpty());
         QCOMPARE(com1.isOpen(), !found.isEmpty());

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "ByteFiles.h"
 #include "RecordingView.h"
 #include "ScriptedLine.h"
 #include "TransferState.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QMetaType>
 #include <QString>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
+#include <vector>
 
-// What the Full backup and restore tests share: section files as bytes, a readable trace of
-// the line calls, and a way to stop a transfer at a chosen call.
+// What the Full backup and restore tests share: section file names, the dots of a run, a
+// readable trace of the line calls, and a way to stop a transfer at a chosen call.
 namespace sectionrun {
 
 inline std::string bytes(const QByteArray& a) {
@@ -26,30 +26,12 @@ inline std::filesystem::path sectionPath(const std::filesystem::path& folder, in
     return folder / (std::to_string(n) + ".KVX");
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-// Descriptors of this process open on `path` (Linux), or -1 where that cannot be seen.
-inline int openHandlesTo(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::filesystem::path fds("/proc/self/fd");
-    if (!std::filesystem::is_directory(fds, ec))
-        return -1;
-    const auto wanted = std::filesystem::weakly_canonical(path, ec);
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path(), linkError) == wanted && !linkError)
-            ++count;
-    }
-    return count;
+// One start and one stop of the progress dots per section.
+inline std::vector<bool> dotPairs(int count) {
+    std::vector<bool> out;
+    for (int i = 0; i < count; ++i)
+        out.insert(out.end(), {true, false});
+    return out;
 }
 
 inline QByteArrayList toList(const std::vector<std::string>& texts) {
@@ -152,3 +134,5 @@ private:
 };
 
 }  // namespace sectionrun
+
+Q_DECLARE_METATYPE(ScriptedLine::Op)

@@ -11,8 +11,6 @@
 using namespace sectionrun;
 namespace fs = std::filesystem;
 
-Q_DECLARE_METATYPE(ScriptedLine::Op)
-
 namespace {
 
 const QByteArray kQuestion =
@@ -65,13 +63,6 @@ QByteArrayList receivedStatuses(int last) {
     return out;
 }
 
-std::vector<bool> dotPairs(int count) {
-    std::vector<bool> out;
-    for (int i = 0; i < count; ++i)
-        out.insert(out.end(), {true, false});
-    return out;
-}
-
 QByteArray everyByteButCrLf() {
     QByteArray out;
     for (int b = 0; b < 256; ++b)
@@ -116,7 +107,7 @@ void TestFullBackup::nineSectionsInOrder() {
     QCOMPARE(r.view.dots, dotPairs(9));
     QVERIFY(r.view.questions.empty());
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(readFile(r.file(n)), "section " + std::to_string(n) + "\r\n");
+        QCOMPARE(bytefiles::read(r.file(n)), "section " + std::to_string(n) + "\r\n");
 }
 
 void TestFullBackup::sectionOneReplies_data() {
@@ -167,7 +158,7 @@ void TestFullBackup::sectionOneReplies() {
     const Outcome outcome = r.run();
 
     QVERIFY(fs::exists(r.file(1)));
-    QCOMPARE(QByteArray::fromStdString(readFile(r.file(1))), file);
+    QCOMPARE(QByteArray::fromStdString(bytefiles::read(r.file(1))), file);
     if (error.isEmpty()) {
         QCOMPARE(outcome, Outcome::Success);
         QCOMPARE(toList(r.view.statuses), receivedStatuses(9) << "Successful backup");
@@ -204,7 +195,7 @@ void TestFullBackup::overwriteQuestion() {
     QFETCH(int, outcome);
     BackupRun r;
     for (char digit : existing)
-        writeFile(r.file(digit - '0'), "old\r\n");
+        bytefiles::write(r.file(digit - '0'), "old\r\n");
     r.view.answerOk = answerOk;
 
     QCOMPARE(int(r.run()), outcome);
@@ -214,11 +205,11 @@ void TestFullBackup::overwriteQuestion() {
         QVERIFY(r.line.sent().empty());
         QVERIFY(r.view.statuses.empty());
         QVERIFY(r.view.dots.empty());
-        QCOMPARE(readFile(r.file(1)), std::string("old\r\n"));
+        QCOMPARE(bytefiles::read(r.file(1)), std::string("old\r\n"));
         return;
     }
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(readFile(r.file(n)), "section " + std::to_string(n) + "\r\n");
+        QCOMPARE(bytefiles::read(r.file(n)), "section " + std::to_string(n) + "\r\n");
 }
 
 void TestFullBackup::fileCannotBeCreated_data() {
@@ -250,7 +241,7 @@ void TestFullBackup::fileCannotBeCreated() {
     QCOMPARE(r.view.dots, dotPairs(done));
     QVERIFY(r.view.questions.empty());
     for (int n = 1; n <= done; ++n)
-        QCOMPARE(readFile(r.file(n)), "section " + std::to_string(n) + "\r\n");
+        QCOMPARE(bytefiles::read(r.file(n)), "section " + std::to_string(n) + "\r\n");
     QVERIFY(!fs::exists(r.file(blocked + 1)));
 }
 
@@ -287,7 +278,7 @@ void TestFullBackup::folderChangeAppliesFromNextSection() {
         const bool inFirst = n <= 2;
         QCOMPARE(fs::exists(sectionPath(r.folder, n)), inFirst);
         QCOMPARE(fs::exists(sectionPath(second, n)), !inFirst);
-        QCOMPARE(readFile(sectionPath(inFirst ? r.folder : second, n)),
+        QCOMPARE(bytefiles::read(sectionPath(inFirst ? r.folder : second, n)),
                  "section " + std::to_string(n) + "\r\n");
     }
 }
@@ -325,11 +316,11 @@ void TestFullBackup::stop() {
     QCOMPARE(r.run(line), Outcome::Cancelled);
 
     QCOMPARE(toList(r.view.statuses), statuses << "Transfer stopped by user");
-    QCOMPARE(QByteArray::fromStdString(readFile(r.file(lastSection))), lastFile);
+    QCOMPARE(QByteArray::fromStdString(bytefiles::read(r.file(lastSection))), lastFile);
     QCOMPARE(QByteArray::fromStdString(r.line.sent()), commands(1, lastSection));
     QVERIFY(!fs::exists(r.file(lastSection + 1)));
     QCOMPARE(r.view.dots, dotPairs(lastSection));
-    const int handles = openHandlesTo(r.file(lastSection));
+    const int handles = bytefiles::openHandlesTo(r.file(lastSection));
     if (handles >= 0)
         QCOMPARE(handles, 0);
 }
@@ -343,7 +334,7 @@ void TestFullBackup::noPortOpenEndsAsSilentController() {
 
     QCOMPARE(toList(r.view.statuses),
              QByteArrayList({"Receiving data 1", "Error - no response", "Incomplete backup"}));
-    QCOMPARE(readFile(r.file(1)), std::string());
+    QCOMPARE(bytefiles::read(r.file(1)), std::string());
     QVERIFY(!fs::exists(r.file(2)));
 }
 

@@ -12,8 +12,6 @@
 using namespace sectionrun;
 namespace fs = std::filesystem;
 
-Q_DECLARE_METATYPE(ScriptedLine::Op)
-
 namespace {
 
 std::string defaultContent(int n) {
@@ -36,7 +34,7 @@ struct RestoreRun {
         folder = fs::path(dir.path().toStdString());
         view.folder = folder;
         for (int n = 1; n <= 9; ++n) {
-            writeFile(file(n), defaultContent(n));
+            bytefiles::write(file(n), defaultContent(n));
             answers[n] = "!\r";
         }
         line.controller = [this](const std::string& sent) -> std::string {
@@ -60,7 +58,7 @@ struct RestoreRun {
     fs::path file(int n) const { return sectionPath(folder, n); }
     void setAll(const std::string& content) {
         for (int n = 1; n <= 9; ++n)
-            writeFile(file(n), content);
+            bytefiles::write(file(n), content);
     }
 };
 
@@ -80,13 +78,6 @@ QByteArrayList sentStatuses(int last) {
     QByteArrayList out;
     for (int n = 1; n <= last; ++n)
         out << "Sending data " + QByteArray::number(n) << "Sent data " + QByteArray::number(n);
-    return out;
-}
-
-std::vector<bool> dotPairs(int count) {
-    std::vector<bool> out;
-    for (int i = 0; i < count; ++i)
-        out.insert(out.end(), {true, false});
     return out;
 }
 
@@ -289,7 +280,7 @@ void TestFullRestore::folderChangeAppliesFromNextSection() {
     QTemporaryDir other;
     const fs::path second(other.path().toStdString());
     for (int n = 1; n <= 9; ++n)
-        writeFile(sectionPath(second, n), "other");
+        bytefiles::write(sectionPath(second, n), "other");
     auto answer = r.line.controller;
     // The user picks another folder while section 2 is being sent.
     r.line.controller = [&](const std::string& sent) {
@@ -337,7 +328,7 @@ void TestFullRestore::stop() {
     QCOMPARE(QByteArray::fromStdString(r.line.sent()), sent);
     QCOMPARE(toList(r.view.statuses), statuses << "Transfer stopped by user");
     QCOMPARE(r.view.dots, dotPairs(lastSection));
-    const int handles = openHandlesTo(r.file(lastSection));
+    const int handles = bytefiles::openHandlesTo(r.file(lastSection));
     if (handles >= 0)
         QCOMPARE(handles, 0);
 }

@@ -1,6 +1,6 @@
 #include "ByteFiles.h"
 #include "RecipeController.h"
-#include "RecordingView.h"
+#include "RecipeRun.h"
 #include "ScriptedLine.h"
 
 #include "RecipeBackup.h"
@@ -20,25 +20,6 @@ Q_DECLARE_METATYPE(Recipes)
 Q_DECLARE_METATYPE(RecipeNumberCheck::Result)
 
 namespace {
-
-// One recipe backup against a scripted controller in a temporary backup folder.
-struct Run {
-    QTemporaryDir dir;
-    ScriptedLine line;
-    RecordingView view;
-    RecipeController controller;
-    Transfer t{line, view, Timing::production()};
-
-    Run() {
-        view.folder = fs::path(dir.path().toStdString());
-        line.controller = [this](const std::string& l) { return controller(l); };
-    }
-    fs::path file() const { return fs::path(dir.path().toStdString()) / "Recipes.KVX"; }
-    Outcome backup(int maxRecipe) {
-        t.state.MaxRecipe = maxRecipe;
-        return RecipeBackup(t);
-    }
-};
 
 std::string tabbed(int recipe, const std::vector<std::string>& values) {
     std::string line = std::to_string(recipe);
@@ -122,7 +103,7 @@ void TestRecipeBackup::recipeNumber() {
 // Every parameter is one exchange: clear, the command and its CR in one write, drain, the
 // 500 ms pause (measured from the end of the drain), one read.
 void TestRecipeBackup::exchangeBytesAndWaits() {
-    Run run;
+    RecipeRun run;
     run.controller.recipes = {{"10", "20"}, {}};
     QCOMPARE(run.backup(2), Outcome::Success);
 
@@ -191,7 +172,7 @@ void TestRecipeBackup::fileLayout() {
     QFETCH(QByteArray, file);
     QFETCH(int, commands);
 
-    Run run;
+    RecipeRun run;
     run.controller.recipes = recipes;
     QCOMPARE(run.backup(maxRecipe), Outcome::Success);
     QCOMPARE(QByteArray::fromStdString(bytefiles::read(run.file())), file);
@@ -224,7 +205,7 @@ void TestRecipeBackup::refusal() {
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, file);
 
-    Run run;
+    RecipeRun run;
     run.controller.recipes = Recipes(5, numbered(9));
     run.controller.failRead = {recipe, parameter};
     run.controller.failReply = reply.toStdString();
@@ -241,7 +222,7 @@ void TestRecipeBackup::refusal() {
 }
 
 void TestRecipeBackup::failureAtFirstRecipeEmptiesOldFile() {
-    Run run;
+    RecipeRun run;
     QVERIFY(bytefiles::write(run.file(), "1\told\r\n"));
     run.controller.recipes = Recipes(3, numbered(2));
     run.controller.failRead = {1, 1};
@@ -263,7 +244,7 @@ void TestRecipeBackup::overwriteQuestion() {
     QFETCH(bool, existing);
     QFETCH(bool, answerOk);
 
-    Run run;
+    RecipeRun run;
     const std::string old = "1\tkeep\r\n2\t\xFF\r\n";
     if (existing)
         QVERIFY(bytefiles::write(run.file(), old));
@@ -292,7 +273,7 @@ void TestRecipeBackup::overwriteQuestion() {
 }
 
 void TestRecipeBackup::folderCannotTakeFile() {
-    Run run;
+    RecipeRun run;
     run.view.folder = run.view.folder / "no such folder";
     run.controller.recipes = {{"1"}};
     QCOMPARE(run.backup(1), Outcome::NotStarted);
@@ -307,7 +288,7 @@ void TestRecipeBackup::folderCannotTakeFile() {
 void TestRecipeBackup::lineCannotBeWritten() {
     if (!fs::exists("/dev/full"))
         QSKIP("needs /dev/full");
-    Run run;
+    RecipeRun run;
     fs::create_symlink("/dev/full", run.file());
     run.controller.recipes = Recipes(3, numbered(2));
     QCOMPARE(run.backup(3), Outcome::Failed);
@@ -320,7 +301,7 @@ void TestRecipeBackup::lineCannotBeWritten() {
 // The file is swapped for a folder while recipe 1 is read: its line reaches the first
 // opening, the reopening for appending fails, and the run stops there.
 void TestRecipeBackup::fileCannotBeReopened() {
-    Run run;
+    RecipeRun run;
     run.controller.recipes = Recipes(3, numbered(2));
     const fs::path file = run.file();
     run.line.controller = [&run, file](const std::string& l) {
@@ -337,7 +318,7 @@ void TestRecipeBackup::fileCannotBeReopened() {
 }
 
 void TestRecipeBackup::stopByUser() {
-    Run run;
+    RecipeRun run;
     run.controller.recipes = Recipes(5, numbered(3));
     run.line.controller = [&run](const std::string& l) {
         if (l == "#R 2 2")

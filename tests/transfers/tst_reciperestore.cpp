@@ -1,6 +1,6 @@
 #include "ByteFiles.h"
 #include "RecipeController.h"
-#include "RecordingView.h"
+#include "RecipeRun.h"
 #include "ScriptedLine.h"
 
 #include "RecipeBackup.h"
@@ -21,22 +21,6 @@ using Op = ScriptedLine::Op;
 Q_DECLARE_METATYPE(Lines)
 
 namespace {
-
-// One recipe restore from a temporary backup folder into a scripted controller.
-struct Run {
-    QTemporaryDir dir;
-    ScriptedLine line;
-    RecordingView view;
-    RecipeController controller;
-    Transfer t{line, view, Timing::production()};
-
-    Run() {
-        view.folder = fs::path(dir.path().toStdString());
-        line.controller = [this](const std::string& l) { return controller(l); };
-    }
-    fs::path file() const { return fs::path(dir.path().toStdString()) / "Recipes.KVX"; }
-    bool writeFile(const std::string& bytes) const { return bytefiles::write(file(), bytes); }
-};
 
 std::string valuesLine(int recipe, int count) {
     std::string line = std::to_string(recipe);
@@ -121,7 +105,7 @@ void TestRecipeRestore::readingRules() {
     QFETCH(Lines, commands);
     QFETCH(Lines, statuses);
 
-    Run run;
+    RecipeRun run;
     QVERIFY(run.writeFile(file.toStdString()));
     QCOMPARE(CmdRestore_Recipes(run.t), Outcome::Success);
     QCOMPARE(run.controller.writes, commands);
@@ -134,7 +118,7 @@ void TestRecipeRestore::readingRules() {
 // Each value: clear, the command with its CR, drain, 500 ms, two characters taken. At the
 // end of the file: "Finished", the dots stopped, 1000 ms.
 void TestRecipeRestore::exchangeAndFinishedPause() {
-    Run run;
+    RecipeRun run;
     QVERIFY(run.writeFile("7\t1\t2\r\n"));
     QCOMPARE(CmdRestore_Recipes(run.t), Outcome::Success);
 
@@ -162,7 +146,7 @@ void TestRecipeRestore::exchangeAndFinishedPause() {
 // The last line without its CR: the file is already closed and "Finished" shown with its
 // 1000 ms before the line's values go out, and no "Recipe " status comes for it.
 void TestRecipeRestore::lastLineWithoutCrSentAfterFinished() {
-    Run run;
+    RecipeRun run;
     QVERIFY(run.writeFile("1\t1\r\n2\t5"));
     bool closedWhenSent = false;
     run.line.controller = [&](const std::string& l) {
@@ -206,7 +190,7 @@ void TestRecipeRestore::confirmation() {
     QFETCH(int, latencyMs);
     QFETCH(bool, taken);
 
-    Run run;
+    RecipeRun run;
     QVERIFY(run.writeFile("1\t5\t6\r\n"));
     run.controller.writeTaken = reply.toStdString();
     run.line.latencyUs = latencyMs * 1000;
@@ -220,7 +204,7 @@ void TestRecipeRestore::confirmation() {
 // Refused at the second value of the third line: the first value of that line and both
 // earlier lines went out, nothing after, and the file is closed.
 void TestRecipeRestore::refusalStopsEverything() {
-    Run run;
+    RecipeRun run;
     QVERIFY(run.writeFile("1\t1\t2\r\n2\t3\r\n3\t4\t5\t6\r\n4\t7\r\n"));
     run.controller.refuseWrite = "#R 3 2 5";
     QCOMPARE(CmdRestore_Recipes(run.t), Outcome::Failed);
@@ -250,7 +234,7 @@ void TestRecipeRestore::fileNotFound_data() {
 
 void TestRecipeRestore::fileNotFound() {
     QFETCH(QString, kind);
-    Run run;
+    RecipeRun run;
     if (kind == "folder")
         fs::create_directory(run.file());
     if (kind == "no folder")
@@ -289,7 +273,7 @@ void TestRecipeRestore::moreThanFiftyValues_data() {
 void TestRecipeRestore::moreThanFiftyValues() {
     QFETCH(QByteArray, file);
     QFETCH(Lines, statuses);
-    Run run;
+    RecipeRun run;
     QVERIFY(run.writeFile(file.toStdString()));
     QCOMPARE(CmdRestore_Recipes(run.t), Outcome::Failed);
     QCOMPARE(run.controller.writes, Lines{"#R 1 1 5"});
@@ -303,7 +287,7 @@ void TestRecipeRestore::moreThanFiftyValues() {
 void TestRecipeRestore::unreadableFile() {
     if (!fs::exists("/proc/self/mem"))
         QSKIP("needs /proc/self/mem, a file that fails to read");
-    Run run;
+    RecipeRun run;
     fs::create_symlink("/proc/self/mem", run.file());
     QCOMPARE(CmdRestore_Recipes(run.t), Outcome::Failed);
     QCOMPARE(run.view.statuses,
@@ -312,7 +296,7 @@ void TestRecipeRestore::unreadableFile() {
 }
 
 void TestRecipeRestore::stopByUser() {
-    Run run;
+    RecipeRun run;
     QVERIFY(run.writeFile("1\t1\t2\r\n2\t3\r\n"));
     run.line.controller = [&run](const std::string& l) {
         if (l == "#R 1 2 2")
@@ -329,7 +313,7 @@ void TestRecipeRestore::stopByUser() {
 // What a backup stored is what a restore writes, parameter for parameter, empty values and
 // all.
 void TestRecipeRestore::backupThenRestoreSendsWhatWasRead() {
-    Run run;
+    RecipeRun run;
     run.controller.recipes = {{"10", "", "x"}, {}, {"-3", "7"}};
     run.t.state.MaxRecipe = 3;
     QCOMPARE(RecipeBackup(run.t), Outcome::Success);

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-// Files as the transfers see them: bytes, no text conversion.
+// Files as the transfers and the controller see them: bytes, no text conversion.
 namespace bytefiles {
 
 inline std::string read(const std::filesystem::path& path) {
