@@ -1,5 +1,6 @@
 #include "KorvaneProcess.h"
 #include "SimProcess.h"
+#include "StateFixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -13,17 +14,6 @@
 #include <sys/types.h>
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 // Section n: every byte value but CR and LF, in CR LF lines of 2 to n + 7 bytes, starting at
 // a different value in each section, with one empty line.
@@ -101,16 +91,16 @@ void TestE2eFull::initTestCase() {
     m_reportA = m_tmp.filePath("reportA.txt");
     QVERIFY(QDir().mkpath(m_stateA) && QDir().mkpath(m_backup));
     for (int n = 1; n <= 9; ++n)
-        QVERIFY(writeAll(sectionFile(m_stateA, n), sectionBytes(n)));
+        QVERIFY(writeWholeFile(sectionFile(m_stateA, n), sectionBytes(n)));
     // Small recipes and mix log, so their commands run in seconds.
-    QVERIFY(writeAll(QDir(m_stateA).filePath("recipes.tsv"), "1\t10\t20\n"));
-    QVERIFY(writeAll(QDir(m_stateA).filePath("mixlog.txt"), "line a\nline b\n"));
+    QVERIFY(writeWholeFile(QDir(m_stateA).filePath("recipes.tsv"), "1\t10\t20\n"));
+    QVERIFY(writeWholeFile(QDir(m_stateA).filePath("mixlog.txt"), "line a\nline b\n"));
     QVERIFY2(m_simA.start({"--fast", "--state", m_stateA, "--report", m_reportA}),
              m_simA.standardError().constData());
 }
 
 QByteArray TestE2eFull::received() const {
-    for (const QByteArray& line : readAll(m_reportA).split('\n'))
+    for (const QByteArray& line : readWholeFile(m_reportA).split('\n'))
         if (line.startsWith("received "))
             return line;
     return {};
@@ -123,18 +113,18 @@ void TestE2eFull::backupCopiesEverySection() {
     QCOMPARE(r.lines(), sectionStatuses("Receiving data ", "Received data ", "Successful backup"));
     QCOMPARE(r.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(readAll(kvxFile(m_backup, n)), sectionBytes(n));
+        QCOMPARE(readWholeFile(kvxFile(m_backup, n)), sectionBytes(n));
 }
 
 void TestE2eFull::restoreIntoFreshController() {
     for (int n = 1; n <= 9; ++n)
-        if (readAll(kvxFile(m_backup, n)) != sectionBytes(n))
+        if (readWholeFile(kvxFile(m_backup, n)) != sectionBytes(n))
             QSKIP("needs the backup of the test before");
     const QString stateB = m_tmp.filePath("controllerB");
     SimProcess simB;
     QVERIFY2(simB.start({"--fast", "--state", stateB}), simB.standardError().constData());
     for (int n = 1; n <= 9; ++n)
-        QVERIFY(readAll(sectionFile(stateB, n)) != sectionBytes(n));
+        QVERIFY(readWholeFile(sectionFile(stateB, n)) != sectionBytes(n));
 
     const KorvaneResult r = runKorvane({"--device", simB.device(), "--dir", m_backup, "restore"});
 
@@ -142,12 +132,12 @@ void TestE2eFull::restoreIntoFreshController() {
     QCOMPARE(r.lines(), sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
     QCOMPARE(r.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(readAll(sectionFile(stateB, n)), readAll(sectionFile(m_stateA, n)));
+        QCOMPARE(readWholeFile(sectionFile(stateB, n)), readWholeFile(sectionFile(m_stateA, n)));
 }
 
 void TestE2eFull::existingBackupNeedsYes() {
     QTemporaryDir folder;
-    QVERIFY(writeAll(kvxFile(folder.path(), 1), "old\r\n"));
+    QVERIFY(writeWholeFile(kvxFile(folder.path(), 1), "old\r\n"));
     const QByteArray before = received();
 
     const KorvaneResult r =
@@ -157,7 +147,7 @@ void TestE2eFull::existingBackupNeedsYes() {
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains("--yes"), r.err.constData());
     QCOMPARE(r.out, QByteArray());
-    QCOMPARE(readAll(kvxFile(folder.path(), 1)), QByteArray("old\r\n"));
+    QCOMPARE(readWholeFile(kvxFile(folder.path(), 1)), QByteArray("old\r\n"));
     QVERIFY(!QFile::exists(kvxFile(folder.path(), 2)));
     QCOMPARE(received(), before);  // the controller heard nothing
 }
@@ -178,7 +168,7 @@ void TestE2eFull::silentController() {
     QFETCH(QString, command);
     QFETCH(QByteArrayList, statuses);
     QTemporaryDir folder;
-    QVERIFY(writeAll(kvxFile(folder.path(), 1), "x\r\n"));
+    QVERIFY(writeWholeFile(kvxFile(folder.path(), 1), "x\r\n"));
     SimProcess sim;
     QVERIFY2(sim.start({"--fast", "--silent"}), sim.standardError().constData());
 
@@ -217,7 +207,7 @@ void TestE2eFull::defaultPortFromConfig() {
     QTemporaryDir folder;
     const QString config = QDir(folder.path()).filePath("config.ini");
     const QByteArray settings = "[Settings]\r\nPort=" + stored + "\r\n";
-    QVERIFY(writeAll(config, settings));
+    QVERIFY(writeWholeFile(config, settings));
     QProcessEnvironment env = environmentWith("KORVANE_CONFIG", config);
     env.insert("KORVANE_PORTS", "/nonexistent/tty:" + m_simA.device());
 
@@ -227,7 +217,7 @@ void TestE2eFull::defaultPortFromConfig() {
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.out, out);
     QVERIFY2(r.err.contains(err), r.err.constData());
-    QCOMPARE(readAll(config), settings);  // read, never written
+    QCOMPARE(readWholeFile(config), settings);  // read, never written
 }
 
 void TestE2eFull::portsListsKorvanePorts() {
@@ -254,7 +244,7 @@ void TestE2eFull::recipesBackupThenRestore() {
     QVERIFY(first.finished);
     QCOMPARE(first.lines(), QByteArrayList({"Recipe 1", "Backup complete"}));
     QCOMPARE(first.exitCode, 0);
-    QCOMPARE(readAll(recipes), QByteArray("1\t10\t20\r\n"));
+    QCOMPARE(readWholeFile(recipes), QByteArray("1\t10\t20\r\n"));
 
     const KorvaneResult again = runKorvane(backup);
     QVERIFY(again.finished);
@@ -284,15 +274,15 @@ void TestE2eFull::recipesRestoreWithoutFile() {
 void TestE2eFull::mixlogAppendsHeaderAndLog() {
     QTemporaryDir folder;
     const QString log = QDir(folder.path()).filePath("KorvaneMixLog.txt");
-    QVERIFY(writeAll(log, "earlier\r\n"));
+    QVERIFY(writeWholeFile(log, "earlier\r\n"));
 
     const KorvaneResult r = runKorvane({"--device", m_simA.device(), "mixlog", "--out", log});
 
     QVERIFY(r.finished);
     QCOMPARE(r.lines(), QByteArrayList({"Reading mix log...please wait...", "Mix log captured"}));
     QCOMPARE(r.exitCode, 0);
-    const QByteArrayList lines = readAll(log).split('\n');
-    QVERIFY2(lines.size() == 11, readAll(log).constData());
+    const QByteArrayList lines = readWholeFile(log).split('\n');
+    QVERIFY2(lines.size() == 11, readWholeFile(log).constData());
     const QByteArray rule = "#" + QByteArray(57, '=') + "#\r";
     QCOMPARE(lines.mid(0, 4),
              QByteArrayList({"earlier\r", rule, "   Korvane Utility: QT4815 V1.1\r", rule}));

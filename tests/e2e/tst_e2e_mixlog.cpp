@@ -1,5 +1,6 @@
 #include "RecordingView.h"
 #include "SimProcess.h"
+#include "StateFixture.h"
 
 #include "MixLog.h"
 #include "PortLine.h"
@@ -7,18 +8,8 @@
 #include "Texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-}  // namespace
 
 // A 20,000-byte mix log sent at line rate from the "*4" command on, while the download still
 // waits its 10 seconds: about 9,600 bytes pile up before the first read, and every one of
@@ -54,11 +45,11 @@ void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
     QVERIFY(sim.stop());
     QCOMPARE(view.lastStatus(), std::string(texts::kMixLogCaptured));
 
-    const QByteArray simLog = readAll(QDir(state).filePath("mixlog.txt"));
+    const QByteArray simLog = readWholeFile(QDir(state).filePath("mixlog.txt"));
     QVERIFY(simLog.size() > 19000);
     QList<QByteArray> expected = simLog.split('\n');
     expected.removeLast();  // after the last LF
-    const QList<QByteArray> lines = readAll(logFile).split('\n');
+    const QList<QByteArray> lines = readWholeFile(logFile).split('\n');
 
     // Six header lines, the log, the empty line of the final silent read, nothing after.
     QCOMPARE(lines.size(), 6 + expected.size() + 2);

@@ -1,5 +1,6 @@
 #include "RecordingView.h"
 #include "SimProcess.h"
+#include "StateFixture.h"
 
 #include "PortLine.h"
 #include "RecipeBackup.h"
@@ -8,7 +9,6 @@
 #include "Texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,14 +18,9 @@ namespace {
 
 constexpr int kRecipes = 20;
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The simulator's recipes 1..count as the lines of its recipes.tsv (LF-ended).
 QList<QByteArray> simRecipes(const QString& stateDir, int count) {
-    QList<QByteArray> lines = readAll(QDir(stateDir).filePath("recipes.tsv")).split('\n');
+    QList<QByteArray> lines = readWholeFile(QDir(stateDir).filePath("recipes.tsv")).split('\n');
     return lines.mid(0, count);
 }
 
@@ -71,7 +66,7 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
     QVERIFY(simA.stop());
     const QList<QByteArray> original = simRecipes(stateA, kRecipes);
     QCOMPARE(original.size(), kRecipes);
-    const QByteArray backup = readAll(QDir(backupDir).filePath("Recipes.KVX"));
+    const QByteArray backup = readWholeFile(QDir(backupDir).filePath("Recipes.KVX"));
     QCOMPARE(backup, original.join("\r\n") + "\r\n");
 
     // 2. A fresh controller with other values: restore into it.

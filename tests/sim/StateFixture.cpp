@@ -11,16 +11,11 @@ QByteArray readWholeFile(const QString& path) {
     return file.readAll();
 }
 
-namespace {
-
-void writeWholeFile(const QString& path, const QByteArray& bytes) {
+bool writeWholeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(bytes);
-    }
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
-
-}  // namespace
 
 StateFixture::StateFixture() {
     for (int n = 1; n <= 9; ++n) {

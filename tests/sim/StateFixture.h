@@ -36,3 +36,5 @@ private:
 
 // Reads a whole file; empty if it cannot be read.
 QByteArray readWholeFile(const QString& path);
+// Creates or empties the file and writes the bytes; false if any of that failed.
+bool writeWholeFile(const QString& path, const QByteArray& bytes);
