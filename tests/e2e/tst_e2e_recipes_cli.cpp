@@ -12,6 +12,7 @@ namespace {
 constexpr int kRecipes = 20;
 constexpr int kRecipeCount = 199;  // the controller's recipes; 21 to 199 hold no values here
 constexpr int kParameterPauseMs = 500;
+constexpr int kFinishedPauseMs = 1000;
 
 // Controller A's recipes 1 to 20, one to three values each, with an empty value in the
 // middle of recipe 3 and at the end of recipe 11, a recipe with no values (5), and a byte
@@ -76,6 +77,11 @@ QByteArray tsvText(const QByteArrayList& lines) {
     return lines.join('\n') + "\n";
 }
 
+// Recipes.KVX as a backup of recipes 1 to 20 writes it: their lines, each ended CR LF.
+QByteArray recipesKvx(const QByteArrayList& tsv) {
+    return tsv.mid(0, kRecipes).join("\r\n") + "\r\n";
+}
+
 QByteArrayList recipeStatuses() {
     QByteArrayList out;
     for (int r = 1; r <= kRecipes; ++r)
@@ -83,44 +89,37 @@ QByteArrayList recipeStatuses() {
     return out;
 }
 
-// The bytes the controller must hear, and how many 500 ms pauses they cost: a backup asks
-// parameters 1 to n + 1 of a recipe of n values (the last answered "?12"), a restore writes
-// each value once.
+// What the controller must hear, and how many 500 ms pauses that costs: a backup asks for
+// parameters 1 to n + 1 of a recipe of n values (the last one answered "?12"), a restore
+// writes each value once.
 struct Traffic {
     qint64 bytes = 0;
     int exchanges = 0;
+
+    void add(const QByteArray& command) {
+        bytes += command.size() + 1;  // and its CR
+        ++exchanges;
+    }
 };
+
+QByteArray parameter(int r, int p) {
+    return "#R " + QByteArray::number(r) + " " + QByteArray::number(p);
+}
 
 Traffic backupTraffic() {
     Traffic t;
     for (int r = 1; r <= kRecipes; ++r)
-        for (int p = 1; p <= kValuesA[r - 1].size() + 1; ++p) {
-            t.bytes +=
-                QByteArray("#R " + QByteArray::number(r) + " " + QByteArray::number(p) + "\r")
-                    .size();
-            ++t.exchanges;
-        }
+        for (int p = 1; p <= kValuesA[r - 1].size() + 1; ++p)
+            t.add(parameter(r, p));
     return t;
 }
 
 Traffic restoreTraffic() {
     Traffic t;
     for (int r = 1; r <= kRecipes; ++r)
-        for (int p = 1; p <= kValuesA[r - 1].size(); ++p) {
-            t.bytes += QByteArray("#R " + QByteArray::number(r) + " " + QByteArray::number(p) +
-                                  " " + kValuesA[r - 1][p - 1] + "\r")
-                           .size();
-            ++t.exchanges;
-        }
+        for (int p = 1; p <= kValuesA[r - 1].size(); ++p)
+            t.add(parameter(r, p) + " " + kValuesA[r - 1][p - 1]);
     return t;
-}
-
-// The simulator's report: "lost N", "sent N", "received N" lines.
-qint64 reported(const QString& reportFile, const QByteArray& name) {
-    for (const QByteArray& line : readWholeFile(reportFile).split('\n'))
-        if (line.startsWith(name + " "))
-            return line.mid(name.size() + 1).toLongLong();
-    return -1;
 }
 
 }  // namespace
@@ -173,11 +172,11 @@ void TestE2eRecipesCli::backupFromFirstController() {
     QCOMPARE(r.lines(), recipeStatuses() << "Backup complete");
     QCOMPARE(r.exitCode, 0);
     const QByteArrayList a = tsvLines(kValuesA);
-    QCOMPARE(readWholeFile(recipesFile()), a.mid(0, kRecipes).join("\r\n") + "\r\n");
+    QCOMPARE(readWholeFile(recipesFile()), recipesKvx(a));
     // Nothing asked twice, no recipe past 20, and every pause waited in full.
     QVERIFY(sim.stop());
     const Traffic expected = backupTraffic();
-    QCOMPARE(reported(report, "received"), expected.bytes);
+    QCOMPARE(readSimReport(report).received, expected.bytes);
     QVERIFY2(elapsed >= qint64(expected.exchanges) * kParameterPauseMs,
              QByteArray::number(elapsed).constData());
     QCOMPARE(readWholeFile(tsv(m_stateA)), tsvText(a));
@@ -185,7 +184,7 @@ void TestE2eRecipesCli::backupFromFirstController() {
 
 void TestE2eRecipesCli::restoreIntoSecondController() {
     const QByteArrayList a = tsvLines(kValuesA);
-    if (readWholeFile(recipesFile()) != a.mid(0, kRecipes).join("\r\n") + "\r\n")
+    if (readWholeFile(recipesFile()) != recipesKvx(a))
         QSKIP("needs the backup of the test before");
     const QByteArrayList before = tsvLines(valuesOfB());
     QCOMPARE(readWholeFile(tsv(m_stateB)), tsvText(before));
@@ -200,18 +199,24 @@ void TestE2eRecipesCli::restoreIntoSecondController() {
     SimProcess sim;
     QVERIFY2(sim.start({"--fast", "--state", m_stateB, "--report", report}),
              sim.standardError().constData());
+    QElapsedTimer clock;
+    clock.start();
 
     const KorvaneResult r =
         runKorvane({"--device", sim.device(), "--dir", m_backup, "recipes-restore"},
                    QProcessEnvironment::systemEnvironment(), {}, 60000);
 
+    const qint64 elapsed = clock.elapsed();
     QVERIFY2(r.finished, r.err.constData());
     QCOMPARE(r.lines(), recipeStatuses() << "Finished"
                                          << "Successful restore");
     QCOMPARE(r.exitCode, 0);
     QVERIFY(sim.stop());
-    // One write per value, the recipe without values included (it sends nothing).
-    QCOMPARE(reported(report, "received"), restoreTraffic().bytes);
+    // One write per value (the recipe without values sends none), every pause in full.
+    const Traffic expected = restoreTraffic();
+    QCOMPARE(readSimReport(report).received, expected.bytes);
+    QVERIFY2(elapsed >= qint64(expected.exchanges) * kParameterPauseMs + kFinishedPauseMs,
+             QByteArray::number(elapsed).constData());
     const QByteArrayList after = readWholeFile(tsv(m_stateB)).split('\n');
     QCOMPARE(after.mid(0, kRecipes), a.mid(0, kRecipes));
     QCOMPARE(after.mid(kRecipes, kRecipeCount - kRecipes), before.mid(kRecipes));

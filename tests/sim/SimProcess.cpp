@@ -1,5 +1,7 @@
 #include "SimProcess.h"
 
+#include "StateFixture.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -55,4 +57,22 @@ bool SimProcess::stop(int signal) {
 QByteArray SimProcess::standardError() {
     m_stderr += m_process.readAllStandardError();
     return m_stderr;
+}
+
+SimReport readSimReport(const QString& path) {
+    SimReport report;
+    for (const QByteArray& line : readWholeFile(path).split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 2) {
+            continue;
+        }
+        if (parts[0] == "lost") {
+            report.lost = parts[1].toLongLong();
+        } else if (parts[0] == "sent") {
+            report.sent = parts[1].toLongLong();
+        } else if (parts[0] == "received") {
+            report.received = parts[1].toLongLong();
+        }
+    }
+    return report;
 }

@@ -35,3 +35,12 @@ private:
     QString m_device;
     QByteArray m_stderr;
 };
+
+// The totals korvane-sim keeps in its --report file; -1 where a line is missing.
+struct SimReport {
+    qint64 lost = -1;
+    qint64 sent = -1;
+    qint64 received = -1;
+};
+
+SimReport readSimReport(const QString& path);

@@ -24,30 +24,6 @@ QByteArray mixLogAnswer(const QString& stateDir) {
     return text.replace("\n", "\r\n") + "\r\n";
 }
 
-struct Report {
-    qint64 lost = -1;
-    qint64 sent = -1;
-    qint64 received = -1;
-};
-
-Report readReport(const QString& path) {
-    Report report;
-    for (const QByteArray& line : readWholeFile(path).split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() != 2) {
-            continue;
-        }
-        if (parts[0] == "lost") {
-            report.lost = parts[1].toLongLong();
-        } else if (parts[0] == "sent") {
-            report.sent = parts[1].toLongLong();
-        } else if (parts[0] == "received") {
-            report.received = parts[1].toLongLong();
-        }
-    }
-    return report;
-}
-
 struct TraceLine {
     qint64 micros;
     char direction;
@@ -169,9 +145,9 @@ void SimProgramTest::countsLostBytes() {
     QVERIFY(port.write("*4\r"));
 
     QDeadlineTimer deadline(30000);
-    Report totals;
+    SimReport totals;
     while (!deadline.hasExpired()) {
-        totals = readReport(report);
+        totals = readSimReport(report);
         if (totals.sent + totals.lost >= answerSize) {
             break;
         }
@@ -180,7 +156,7 @@ void SimProgramTest::countsLostBytes() {
     QVERIFY(sim.stop());
     QCOMPARE(sim.exitCode(), 0);
 
-    totals = readReport(report);
+    totals = readSimReport(report);
     QCOMPARE(totals.received, 3);
     QVERIFY(totals.sent > 0);
     QVERIFY(totals.lost > 0);
@@ -217,10 +193,10 @@ void SimProgramTest::portReopenedAndFlushed() {
     // The answer went out while the port was closed; the flush below must drop it.
     const qint64 sentBefore = probe.size() + mixLogAnswer(fixture.path()).size();
     QDeadlineTimer deadline(10000);
-    while (readReport(report).sent < sentBefore && !deadline.hasExpired()) {
+    while (readSimReport(report).sent < sentBefore && !deadline.hasExpired()) {
         QThread::msleep(20);
     }
-    QCOMPARE(readReport(report).sent, sentBefore);
+    QCOMPARE(readSimReport(report).sent, sentBefore);
 
     for (const char* command : {"#R 1 1\r", "#R 1 2\r"}) {
         RawPort port;
