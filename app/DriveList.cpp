@@ -21,7 +21,7 @@ bool isInside(const fs::path& folder, const fs::path& root) {
 
 }  // namespace
 
-DriveList::DriveList(Provider drives, QWidget* parent)
+DriveList::DriveList(const Provider& drives, QWidget* parent)
     : QComboBox(parent), m_drives(drives ? drives() : systemDrives()) {
     for (const fs::path& drive : m_drives)
         addItem(textFromPath(drive));

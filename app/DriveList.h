@@ -15,7 +15,7 @@ class DriveList : public QComboBox {
 public:
     using Provider = std::function<std::vector<std::filesystem::path>()>;
 
-    explicit DriveList(Provider drives, QWidget* parent = nullptr);
+    explicit DriveList(const Provider& drives, QWidget* parent = nullptr);
 
     std::filesystem::path drive() const;
     // Shows the drive that holds `folder` (the longest drive root above it).

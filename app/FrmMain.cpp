@@ -359,7 +359,7 @@ void FrmMain::setExchangeRunning(bool running) {
     CmdOK->setEnabled(idle);
     CmdMixLog->setEnabled(idle);
     for (int i = 0; i < MnuCom.size(); ++i)
-        MnuCom[i]->setEnabled(idle && m_ports.PortFound[static_cast<std::size_t>(i + 1)]);
+        MnuCom[i]->setEnabled(idle && m_ports.PortFound[static_cast<std::size_t>(i) + 1]);
 }
 
 void FrmMain::inform(const char* message) {
