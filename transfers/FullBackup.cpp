@@ -11,34 +11,6 @@ namespace {
 
 constexpr int kSectionCount = 9;
 
-// A section file as it grows, one CR LF line at a time (LineFile flushes every line, so a
-// full disk or a pulled memory stick shows at the line it hit). The first data line is
-// followed by closing the file and opening it again for appending, as section files have
-// always been written.
-class SectionFile {
-public:
-    bool create(const std::filesystem::path& path) {
-        m_path = path;
-        return m_file.open(path, LineFile::Mode::Create);
-    }
-
-    bool writeLine(const std::string& line) {
-        if (!m_file.writeLine(line))
-            return false;
-        if (m_lineWritten)
-            return true;
-        m_lineWritten = true;
-        return m_file.close() && m_file.open(m_path, LineFile::Mode::Append);
-    }
-
-    bool close() { return m_file.close(); }
-
-private:
-    std::filesystem::path m_path;
-    LineFile m_file;
-    bool m_lineWritten = false;
-};
-
 BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
     t.state.SectionDone = true;
     if (end != BackupSectionEnd::Received)
@@ -54,7 +26,7 @@ BackupSectionEnd failWith(Transfer& t, std::string_view status) {
 }
 
 // Reply lines up to "]": those before "[" are skipped, those after it are the section.
-BackupSectionEnd receiveLines(Transfer& t, int n, SectionFile& file) {
+BackupSectionEnd receiveLines(Transfer& t, int n, BackupFile& file) {
     bool dataStarted = false;
     t.state.SectionDone = false;
     for (;;) {
@@ -107,7 +79,7 @@ BackupSectionEnd BackupSection(Transfer& t, int n) {
     t.state.TransferFile = sectionFilePath(t.view.backupFolder(), n);
 
     // 2. Create or empty the file; nothing is sent when that fails.
-    SectionFile file;
+    BackupFile file;
     if (!file.create(t.state.TransferFile)) {
         t.view.setStatus(std::string(texts::kInvalidDirectory));
         return endSection(t, BackupSectionEnd::FileProblem);

@@ -25,3 +25,18 @@ bool LineFile::close() {
     m_out.clear();
     return ok;
 }
+
+bool BackupFile::create(const std::filesystem::path& path) {
+    m_path = path;
+    m_lineWritten = false;
+    return m_file.open(path, LineFile::Mode::Create);
+}
+
+bool BackupFile::writeLine(std::string_view line) {
+    if (!m_file.writeLine(line))
+        return false;
+    if (m_lineWritten)
+        return true;
+    m_lineWritten = true;
+    return m_file.close() && m_file.open(m_path, LineFile::Mode::Append);
+}

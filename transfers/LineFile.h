@@ -21,3 +21,19 @@ public:
 private:
     std::ofstream m_out;
 };
+
+// A backup file as they have always been written: created (or emptied) before the first
+// exchange, closed and opened again for appending right after its first line, and appended
+// to from then on. The reopen is checked like every write.
+class BackupFile {
+public:
+    bool create(const std::filesystem::path& path);
+    // False when the line did not reach the file, or the file could not be reopened.
+    bool writeLine(std::string_view line);
+    bool close() { return m_file.close(); }
+
+private:
+    std::filesystem::path m_path;
+    LineFile m_file;
+    bool m_lineWritten = false;
+};

@@ -66,18 +66,7 @@ std::string recipeLine(int recipe, const std::vector<std::string>& values) {
     return line;
 }
 
-// The first line goes into the freshly emptied file, which is then reopened for appending,
-// so every later line lands behind what is already there.
-bool storeLine(Transfer& t, LineFile& file, bool& firstLineWritten, const std::string& line) {
-    if (!file.writeLine(line))
-        return false;
-    if (firstLineWritten)
-        return true;
-    firstLineWritten = true;
-    return file.close() && file.open(t.state.TransferFile, LineFile::Mode::Append);
-}
-
-Outcome stopped(Transfer& t, LineFile& file, ProgressDots& dots) {
+Outcome stopped(Transfer& t, BackupFile& file, ProgressDots& dots) {
     file.close();
     dots.stop();
     t.state.TransferFailed = true;
@@ -121,13 +110,12 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
 Outcome RecipeBackup(Transfer& t) {
     // 1. A fresh run.
     t.state.TransferFile = recipeFilePath(t.view.backupFolder());
-    bool firstLineWritten = false;
     t.state.TransferFailed = false;
     t.view.setStatus({});
 
     // 2. The file, emptied; nothing goes to the controller unless it opens.
-    LineFile file;
-    if (!file.open(t.state.TransferFile, LineFile::Mode::Create)) {
+    BackupFile file;
+    if (!file.create(t.state.TransferFile)) {
         t.view.setStatus(std::string(texts::kInvalidDirectory));
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
@@ -147,7 +135,7 @@ Outcome RecipeBackup(Transfer& t) {
             t.state.TransferFailed = true;
             break;
         }
-        if (!storeLine(t, file, firstLineWritten, recipeLine(r, values))) {
+        if (!file.writeLine(recipeLine(r, values))) {
             dots.stop();
             t.view.setStatus(std::string(texts::kRecipeFileWriteFailed));
             t.state.TransferFailed = true;
