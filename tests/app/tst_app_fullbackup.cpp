@@ -1,5 +1,6 @@
-// The window with the real Full backup against korvane-sim on its pseudo-terminal: the
-// overwrite question comes up on the window and its answer decides whether anything is sent.
+// The window with the real Full backup and Full restore against korvane-sim on its
+// pseudo-terminal: the overwrite question comes up on the window and its answer decides
+// whether anything is sent; a restore puts the nine files into the controller's memory.
 // The controller's waits are shortened; the exchange itself is the real one.
 #include "SimProcess.h"
 #include "StateFixture.h"
@@ -70,6 +71,51 @@ private slots:
         for (int n = 1; n <= 9; ++n) {
             QCOMPARE(WindowBench::readFile(work + QStringLiteral("/%1.KVX").arg(n)),
                      StateFixture::section(n));
+        }
+    }
+
+    void restoreBranch() {
+        StateFixture controller;
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--state"), controller.path(), QStringLiteral("--fast")}),
+                 sim.standardError().constData());
+
+        WindowBench bench;
+        bench.setPortDevice(1, sim.device());
+        bench.options.timing.afterSectionWrite = 50;
+        bench.options.timing.beforeUploadCr = 1;
+        const QString work = QString::fromStdString(bench.path("work").string());
+        QByteArrayList files;
+        for (int n = 1; n <= 9; ++n) {
+            // Every byte value but CR and LF, shifted per section, in CR LF lines.
+            QByteArray content;
+            for (int b = 0; b < 256; ++b) {
+                const char c = static_cast<char>((b + n) % 256);
+                if (c != '\r' && c != '\n')
+                    content += c;
+                if (b % 64 == 63)
+                    content += "\r\n";
+            }
+            files << content;
+            WindowBench::writeFile(work + QStringLiteral("/%1.KVX").arg(n), content);
+        }
+        FrmMain& w = bench.start();
+        QCOMPARE(w.portState().ComPort, 1);
+
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        bench.find<QPushButton>("CmdRestore")->click();
+        QVERIFY(!bench.find<QWidget>("CmdRestore")->isEnabled());
+        QVERIFY(!bench.find<QWidget>("CmdBackUp")->isEnabled());
+        QVERIFY(ended.wait(120000));
+
+        QVERIFY(bench.dialogs.shown.empty());  // a restore asks nothing
+        QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Successful restore"));
+        QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());
+        for (int n = 1; n <= 9; ++n) {
+            QCOMPARE(WindowBench::readFile(controller.path() +
+                                           QStringLiteral("/section-%1.dat").arg(n)),
+                     files.at(n - 1));
         }
     }
 };
