@@ -138,11 +138,12 @@ private slots:
         sent.resize(20000 - 2);
         sent += "\r\n";
         std::thread writer([&] {
-            // About 2,000 bytes a second, in 100 small writes, spread over 9.5 seconds.
+            // About 2,500 bytes a second, in 100 small writes spread over 8 seconds: all of it
+            // arrives within the pause even on a busy machine.
             const std::size_t chunk = sent.size() / 100 + 1;
             for (std::size_t at = 0; at < sent.size(); at += chunk) {
                 peer.write(std::string_view(sent).substr(at, chunk));
-                std::this_thread::sleep_for(std::chrono::milliseconds(95));
+                std::this_thread::sleep_for(std::chrono::milliseconds(80));
             }
         });
         link.Delay(10000);
