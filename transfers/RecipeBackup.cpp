@@ -5,6 +5,7 @@
 #include "LineFile.h"
 #include "NumberText.h"
 #include "ProgressDots.h"
+#include "StopRun.h"
 #include "Texts.h"
 
 #include <string>
@@ -66,14 +67,6 @@ std::string recipeLine(int recipe, const std::vector<std::string>& values) {
     return line;
 }
 
-Outcome stopped(Transfer& t, BackupFile& file, ProgressDots& dots) {
-    file.close();
-    dots.stop();
-    t.state.TransferFailed = true;
-    t.view.setStatus(std::string(texts::kStopped));
-    return Outcome::Cancelled;
-}
-
 }  // namespace
 
 std::string_view RecipeNumberCheck::message() const {
@@ -130,7 +123,7 @@ Outcome RecipeBackup(Transfer& t) {
         dots.start();
         const RecipeRead read = readRecipe(t, dots, r, values);
         if (read == RecipeRead::Stopped)
-            return stopped(t, file, dots);
+            return stopRun(t, file, dots);
         if (read == RecipeRead::Refused) {
             t.state.TransferFailed = true;
             break;

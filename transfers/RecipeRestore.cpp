@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "FullRestore.h"
 #include "ProgressDots.h"
+#include "StopRun.h"
 #include "Texts.h"
 
 #include <array>
@@ -79,14 +80,6 @@ Sent sendValues(Transfer& t, const RecipeLine& line) {
     return Sent::All;
 }
 
-Outcome stopped(Transfer& t, std::ifstream& file, ProgressDots& dots) {
-    file.close();
-    dots.stop();
-    t.state.TransferFailed = true;
-    t.view.setStatus(std::string(texts::kStopped));
-    return Outcome::Cancelled;
-}
-
 }  // namespace
 
 Outcome RecipeRestore(Transfer& t) {
@@ -111,7 +104,7 @@ Outcome RecipeRestore(Transfer& t) {
     bool lastLine = false;
     while (!lastLine && !t.state.TransferFailed) {
         if (t.line.cancelled())
-            return stopped(t, file, dots);
+            return stopRun(t, file, dots);
         RecipeLine line;
         t.state.SectionDone = false;
         const LineEnd end = readLine(file, line);
@@ -139,7 +132,7 @@ Outcome RecipeRestore(Transfer& t) {
         }
         const Sent sent = sendValues(t, line);
         if (sent == Sent::Stopped)
-            return stopped(t, file, dots);
+            return stopRun(t, file, dots);
         if (sent == Sent::Refused)
             t.state.TransferFailed = true;
     }
