@@ -24,8 +24,25 @@ struct KorvaneResult {
     }
 };
 
-inline QString korvaneProgram() {
-    return QDir(qEnvironmentVariable("KORVANE_BIN_DIR")).filePath(QStringLiteral("korvane"));
+// The program under test and the arguments before its own: $KORVANE_PROGRAM when set, a
+// command line such as "build-windows/wine-run build-windows/bin/korvane.exe" (the Windows
+// build under Wine); otherwise korvane in $KORVANE_BIN_DIR.
+inline QStringList korvaneCommand() {
+    const QString program = qEnvironmentVariable("KORVANE_PROGRAM");
+    if (!program.isEmpty())
+        return QProcess::splitCommand(program);
+    return {QDir(qEnvironmentVariable("KORVANE_BIN_DIR")).filePath(QStringLiteral("korvane"))};
+}
+
+// A Windows program writes its lines ended CR LF; the tests compare them as LF-ended lines.
+inline bool korvaneIsWindowsProgram() {
+    const QStringList command = korvaneCommand();
+    return !command.isEmpty() &&
+           command.last().endsWith(QLatin1String(".exe"), Qt::CaseInsensitive);
+}
+
+inline QByteArray asLfText(QByteArray text) {
+    return korvaneIsWindowsProgram() ? text.replace("\r\n", "\n") : text;
 }
 
 inline void startKorvane(QProcess& process, const QStringList& args, const QProcessEnvironment& env,
@@ -33,7 +50,9 @@ inline void startKorvane(QProcess& process, const QStringList& args, const QProc
     process.setProcessEnvironment(env);
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
-    process.start(korvaneProgram(), args);
+    QStringList command = korvaneCommand();
+    const QString program = command.takeFirst();
+    process.start(program, command + args);
 }
 
 // Runs to the end, or kills it after `timeoutMs` (then finished is false).
@@ -51,8 +70,8 @@ inline KorvaneResult runKorvane(
         process.waitForFinished();
     }
     result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
+    result.out = asLfText(process.readAllStandardOutput());
+    result.err = asLfText(process.readAllStandardError());
     return result;
 }
 

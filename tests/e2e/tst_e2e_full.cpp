@@ -1,4 +1,5 @@
 #include "KorvaneProcess.h"
+#include "SimPort.h"
 #include "SimProcess.h"
 #include "StateFixture.h"
 
@@ -55,6 +56,8 @@ QByteArrayList sectionStatuses(const QByteArray& during, const QByteArray& after
 // `korvane` against korvane-sim: a Full backup from one simulated controller and its restore
 // into a fresh one, byte for byte, with the program's exit statuses around it. Real timing:
 // a backup spends 5 s per section waiting for the controller, a restore 2 s per section.
+// The same tests run the Windows build under Wine (KorvaneProcess.h, SimPort.h): controller A
+// is then on the first mapped COM port, the second controller on the second.
 class TestE2eFull : public QObject {
     Q_OBJECT
 
@@ -82,6 +85,7 @@ private:
     QString m_backup;
     QString m_reportA;
     SimProcess m_simA;
+    SimPort m_portA{0};
 };
 
 void TestE2eFull::initTestCase() {
@@ -95,7 +99,7 @@ void TestE2eFull::initTestCase() {
     // Small recipes and mix log, so their commands run in seconds.
     QVERIFY(writeWholeFile(QDir(m_stateA).filePath("recipes.tsv"), "1\t10\t20\n"));
     QVERIFY(writeWholeFile(QDir(m_stateA).filePath("mixlog.txt"), "line a\nline b\n"));
-    QVERIFY2(m_simA.start({"--fast", "--state", m_stateA, "--report", m_reportA}),
+    QVERIFY2(m_portA.start(m_simA, {"--fast", "--state", m_stateA, "--report", m_reportA}),
              m_simA.standardError().constData());
 }
 
@@ -107,7 +111,8 @@ QByteArray TestE2eFull::received() const {
 }
 
 void TestE2eFull::backupCopiesEverySection() {
-    const KorvaneResult r = runKorvane({"--device", m_simA.device(), "--dir", m_backup, "backup"});
+    const KorvaneResult r =
+        runKorvane(m_portA.args(m_simA) + QStringList{"--dir", m_backup, "backup"});
 
     QVERIFY(r.finished);
     QCOMPARE(r.lines(), sectionStatuses("Receiving data ", "Received data ", "Successful backup"));
@@ -122,11 +127,13 @@ void TestE2eFull::restoreIntoFreshController() {
             QSKIP("needs the backup of the test before");
     const QString stateB = m_tmp.filePath("controllerB");
     SimProcess simB;
-    QVERIFY2(simB.start({"--fast", "--state", stateB}), simB.standardError().constData());
+    const SimPort portB(1);
+    QVERIFY2(portB.start(simB, {"--fast", "--state", stateB}), simB.standardError().constData());
     for (int n = 1; n <= 9; ++n)
         QVERIFY(readWholeFile(sectionFile(stateB, n)) != sectionBytes(n));
 
-    const KorvaneResult r = runKorvane({"--device", simB.device(), "--dir", m_backup, "restore"});
+    const KorvaneResult r =
+        runKorvane(portB.args(simB) + QStringList{"--dir", m_backup, "restore"});
 
     QVERIFY(r.finished);
     QCOMPARE(r.lines(), sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
@@ -141,7 +148,7 @@ void TestE2eFull::existingBackupNeedsYes() {
     const QByteArray before = received();
 
     const KorvaneResult r =
-        runKorvane({"--device", m_simA.device(), "--dir", folder.path(), "backup"});
+        runKorvane(m_portA.args(m_simA) + QStringList{"--dir", folder.path(), "backup"});
 
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 2);
@@ -170,9 +177,10 @@ void TestE2eFull::silentController() {
     QTemporaryDir folder;
     QVERIFY(writeWholeFile(kvxFile(folder.path(), 1), "x\r\n"));
     SimProcess sim;
-    QVERIFY2(sim.start({"--fast", "--silent"}), sim.standardError().constData());
+    const SimPort port(1);
+    QVERIFY2(port.start(sim, {"--fast", "--silent"}), sim.standardError().constData());
 
-    QStringList args{"--device", sim.device(), "--dir", folder.path(), command};
+    QStringList args = port.args(sim) + QStringList{"--dir", folder.path(), command};
     if (command == "backup")
         args << "--yes";  // 1.KVX is there for the restore
 
@@ -200,6 +208,8 @@ void TestE2eFull::defaultPortFromConfig_data() {
 }
 
 void TestE2eFull::defaultPortFromConfig() {
+    if (SimPort::throughComPorts())
+        QSKIP("KORVANE_PORTS numbers the devices of Linux; Windows numbers its COM ports");
     QFETCH(QByteArray, stored);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
@@ -221,6 +231,8 @@ void TestE2eFull::defaultPortFromConfig() {
 }
 
 void TestE2eFull::portsListsKorvanePorts() {
+    if (SimPort::throughComPorts())
+        QSKIP("KORVANE_PORTS numbers the devices of Linux; Windows numbers its COM ports");
     const QString ports = m_simA.device() + ":/nonexistent/tty";
 
     const KorvaneResult r = runKorvane({"ports"}, environmentWith("KORVANE_PORTS", ports));
@@ -237,8 +249,8 @@ void TestE2eFull::portsListsKorvanePorts() {
 void TestE2eFull::recipesBackupThenRestore() {
     QTemporaryDir folder;
     const QString recipes = QDir(folder.path()).filePath("Recipes.KVX");
-    const QStringList backup{"--device",       m_simA.device(), "--dir", folder.path(),
-                             "recipes-backup", "--max",         "1"};
+    const QStringList backup =
+        m_portA.args(m_simA) + QStringList{"--dir", folder.path(), "recipes-backup", "--max", "1"};
 
     const KorvaneResult first = runKorvane(backup);
     QVERIFY(first.finished);
@@ -253,7 +265,7 @@ void TestE2eFull::recipesBackupThenRestore() {
     QCOMPARE(again.out, QByteArray());
 
     const KorvaneResult restore =
-        runKorvane({"--device", m_simA.device(), "--dir", folder.path(), "recipes-restore"});
+        runKorvane(m_portA.args(m_simA) + QStringList{"--dir", folder.path(), "recipes-restore"});
     QVERIFY(restore.finished);
     QVERIFY2(!restore.lines().isEmpty(), restore.err.constData());
     QCOMPARE(restore.lines().last(), QByteArray("Successful restore"));
@@ -264,7 +276,7 @@ void TestE2eFull::recipesRestoreWithoutFile() {
     QTemporaryDir folder;
 
     const KorvaneResult r =
-        runKorvane({"--device", m_simA.device(), "--dir", folder.path(), "recipes-restore"});
+        runKorvane(m_portA.args(m_simA) + QStringList{"--dir", folder.path(), "recipes-restore"});
 
     QVERIFY(r.finished);
     QCOMPARE(r.out, QByteArray("Backup File not found - please check directory\n"));
@@ -276,7 +288,7 @@ void TestE2eFull::mixlogAppendsHeaderAndLog() {
     const QString log = QDir(folder.path()).filePath("KorvaneMixLog.txt");
     QVERIFY(writeWholeFile(log, "earlier\r\n"));
 
-    const KorvaneResult r = runKorvane({"--device", m_simA.device(), "mixlog", "--out", log});
+    const KorvaneResult r = runKorvane(m_portA.args(m_simA) + QStringList{"mixlog", "--out", log});
 
     QVERIFY(r.finished);
     QCOMPARE(r.lines(), QByteArrayList({"Reading mix log...please wait...", "Mix log captured"}));
@@ -303,9 +315,13 @@ void TestE2eFull::signalStopsTransfer_data() {
 
 void TestE2eFull::signalStopsTransfer() {
     QFETCH(int, signal);
+    // Under Wine a SIGINT to the program's process reaches it as Ctrl-C (CTRL_C_EVENT, as a
+    // console sends it); Windows has no SIGTERM.
+    if (korvaneIsWindowsProgram() && signal != SIGINT)
+        QSKIP("a Windows program is stopped by Ctrl-C or Ctrl-Break, not by SIGTERM");
     QTemporaryDir folder;
     QProcess process;
-    startKorvane(process, {"--device", m_simA.device(), "--dir", folder.path(), "backup"},
+    startKorvane(process, m_portA.args(m_simA) + QStringList{"--dir", folder.path(), "backup"},
                  QProcessEnvironment::systemEnvironment(), {});
     QVERIFY(process.waitForStarted());
     // Stop it while it waits for section 1.
@@ -313,7 +329,7 @@ void TestE2eFull::signalStopsTransfer() {
     QDeadlineTimer deadline(10000);
     while (!out.contains("Receiving data 1\n") && !deadline.hasExpired()) {
         process.waitForReadyRead(100);
-        out += process.readAllStandardOutput();
+        out += asLfText(process.readAllStandardOutput());
     }
     QVERIFY(out.contains("Receiving data 1\n"));
     ::kill(static_cast<pid_t>(process.processId()), signal);
@@ -323,7 +339,7 @@ void TestE2eFull::signalStopsTransfer() {
     if (!ended)
         process.kill();
     QVERIFY(ended);
-    out += process.readAllStandardOutput();
+    out += asLfText(process.readAllStandardOutput());
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);

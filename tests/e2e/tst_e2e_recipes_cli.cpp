@@ -1,4 +1,5 @@
 #include "KorvaneProcess.h"
+#include "SimPort.h"
 #include "SimProcess.h"
 #include "StateFixture.h"
 
@@ -158,13 +159,14 @@ void TestE2eRecipesCli::initTestCase() {
 void TestE2eRecipesCli::backupFromFirstController() {
     const QString report = m_tmp.filePath("reportA.txt");
     SimProcess sim;
-    QVERIFY2(sim.start({"--fast", "--state", m_stateA, "--report", report}),
+    const SimPort port;
+    QVERIFY2(port.start(sim, {"--fast", "--state", m_stateA, "--report", report}),
              sim.standardError().constData());
     QElapsedTimer clock;
     clock.start();
 
     const KorvaneResult r = runKorvane(
-        {"--device", sim.device(), "--dir", m_backup, "recipes-backup", "--max", "20", "--yes"},
+        port.args(sim) + QStringList{"--dir", m_backup, "recipes-backup", "--max", "20", "--yes"},
         QProcessEnvironment::systemEnvironment(), {}, 60000);
 
     const qint64 elapsed = clock.elapsed();
@@ -197,13 +199,14 @@ void TestE2eRecipesCli::restoreIntoSecondController() {
     }
     const QString report = m_tmp.filePath("reportB.txt");
     SimProcess sim;
-    QVERIFY2(sim.start({"--fast", "--state", m_stateB, "--report", report}),
+    const SimPort port;
+    QVERIFY2(port.start(sim, {"--fast", "--state", m_stateB, "--report", report}),
              sim.standardError().constData());
     QElapsedTimer clock;
     clock.start();
 
     const KorvaneResult r =
-        runKorvane({"--device", sim.device(), "--dir", m_backup, "recipes-restore"},
+        runKorvane(port.args(sim) + QStringList{"--dir", m_backup, "recipes-restore"},
                    QProcessEnvironment::systemEnvironment(), {}, 60000);
 
     const qint64 elapsed = clock.elapsed();
