@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Measures every transfer against its protocol floor, with korvane-sim paced like 9600 baud.
 
-Usage: bench.py BUILD_DIR [--rows backup,restore,...]
+Usage: bench.py BUILD_DIR [--windows-build DIR] [--rows backup,restore,...]
 Prints a table and writes it, with the commit and the core count, under bench/results/.
+The rows wine-backup and wine-mixlog run korvane.exe of the Windows build (DIR) under Wine,
+against the same simulator linked to the build's COM1.
 """
 import argparse
 import datetime
@@ -68,6 +70,56 @@ def cli_row(build, name, kind, folder, args, sim_state, sim_extra=()):
             'ratio': wall / (floor / 1000), 'cpu_pct': 100 * cpu / wall, 'rss_mb': rss}
 
 
+def wine_prefix_cpu_s(prefix):
+    """CPU seconds (user + system) so far of every process of this Wine prefix: its wineserver
+    and Wine's own services, which do part of a Windows program's work (its I/O requests)."""
+    total = 0.0
+    tick = os.sysconf('SC_CLK_TCK')
+    wanted = f'WINEPREFIX={prefix}'.encode()
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/environ', 'rb') as f:
+                if wanted not in f.read().split(b'\0'):
+                    continue
+            with open(f'/proc/{pid}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) / tick  # utime, stime
+        except OSError:
+            continue
+    return total
+
+
+class WineSession:
+    """The Windows build's Wine session (scripts/wine-session): its prefix, COM1 mapped to a
+    fixed path, one persistent wineserver."""
+
+    def __init__(self, windows_build):
+        self.build = windows_build
+        self.prefix = os.path.join(windows_build, 'wine-prefix')
+        self.com1 = os.path.join(windows_build, 'wine-ports', 'COM1')
+        subprocess.run([os.path.join(ROOT, 'scripts', 'wine-session'), 'start', windows_build, '1'],
+                       check=True)
+
+    def stop(self):
+        subprocess.run([os.path.join(ROOT, 'scripts', 'wine-session'), 'stop', self.build])
+
+
+def wine_row(build, wine, name, kind, args, sim_state, sim_extra=()):
+    """korvane.exe under Wine on COM1. CPU counts the program and what the prefix's wineserver
+    and services spent meanwhile."""
+    sim = Sim(build, sim_state, [*sim_extra, '--link', wine.com1])
+    korvane = [os.path.join(wine.build, 'wine-run'), os.path.join(wine.build, 'bin', 'korvane.exe')]
+    before = wine_prefix_cpu_s(wine.prefix)
+    rc, wall, cpu, rss, output = run_measured([*korvane, '--port', '1', *args])
+    cpu += wine_prefix_cpu_s(wine.prefix) - before
+    events = sim.stop()
+    floor, _ = floors.floor_ms(kind, events)
+    lines = output.strip().splitlines()
+    last = lines[-1].strip() if lines else ''
+    return {'row': name, 'status': last, 'exit': rc, 'floor_s': floor / 1000, 'wall_s': wall,
+            'ratio': wall / (floor / 1000), 'cpu_pct': 100 * cpu / wall, 'rss_mb': rss}
+
+
 def window_row(build, work):
     """The window program during a full backup, started with ten ports to probe."""
     state = os.path.join(work, 'sim-window')
@@ -120,7 +172,9 @@ def table(rows):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('build')
-    ap.add_argument('--rows', default='backup,restore,recipes-backup,recipes-restore,mixlog,window')
+    ap.add_argument('--windows-build', help='cross build holding bin/korvane.exe (wine rows)')
+    ap.add_argument('--rows', default='backup,restore,recipes-backup,recipes-restore,mixlog,window,'
+                    'wine-backup,wine-mixlog')
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     wanted = args.rows.split(',')
@@ -152,6 +206,28 @@ def main():
                                 os.path.join(work, 'sim-mixlog'), ['--mixlog-bytes', '20000']))
         if 'window' in wanted:
             rows.append(window_row(build, work))
+        wine_rows = [r for r in wanted if r.startswith('wine-')]
+        if wine_rows:
+            if not args.windows_build:
+                sys.exit('the wine rows need --windows-build')
+            wine = WineSession(os.path.abspath(args.windows_build))
+            try:
+                if 'wine-backup' in wanted:
+                    folder = os.path.join(work, 'wine-backup')
+                    os.makedirs(folder)
+                    state = os.path.join(work, 'sim-wine-source')
+                    os.makedirs(state)
+                    rows.append(wine_row(build, wine, 'korvane.exe, Wine: full backup', 'backup',
+                                         ['--dir', folder, 'backup', '--yes'], state))
+                if 'wine-mixlog' in wanted:
+                    state = os.path.join(work, 'sim-wine-mixlog')
+                    os.makedirs(state)
+                    rows.append(wine_row(build, wine, 'korvane.exe, Wine: mix log (20,000 bytes)',
+                                         'mixlog',
+                                         ['mixlog', '--out', os.path.join(work, 'wine-mixlog.txt')],
+                                         state, ['--mixlog-bytes', '20000']))
+            finally:
+                wine.stop()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
