@@ -68,16 +68,30 @@ std::string shown(const std::pair<A, B>& p) {
 
 // Whether a file that refuses every write (/dev/full) or one that opens but fails every read
 // (/proc/self/mem) is at hand. Linux has both; the cases that need them are skipped elsewhere.
-inline bool exists(const char* path) {
+// Asked of Linux alone: under Wine a path such as /proc/self/mem can reach the host's file,
+// yet a test there cannot link to it.
+inline bool linuxFileExists([[maybe_unused]] const char* path) {
+#ifdef __linux__
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+#else
+    return false;
+#endif
 }
 inline bool haveDevFull() {
-    return exists("/dev/full");
+    return linuxFileExists("/dev/full");
 }
 inline bool haveProcSelfMem() {
-    return exists("/proc/self/mem");
+    return linuxFileExists("/proc/self/mem");
 }
+
+// Windows refuses to remove or replace a file some handle still holds open, so a case that
+// pulls a file away from under a running transfer is skipped there.
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
 
 }  // namespace corechecks
 

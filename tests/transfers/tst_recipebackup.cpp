@@ -291,7 +291,10 @@ TEST_CASE("Recipe backup: a line that cannot be written" *
 
 // The file is swapped for a folder while recipe 1 is read: its line reaches the first
 // opening, the reopening for appending fails, and the run stops there.
-TEST_CASE("Recipe backup: a file that cannot be reopened") {
+TEST_CASE("Recipe backup: a file that cannot be reopened" *
+          doctest::description("removes the file while the run holds it open, which Windows "
+                               "refuses") *
+          doctest::skip(corechecks::kOnWindows)) {
     RecipeRun run;
     run.controller.recipes = Recipes(3, numbered(2));
     const fs::path file = run.file();
