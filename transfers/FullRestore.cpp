@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "Texts.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -64,11 +65,10 @@ RestoreSectionEnd stopSection(Transfer& t) {
 
 }  // namespace
 
-RestoreSectionEnd RestoreSection(Transfer& t, int n) {
-    // 1. The folder is read afresh, so a change made during a run applies from here on.
-    t.state.TransferFile = sectionFilePath(t.view.backupFolder(), n);
+RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path& folder) {
+    t.state.TransferFile = sectionFilePath(folder, n);
 
-    // 2, 3. A file that is missing or cannot be opened sends nothing for this section.
+    // A file that went away since the run's check sends nothing for this section.
     std::ifstream file;
     if (isOrdinaryFile(t.state.TransferFile))
         file.open(t.state.TransferFile, std::ios::binary);
@@ -78,7 +78,7 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
         return failSection(t, RestoreSectionEnd::NotFound);
     }
 
-    // 4. The write-section command and the start frame.
+    // The write-section command and the start frame.
     t.line.ClearBuffers();
     t.line.sendCommand(commands::writeSection(n));
     t.view.setStatus(texts::withNumber(texts::kSendingData, n));
@@ -87,10 +87,10 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
     t.line.sendBytes(commands::kStartFrame);
     t.line.WaitDrained();
 
-    // 5. The file's bytes.
+    // The file's bytes.
     const UploadEnd upload = uploadFile(t, file);
 
-    // 6. The end frame, only after the whole file: without it the controller does not
+    // The end frame, only after the whole file: without it the controller does not
     // take a short section for a complete one.
     t.view.setDots(false);
     file.close();
@@ -107,44 +107,59 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
     t.line.sendBytes(commands::kEndFrame);
     t.line.WaitDrained();
 
-    // 7.
+    // The controller's answer.
     t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
     // A stop cuts the read short; that is not the controller's silence.
     if (!t.state.ReplyOk && t.line.cancelled())
         return stopSection(t);
 
-    // 8.
     const RestoreSectionEnd end = judgeAnswer(t, n);
 
-    // 9. Every section ends with this wait, the controller's time to store what it took.
+    // Every section ends with this wait, the controller's time to store what it took.
     t.line.Delay(t.timing.afterSectionWrite);
     return end;
 }
 
 Outcome CmdRestore_Full(Transfer& t) {
-    // 1.
+    // Without a port nothing is asked or sent.
+    if (!t.line.portOpen()) {
+        t.view.setStatus(std::string(texts::kNoPortOpen));
+        return Outcome::NotStarted;
+    }
     t.state.TransferFailed = false;
 
-    // 2. Sections 1 to 9 until one fails.
+    // The whole set is checked before the first byte goes out, so a missing or unreadable
+    // section can never leave the controller half restored. The run sends from this folder.
+    const std::filesystem::path folder = t.view.backupFolder();
+    for (int n = 1; n <= kSectionCount; ++n) {
+        if (!isReadableFile(sectionFilePath(folder, n))) {
+            t.view.setStatus(std::string(texts::kBackupFilesNotFound));
+            t.state.TransferFailed = true;
+            return Outcome::NotStarted;
+        }
+    }
+    if (!t.view.confirmRestore(texts::restoreFullQuestion(folder), folder))
+        return Outcome::Declined;
+
+    // Sections 1 to 9 until one fails.
     for (int n = 1; n <= kSectionCount; ++n) {
         if (t.line.cancelled()) {
             t.view.setStatus(std::string(texts::kStopped));
             return Outcome::Cancelled;
         }
-        switch (RestoreSection(t, n)) {
+        switch (RestoreSection(t, n, folder)) {
             case RestoreSectionEnd::Sent:
                 continue;
             case RestoreSectionEnd::Stopped:
                 return Outcome::Cancelled;
             case RestoreSectionEnd::NotFound:
-                // 3. The not-found text stays as the final status.
-                return n == 1 ? Outcome::NotStarted : Outcome::Failed;
+                // The not-found text stays as the final status.
+                return Outcome::Failed;
             case RestoreSectionEnd::Failed:
                 return finishRestore(t);
         }
     }
 
-    // 4.
     return finishRestore(t);
 }
 
