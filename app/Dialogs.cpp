@@ -2,7 +2,10 @@
 
 #include "AppTexts.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
+
+#include <utility>
 
 void Dialogs::inform(QWidget* parent, const QString& text) {
     show(parent, Message{text});
@@ -24,7 +27,19 @@ QMessageBox::StandardButton QtDialogs::show(QWidget* parent, const Message& mess
         box.setDefaultButton(message.defaultButton);
         box.setEscapeButton(message.defaultButton);
     }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    m_open.append({message.text, &box});
+    const int pressed = box.exec();
+    m_open.removeIf([&box](const OpenBox& open) { return open.box == &box; });
+    return static_cast<QMessageBox::StandardButton>(pressed);
+}
+
+void QtDialogs::withdraw(const QString& text) {
+    for (const OpenBox& open : std::as_const(m_open)) {
+        if (open.text != text || !open.box)
+            continue;
+        QAbstractButton* escape = open.box->escapeButton();
+        open.box->done(escape ? open.box->standardButton(escape) : QMessageBox::Ok);
+    }
 }
 
 QString QtDialogs::saveFileName(QWidget* parent, const QString& defaultName,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -23,6 +25,10 @@ public:
     // A save-as dialog; the chosen full path, or empty text after a cancel.
     virtual QString saveFileName(QWidget* parent, const QString& defaultName,
                                  const QString& filter) = 0;
+    // Takes down the box showing `text`, if one is up, as if its escape button had been
+    // pressed (a question's default, Cancel): for a question whose reason has gone while it
+    // waited. Nothing happens when no such box is up.
+    virtual void withdraw(const QString& text) = 0;
 
     // A message with an OK button and no icon: every message of the program looks so.
     void inform(QWidget* parent, const QString& text);
@@ -36,4 +42,12 @@ public:
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
     QString saveFileName(QWidget* parent, const QString& defaultName,
                          const QString& filter) override;
+    void withdraw(const QString& text) override;
+
+private:
+    struct OpenBox {
+        QString text;  // as asked, before its line breaks were adapted
+        QPointer<QMessageBox> box;
+    };
+    QList<OpenBox> m_open;  // the boxes up now, innermost last
 };

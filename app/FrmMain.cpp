@@ -165,16 +165,21 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     }
     // A transfer runs: stop it only if the user says so, and close once it has ended.
     event->ignore();
-    if (m_closeRequested)
+    if (m_closeRequested || m_closeQuestionUp)
         return;
-    if (!m_dialogs->confirm(this, text(apptexts::kStopTransferQuestion)))
+    m_closeQuestionUp = true;
+    const bool stopIt = m_dialogs->confirm(this, text(apptexts::kStopTransferQuestion));
+    m_closeQuestionUp = false;
+    // A question taken down because the transfer ended meanwhile still means "close".
+    if (!stopIt && !m_closeRequested)
         return;
     m_closeRequested = true;
-    qCInfo(lcApp) << "stopping the transfer to close the window";
-    if (m_transferRunning)
+    if (m_transferRunning) {
+        qCInfo(lcApp) << "stopping the transfer to close the window";
         m_link->cancel();
-    else
+    } else {
         QTimer::singleShot(0, this, &QWidget::close);  // it ended while the question was up
+    }
 }
 
 // ---- Mode options and the status line ---------------------------------------------------
@@ -339,8 +344,15 @@ void FrmMain::jobFinished(Outcome outcome) {
         m_portLostDuringTransfer = 0;
     }
     emit transferEnded(outcome);
-    if (m_closeRequested)
+    if (m_closeQuestionUp) {
+        // The user asked to close while it ran: there is nothing left to ask about, so the
+        // question goes and the window closes once it has (see closeEvent).
+        qCInfo(lcApp) << "the transfer ended while the close question was up";
+        m_closeRequested = true;
+        m_dialogs->withdraw(text(apptexts::kStopTransferQuestion));
+    } else if (m_closeRequested) {
         QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 // ---- The interlock ------------------------------------------------------------------------

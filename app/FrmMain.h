@@ -134,5 +134,6 @@ private:
     bool m_exchangeRunning = false;
     bool m_transferRunning = false;
     bool m_closeRequested = false;
+    bool m_closeQuestionUp = false;  // "A transfer is still running..." is waiting for an answer
     int m_portLostDuringTransfer = 0;
 };

@@ -9,6 +9,7 @@
 #include "PanelFrame.h"
 #include "Ports.h"
 #include "Settings.h"
+#include "StatusLabel.h"
 #include "TabControl.h"
 
 #include <QAction>
@@ -69,7 +70,7 @@ void FrmMain::buildWidgets() {
     setCentralWidget(client);
     m_named.emplace("", client);
 
-    LblStatus = add<QLabel>("LblStatus");
+    LblStatus = add<StatusLabel>("LblStatus");
     LblStatus->setAlignment(Qt::AlignCenter);
     LblStatus->setAutoFillBackground(true);
     QPalette status = LblStatus->palette();

@@ -6,10 +6,13 @@
 #include "WindowBench.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -511,6 +514,67 @@ private slots:
         // Once it has ended, closing asks nothing.
         QVERIFY(w.close());
         QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
+    }
+
+    void closeQuestionGoesWhenTheTransferEnds_data() {
+        QTest::addColumn<bool>("realBox");
+        QTest::newRow("the window's dialogs") << false;
+        QTest::newRow("a real message box") << true;
+    }
+
+    void closeQuestionGoesWhenTheTransferEnds() {
+        // The user asks to close, and the transfer ends on its own while "A transfer is still
+        // running..." waits: the question goes away unanswered and the window closes, as the
+        // user asked; the transfer was not stopped.
+        QFETCH(bool, realBox);
+        HeldJob held;
+        WindowBench bench({2});
+        bench.options.jobs.fullBackup = held.job();
+        if (realBox)
+            bench.options.dialogs = nullptr;  // QMessageBox::exec, as the program runs it
+        FrmMain& w = bench.start();
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdBackUp");
+        QTRY_VERIFY(held.started);
+
+        QString seenUp;
+        auto endTheTransfer = [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                seenUp = box->text();
+            held.release = true;
+            QVERIFY(ended.wait(5000));
+        };
+        // Should the question stay up, a real box would hold the test: take it down late,
+        // and the checks below fail.
+        QTimer rescue;
+        if (realBox) {
+            QTimer::singleShot(50, &w, endTheTransfer);
+            rescue.setSingleShot(true);
+            connect(&rescue, &QTimer::timeout, [] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    box->close();
+            });
+            rescue.start(8000);
+        } else {
+            bench.dialogs.onShow = [&](const Dialogs::Message& m) {
+                seenUp = m.text;
+                endTheTransfer();
+            };
+        }
+        QElapsedTimer answered;
+        answered.start();
+        QVERIFY(!w.close());
+        QVERIFY2(answered.elapsed() < 5000, "the question stayed up after the transfer ended");
+        QVERIFY(seenUp.startsWith(QStringLiteral("A transfer is still running.")));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
+        QVERIFY(!held.sawCancel);
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Done"));
+        if (!realBox) {
+            QCOMPARE(bench.dialogs.withdrawn, QStringList{seenUp});
+            QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
+        }
     }
 
     void endingWhileTheOverwriteQuestionWaits() {
