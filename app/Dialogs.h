@@ -22,9 +22,10 @@ public:
 
     // A modal message box captioned with the program's title; returns the button pressed.
     virtual QMessageBox::StandardButton show(QWidget* parent, const Message& message) = 0;
-    // A save-as dialog; the chosen full path, or empty text after a cancel.
-    virtual QString saveFileName(QWidget* parent, const QString& defaultName,
-                                 const QString& filter) = 0;
+    // A save-as dialog opening in `folder` with `defaultName` offered; the chosen full path,
+    // or empty text after a cancel.
+    virtual QString saveFileName(QWidget* parent, const QString& folder,
+                                 const QString& defaultName, const QString& filter) = 0;
     // Takes down the box showing `text`, if one is up, as if its escape button had been
     // pressed (a question's default, Cancel): for a question whose reason has gone while it
     // waited. Nothing happens when no such box is up.
@@ -40,7 +41,7 @@ public:
 class QtDialogs final : public Dialogs {
 public:
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
-    QString saveFileName(QWidget* parent, const QString& defaultName,
+    QString saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
                          const QString& filter) override;
     void withdraw(const QString& text) override;
 

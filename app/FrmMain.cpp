@@ -267,8 +267,11 @@ void FrmMain::CmdCancel_Click() {
 void FrmMain::CmdMixLog_Click() {
     LblStatus->clear();
     CmdMixLog->setEnabled(false);
-    const QString file = m_dialogs->saveFileName(this, text(apptexts::kMixLogDefaultName),
-                                                 text(apptexts::kMixLogFilter));
+    // The dialog opens in the backup folder, where the technician keeps this controller's
+    // files.
+    const QString file =
+        m_dialogs->saveFileName(this, textFromPath(m_folder.get()),
+                                text(apptexts::kMixLogDefaultName), text(apptexts::kMixLogFilter));
     if (!file.isEmpty())
         LblMixLogFile->setText(file);
     runTransfer([download = m_options.jobs.mixLog, path = pathFromText(file)](Transfer& t) {

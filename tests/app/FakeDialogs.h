@@ -24,6 +24,7 @@ public:
 
     QString saveAnswer;  // what the save-as dialog returns ("" = cancelled)
     int saveAsked = 0;
+    QString saveFolder;
     QString saveDefaultName;
     QString saveFilter;
 
@@ -53,8 +54,10 @@ public:
         m_withdrawnNow << text;
     }
 
-    QString saveFileName(QWidget*, const QString& defaultName, const QString& filter) override {
+    QString saveFileName(QWidget*, const QString& folder, const QString& defaultName,
+                         const QString& filter) override {
         ++saveAsked;
+        saveFolder = folder;
         saveDefaultName = defaultName;
         saveFilter = filter;
         return saveAnswer;

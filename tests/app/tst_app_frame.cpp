@@ -2,12 +2,16 @@
 // recipe-number panel, the mix log click, the interlock while a transfer runs on the link
 // thread, the window staying live meanwhile, and closing during a transfer. The transfers
 // here are the tests' own jobs, held on the link thread until the test lets them go.
+#include "FolderName.h"
 #include "Texts.h"
 #include "WindowBench.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +21,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeView>
 
 #include <mutex>
 #include <string>
@@ -458,6 +463,7 @@ private slots:
         QSignalSpy ended(&w, &FrmMain::transferEnded);
         click(bench, "CmdMixLog");
         QCOMPARE(bench.dialogs.saveAsked, 1);
+        QCOMPARE(bench.dialogs.saveFolder, textFromPath(w.backupFolder()));
         QCOMPARE(bench.dialogs.saveDefaultName, QStringLiteral("KorvaneMixLog"));
         QCOMPARE(bench.dialogs.saveFilter, QStringLiteral("(*.txt)"));
         QCOMPARE(fileLabel->text(), label);
@@ -467,6 +473,88 @@ private slots:
         QVERIFY(ended.wait(5000));
         QCOMPARE(given, std::filesystem::path(answer.toStdString()));
         QVERIFY(bench.find<QWidget>("CmdMixLog")->isEnabled());
+    }
+
+    void saveAsDialogInTheBackupFolderWithReadableColumns() {
+        // The real save-as dialog, as Qt draws it where the system has none of its own: it
+        // opens in the backup folder (not the folder the program was started from) and its
+        // columns show a long file name and every heading whole.
+        JobLog log;
+        WindowBench bench({1});
+        logAll(bench, log);
+        bench.options.dialogs = nullptr;
+        const QString longName = QStringLiteral("Mix log North Yard mixer 2 - 2025-01-02.txt");
+        QDir(bench.dir.filePath(QStringLiteral("work"))).mkpath(QStringLiteral("Site A"));
+        WindowBench::writeFile(bench.dir.filePath(QStringLiteral("work/Site A/")) + longName, "x");
+        FrmMain& w = bench.start();
+        // The backup folder moves away from the one the window started in.
+        auto* folders = bench.find<QListWidget>("DirBackup");
+        const auto items = folders->findItems(QStringLiteral("Site A"), Qt::MatchEndsWith);
+        QCOMPARE(items.size(), 1);
+        WindowBench::doubleClick(folders->viewport(),
+                                 folders->visualItemRect(items.front()).center());
+        QTRY_COMPARE(w.backupFolder().filename(), std::filesystem::path("Site A"));
+
+        QString openedIn;
+        int nameWidth = -1;
+        int nameNeeds = 0;
+        int columnsWidth = 0;
+        int viewWidth = 0;
+        QStringList narrowHeadings;
+        auto measure = [&](QFileDialog* dialog) {
+            openedIn = QDir(dialog->directory()).canonicalPath();
+            auto* details = dialog->findChild<QTreeView*>();
+            if (!details)
+                return;
+            QHeaderView* header = details->header();
+            nameWidth = header->sectionSize(0);
+            // The name, its icon and the margins round both.
+            nameNeeds = details->fontMetrics().horizontalAdvance(longName) +
+                        details->iconSize().width() + 8;
+            columnsWidth = header->length();
+            viewWidth = details->viewport()->width();
+            narrowHeadings.clear();
+            for (int c = 0; c < header->count(); ++c) {
+                const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
+                if (header->sectionSize(c) < header->fontMetrics().horizontalAdvance(heading))
+                    narrowHeadings << heading;
+            }
+        };
+        QTimer look;
+        look.setInterval(20);
+        QElapsedTimer since;
+        connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!since.isValid())
+                since.start();
+            measure(dialog);
+            // The folder is read in the background: give it time to be read and shown.
+            const bool readable =
+                nameWidth >= nameNeeds && columnsWidth <= viewWidth && narrowHeadings.isEmpty();
+            if (!readable && since.elapsed() < 3000)
+                return;
+            look.stop();
+            dialog->reject();
+        });
+        look.start();
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdMixLog");
+        QVERIFY(ended.wait(5000));  // cancelled: the transfer ends at its file name
+        QCOMPARE(openedIn, QDir(textFromPath(w.backupFolder())).canonicalPath());
+        QVERIFY2(nameWidth >= nameNeeds,
+                 qPrintable(QStringLiteral("name column %1 px, the name needs %2 px")
+                                .arg(nameWidth)
+                                .arg(nameNeeds)));
+        // Every column in view, none pushed out past the right edge.
+        QVERIFY2(columnsWidth <= viewWidth,
+                 qPrintable(QStringLiteral("columns %1 px wide in a view of %2 px")
+                                .arg(columnsWidth)
+                                .arg(viewWidth)));
+        QVERIFY2(narrowHeadings.isEmpty(), qPrintable(narrowHeadings.join(QLatin1Char(','))));
+        QCOMPARE(log.names(), QStringList{QStringLiteral("mixLog")});
+        QCOMPARE(log.mixLogFile, std::filesystem::path());
     }
 
     void closingDuringATransfer_data() {
