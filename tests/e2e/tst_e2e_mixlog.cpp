@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 // A 20,000-byte mix log sent at line rate from the "*4" command on, while the download still
 // waits its 10 seconds: about 9,600 bytes pile up before the first read, and every one of
 // them must reach the file. Real timing throughout.
@@ -58,6 +60,12 @@ void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
         QCOMPARE(lines[6 + i], expected[i] + '\r');
     }
     QCOMPARE(lines[6 + expected.size()], QByteArray("\r"));
+    // The column heading is the program's, written once: the controller sends none.
+    const auto headings = std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) {
+        return line.startsWith("Recipe No., Batch No.,");
+    });
+    QCOMPARE(headings, 1);
+    QVERIFY(lines[5].startsWith("Recipe No., Batch No.,"));
     QCOMPARE(lines.last(), QByteArray());
 }
 
