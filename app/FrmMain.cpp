@@ -121,13 +121,13 @@ void FrmMain::connectLink() {
 // ---- Start-up and end -----------------------------------------------------------------
 
 void FrmMain::Form_Load() {
-    // 1. VersionLabel is apptexts::kVersionLabel. 2. The size is fixed by the layout.
+    // The size is fixed by the layout; the version label is apptexts::kVersionLabel.
     adjustSize();
-    // 3. Centred on the screen.
+    // Centred on the screen.
     centreOnScreen();
-    // 4. The caption with the version label.
+    // The caption with the version label.
     setWindowTitle(apptexts::caption());
-    // 5. Shown; 6. the port is probed once it has been painted (see event()).
+    // Shown; the port is probed once it has been painted (see event()).
     show();
     QTimer::singleShot(kPaintFallbackMs, this, &FrmMain::startLink);
 }
@@ -153,7 +153,7 @@ void FrmMain::startLink() {
     if (m_linkStarted)
         return;
     m_linkStarted = true;
-    // 7.-8. ConfigPath is known; SetComPort runs on the link thread.
+    // The port is chosen and opened on the link thread, with the remembered one first.
     m_link->post([path = m_configPath](LinkWorker& worker) { worker.setComPort(path); });
 }
 
@@ -203,23 +203,23 @@ void FrmMain::Timer1_Timer() {
 // ---- The "Back-Up" and "Restore" frame ---------------------------------------------------
 
 void FrmMain::CmdBackUp_Click() {
-    // 1.-2.
+    // A fresh status, and no second click while this one is handled.
     LblStatus->clear();
     CmdBackUp->setEnabled(false);
     CmdRestore->setEnabled(false);
-    // 3. The Recipes branch only asks for the highest recipe number.
+    // The Recipes branch only asks for the highest recipe number.
     if (OptionRecipe->isChecked()) {
         m_maxRecipe = -99;
         TextNum->clear();
         FrameRecipeInfo->hide();
         FrameFullInfo->hide();
         FrameRecNum->show();
-        // 4.
+        // Nothing runs yet: the panel's OK starts the backup.
         CmdBackUp->setEnabled(true);
         CmdRestore->setEnabled(true);
         return;
     }
-    // 3.-4. The Full branch; both buttons come back when it has ended.
+    // The Full branch; both buttons come back when it has ended.
     runTransfer(m_options.jobs.fullBackup);
 }
 
@@ -234,7 +234,7 @@ void FrmMain::CmdRestore_Click() {
 // ---- The recipe-number panel ------------------------------------------------------------
 
 void FrmMain::CmdOK_Click() {
-    // 1.-2. A whole number from 1 to 199, else the panel stays open.
+    // A whole number from 1 to 199, else the panel stays open.
     const RecipeNumberCheck check = checkRecipeNumber(toEightBit(TextNum->text()));
     if (check.result != RecipeNumberCheck::Result::Ok) {
         const std::string_view message = check.message();
@@ -242,12 +242,12 @@ void FrmMain::CmdOK_Click() {
             this, QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
         return;
     }
-    // 3.-4.
+    // The number is taken: the panel gives way to the Recipes instructions.
     m_maxRecipe = check.value;
     FrameRecNum->hide();
     FrameRecipeInfo->show();
     FrameFullInfo->hide();
-    // 5.-7. The overwrite question and the backup run on the link thread.
+    // The overwrite question and the backup run on the link thread.
     CmdBackUp->setEnabled(false);
     CmdRestore->setEnabled(false);
     runTransfer([backup = m_options.jobs.recipeBackup, max = m_maxRecipe](Transfer& t) {
@@ -282,12 +282,12 @@ void FrmMain::CmdMixLog_Click() {
 // ---- The menus ----------------------------------------------------------------------------
 
 void FrmMain::MnuCom_Click(int index) {
-    // 1.-3. The check mark moves at once.
+    // The check mark moves at once.
     if (m_ports.ComPort >= 1)
         MnuCom[m_ports.ComPort - 1]->setChecked(false);
     m_ports.ComPort = index + 1;
     MnuCom[index]->setChecked(true);
-    // 4.-5. Remembered and opened on the link thread.
+    // Remembered and opened on the link thread.
     setExchangeRunning(true);
     m_link->post(
         [index, path = m_configPath](LinkWorker& worker) { worker.chooseCom(index, path); });

@@ -73,7 +73,7 @@ Outcome runTransfer(Transfer& t, const CliOptions& o, int maxRecipe) {
 }
 
 int runOnPort(const CliOptions& o, int maxRecipe) {
-    // 1. The port.
+    // The port, opened before anything else happens.
     const DeviceChoice choice = chooseDevice(o);
     if (!choice.error.isEmpty()) {
         complain(choice.error);
@@ -89,7 +89,7 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
         [](const QString& why) { complain(QStringLiteral("port lost: ") + why); });
     stopOnSignals(link);
 
-    // 2. The transfer, with its statuses on standard output.
+    // The transfer, with its statuses on standard output.
     TerminalView::Setup setup;
     setup.terminal = isatty(fileno(stdout)) != 0;
     setup.folder = backupFolder(o);
@@ -101,7 +101,7 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     const Outcome outcome = runTransfer(t, o, maxRecipe);
     view.finish();
 
-    // 3. What the exit status alone does not say.
+    // What the exit status alone does not say.
     if (outcome == Outcome::Cancelled)
         complain(QStringLiteral("stopped by signal %1; the transfer's file is closed")
                      .arg(stopSignal()));

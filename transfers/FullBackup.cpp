@@ -75,30 +75,30 @@ Outcome finalStatus(Transfer& t, BackupSectionEnd end, int section) {
 }  // namespace
 
 BackupSectionEnd BackupSection(Transfer& t, int n) {
-    // 1. The folder is read afresh, so a change made during a run applies from here on.
+    // The folder is read afresh, so a change made during a run applies from here on.
     t.state.TransferFile = sectionFilePath(t.view.backupFolder(), n);
 
-    // 2. Create or empty the file; nothing is sent when that fails.
+    // Create or empty the file; nothing is sent when that fails.
     BackupFile file;
     if (!file.create(t.state.TransferFile)) {
         t.view.setStatus(std::string(texts::kInvalidDirectory));
         return endSection(t, BackupSectionEnd::FileProblem);
     }
 
-    // 3. The read-section command.
+    // Ask for the section.
     t.line.ClearBuffers();
     t.line.sendCommand(commands::readSection(n));
     t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
     t.view.setDots(true);
 
-    // 4. The controller needs this long to gather the section before it answers.
+    // The controller needs this long to gather the section before it answers.
     t.line.WaitDrained();
     t.line.Delay(t.timing.afterSectionRead);
 
-    // 5, 6. The reply lines.
+    // The reply lines, into the file.
     const BackupSectionEnd end = receiveLines(t, n, file);
 
-    // 7.
+    // The dots stop and the file is closed, however the section ended.
     t.view.setDots(false);
     const bool closed = file.close();
 
@@ -112,16 +112,16 @@ BackupSectionEnd BackupSection(Transfer& t, int n) {
 }
 
 Outcome CmdBackUp_Full(Transfer& t) {
-    // 1, 2. Only 1.KVX is asked about; the other sections are overwritten silently.
+    // Only 1.KVX is asked about; the other sections are overwritten silently.
     if (isOrdinaryFile(sectionFilePath(t.view.backupFolder(), 1)) &&
         !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
         return Outcome::Declined;
     }
 
-    // 3.
+    // A fresh run.
     t.state.TransferFailed = false;
 
-    // 4. Sections 1 to 9 until one fails.
+    // Sections 1 to 9 until one fails.
     for (int n = 1; n <= kSectionCount; ++n) {
         if (t.line.cancelled()) {
             t.view.setStatus(std::string(texts::kStopped));
@@ -132,6 +132,6 @@ Outcome CmdBackUp_Full(Transfer& t) {
             return finalStatus(t, end, n);
     }
 
-    // 5.
+    // All nine came in.
     return finalStatus(t, BackupSectionEnd::Received, kSectionCount);
 }

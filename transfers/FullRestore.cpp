@@ -65,10 +65,10 @@ RestoreSectionEnd stopSection(Transfer& t) {
 }  // namespace
 
 RestoreSectionEnd RestoreSection(Transfer& t, int n) {
-    // 1. The folder is read afresh, so a change made during a run applies from here on.
+    // The folder is read afresh, so a change made during a run applies from here on.
     t.state.TransferFile = sectionFilePath(t.view.backupFolder(), n);
 
-    // 2, 3. A file that is missing or cannot be opened sends nothing for this section.
+    // A file that is missing or cannot be opened sends nothing for this section.
     std::ifstream file;
     if (isOrdinaryFile(t.state.TransferFile))
         file.open(t.state.TransferFile, std::ios::binary);
@@ -78,7 +78,7 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
         return failSection(t, RestoreSectionEnd::NotFound);
     }
 
-    // 4. The write-section command and the start frame.
+    // The write-section command and the start frame.
     t.line.ClearBuffers();
     t.line.sendCommand(commands::writeSection(n));
     t.view.setStatus(texts::withNumber(texts::kSendingData, n));
@@ -87,10 +87,10 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
     t.line.sendBytes(commands::kStartFrame);
     t.line.WaitDrained();
 
-    // 5. The file's bytes.
+    // The file's bytes.
     const UploadEnd upload = uploadFile(t, file);
 
-    // 6. The end frame, only after the whole file: without it the controller does not
+    // The end frame, only after the whole file: without it the controller does not
     // take a short section for a complete one.
     t.view.setDots(false);
     file.close();
@@ -107,25 +107,25 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
     t.line.sendBytes(commands::kEndFrame);
     t.line.WaitDrained();
 
-    // 7.
+    // The controller's answer to the section.
     t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
     // A stop cuts the read short; that is not the controller's silence.
     if (!t.state.ReplyOk && t.line.cancelled())
         return stopSection(t);
 
-    // 8.
+    // Taken, refused or silent.
     const RestoreSectionEnd end = judgeAnswer(t, n);
 
-    // 9. Every section ends with this wait, the controller's time to store what it took.
+    // Every section ends with this wait, the controller's time to store what it took.
     t.line.Delay(t.timing.afterSectionWrite);
     return end;
 }
 
 Outcome CmdRestore_Full(Transfer& t) {
-    // 1.
+    // A fresh run.
     t.state.TransferFailed = false;
 
-    // 2. Sections 1 to 9 until one fails.
+    // Sections 1 to 9 until one fails.
     for (int n = 1; n <= kSectionCount; ++n) {
         if (t.line.cancelled()) {
             t.view.setStatus(std::string(texts::kStopped));
@@ -137,14 +137,14 @@ Outcome CmdRestore_Full(Transfer& t) {
             case RestoreSectionEnd::Stopped:
                 return Outcome::Cancelled;
             case RestoreSectionEnd::NotFound:
-                // 3. The not-found text stays as the final status.
+                // The not-found text stays as the final status.
                 return n == 1 ? Outcome::NotStarted : Outcome::Failed;
             case RestoreSectionEnd::Failed:
                 return finishRestore(t);
         }
     }
 
-    // 4.
+    // The final status.
     return finishRestore(t);
 }
 

@@ -59,7 +59,7 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     t.state.TransferFailed = false;
     t.state.TransferFile = file;
 
-    // 1. A name, a file that takes the header: both before the controller hears anything.
+    // A name, a file that takes the header: both before the controller hears anything.
     LineFile log;
     if (file.empty())
         return ended(t, log, texts::kInvalidFilename, Outcome::NotStarted);
@@ -67,7 +67,7 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
         return ended(t, log, texts::kMixLogFileFailed, Outcome::NotStarted);
     }
 
-    // 2. The probe: one line of any text says the controller is there; it is not kept.
+    // The probe: one line of any text says the controller is there; it is not kept.
     t.line.Delay(t.timing.mixLogStart);
     if (t.line.cancelled())
         return stopped(t, log);
@@ -80,14 +80,14 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
         return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
     t.view.setStatus(std::string(texts::kReadingMixLog));
 
-    // 3. The request; ClearBuffers drops whatever followed the probe's answer.
+    // The request; ClearBuffers drops whatever followed the probe's answer.
     t.line.Delay(t.timing.beforeMixLogRequest);
     if (t.line.cancelled())
         return stopped(t, log);
     send(t, commands::kMixLogRequest);
     t.line.Delay(t.timing.mixLogGather);
 
-    // 4. Every line until the first silence; the silent read's text is the block's last line.
+    // Every line until the first silence; the silent read's text is the block's last line.
     do {
         t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
         if (!log.writeLine(t.state.RxLine)) {
@@ -97,7 +97,7 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
             return stopped(t, log);
     } while (t.state.ReplyOk);
 
-    // 5. Captured only when it all reached the disk.
+    // Captured only when it all reached the disk.
     if (!log.close())
         return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
     return ended(t, log, texts::kMixLogCaptured, Outcome::Success);

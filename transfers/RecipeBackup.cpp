@@ -101,12 +101,12 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
 }
 
 Outcome RecipeBackup(Transfer& t) {
-    // 1. A fresh run.
+    // A fresh run.
     t.state.TransferFile = recipeFilePath(t.view.backupFolder());
     t.state.TransferFailed = false;
     t.view.setStatus({});
 
-    // 2. The file, emptied; nothing goes to the controller unless it opens.
+    // The file, emptied; nothing goes to the controller unless it opens.
     BackupFile file;
     if (!file.create(t.state.TransferFile)) {
         t.view.setStatus(std::string(texts::kInvalidDirectory));
@@ -114,7 +114,7 @@ Outcome RecipeBackup(Transfer& t) {
         return Outcome::NotStarted;
     }
 
-    // 3. Recipe by recipe, one line each, until one fails.
+    // Recipe by recipe, one line each, until one fails.
     ProgressDots dots(t.view);
     std::vector<std::string> values;
     values.reserve(kMaxParameters);
@@ -135,7 +135,7 @@ Outcome RecipeBackup(Transfer& t) {
         }
     }
 
-    // 4. Close and report.
+    // Close and report.
     const bool closed = file.close();
     dots.stop();
     if (!closed && !t.state.TransferFailed) {

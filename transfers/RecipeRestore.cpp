@@ -83,12 +83,12 @@ Sent sendValues(Transfer& t, const RecipeLine& line) {
 }  // namespace
 
 Outcome RecipeRestore(Transfer& t) {
-    // 1. A fresh run.
+    // A fresh run.
     t.state.TransferFailed = false;
     t.state.TransferFile = recipeFilePath(t.view.backupFolder());
     ProgressDots dots(t.view);
 
-    // 2. The file; nothing is sent without it.
+    // The file; nothing is sent without it.
     std::ifstream file;
     if (isOrdinaryFile(t.state.TransferFile)) {
         file.open(t.state.TransferFile, std::ios::binary);
@@ -100,7 +100,7 @@ Outcome RecipeRestore(Transfer& t) {
         return Outcome::NotStarted;
     }
 
-    // 3. Line by line until the end of the file or a refused write.
+    // Line by line until the end of the file or a refused write.
     bool lastLine = false;
     while (!lastLine && !t.state.TransferFailed) {
         if (t.line.cancelled())
@@ -137,7 +137,7 @@ Outcome RecipeRestore(Transfer& t) {
             t.state.TransferFailed = true;
     }
 
-    // 4. Closed and quiet, whichever way the run ended.
+    // Closed and quiet, whichever way the run ended.
     file.close();
     dots.stop();
     return t.state.TransferFailed ? Outcome::Failed : Outcome::Success;
