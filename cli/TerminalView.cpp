@@ -47,6 +47,19 @@ bool TerminalView::confirmOverwrite(const std::string&) {
     return false;
 }
 
+bool TerminalView::confirmRestore(const std::string&, const std::filesystem::path& source) {
+    // Scripts are not asked; the first line says what goes into the controller.
+    setStatus("Restoring from " + source.string());
+    return true;
+}
+
+void TerminalView::setFinalStatus(const std::string& status, const std::string& note) {
+    // The final status stays the last line, as scripts expect; the note comes just before.
+    if (!note.empty())
+        setStatus(note);
+    setStatus(status);
+}
+
 void TerminalView::finish() {
     if (m_dots)
         m_dots->stop();

@@ -14,7 +14,8 @@
 // bytes as they are. On a terminal the line stays open so that the progress dots can follow
 // the status, and a recipe backup shows " of N" behind "Recipe n"; elsewhere (a pipe, a
 // file) only the exact status lines are written. The overwrite question is answered by
-// --yes; without it the refusal is reported on standard error.
+// --yes; without it the refusal is reported on standard error. A restore asks nothing and
+// names the folder or file it restores from as its first line.
 class TerminalView final : public View {
 public:
     struct Setup {
@@ -34,6 +35,8 @@ public:
     void setDots(bool running) override;
     std::filesystem::path backupFolder() override { return m_setup.folder; }
     bool confirmOverwrite(const std::string& message) override;
+    bool confirmRestore(const std::string& question, const std::filesystem::path& source) override;
+    void setFinalStatus(const std::string& status, const std::string& note) override;
 
     // Ends the open line on a terminal; after it the output is complete.
     void finish();

@@ -1,5 +1,6 @@
 #include "FileNames.h"
 
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -24,4 +25,11 @@ bool isOrdinaryFile(const std::filesystem::path& path) {
     if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return false;
 #endif
     return true;
+}
+
+bool isReadableFile(const std::filesystem::path& path) {
+    if (!isOrdinaryFile(path))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    return in.is_open();
 }

@@ -1,5 +1,6 @@
 #include "FullBackup.h"
 
+#include "BackupSet.h"
 #include "Commands.h"
 #include "FileNames.h"
 #include "LineFile.h"
@@ -8,8 +9,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kSectionCount = 9;
 
 BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
     t.state.SectionDone = true;
@@ -55,28 +54,39 @@ BackupSectionEnd receiveLines(Transfer& t, int n, BackupFile& file) {
     }
 }
 
-Outcome finalStatus(Transfer& t, BackupSectionEnd end, int section) {
+// What a run that did not finish leaves: the previous set untouched, what came kept aside.
+std::string keptNote(SectionSet& set, bool previousExists) {
+    const auto kept = set.keepIncomplete();
+    std::string note = kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
+    note += "; ";
+    note += previousExists ? texts::kPreviousBackupUnchanged : texts::kNoBackupWritten;
+    return note;
+}
+
+Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int section,
+                   BackupSectionEnd end) {
+    set.markCut(section);
+    const std::string note = keptNote(set, previousExists);
     switch (end) {
-        case BackupSectionEnd::Received:
-            break;
+        case BackupSectionEnd::Stopped:
+            t.view.setFinalStatus(std::string(texts::kStopped), note);
+            return Outcome::Cancelled;
         case BackupSectionEnd::FileProblem:
             // The folder error stays as the final text.
-            return section == 1 ? Outcome::NotStarted : Outcome::Failed;
-        case BackupSectionEnd::Stopped:
-            return Outcome::Cancelled;
-        case BackupSectionEnd::Failed:
-            t.view.setStatus(std::string(texts::kIncompleteBackup));
+            t.view.setFinalStatus(std::string(texts::kInvalidDirectory), note);
             return Outcome::Failed;
+        case BackupSectionEnd::Failed:
+        case BackupSectionEnd::Received:
+            break;
     }
-    t.view.setStatus(std::string(texts::kSuccessfulBackup));
-    return Outcome::Success;
+    t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
+    return Outcome::Failed;
 }
 
 }  // namespace
 
-BackupSectionEnd BackupSection(Transfer& t, int n) {
-    // The folder is read afresh, so a change made during a run applies from here on.
-    t.state.TransferFile = sectionFilePath(t.view.backupFolder(), n);
+BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path) {
+    t.state.TransferFile = path;
 
     // Create or empty the file; nothing is sent when that fails.
     BackupFile file;
@@ -85,7 +95,7 @@ BackupSectionEnd BackupSection(Transfer& t, int n) {
         return endSection(t, BackupSectionEnd::FileProblem);
     }
 
-    // Ask for the section.
+    // The read-section command.
     t.line.ClearBuffers();
     t.line.sendCommand(commands::readSection(n));
     t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
@@ -95,43 +105,72 @@ BackupSectionEnd BackupSection(Transfer& t, int n) {
     t.line.WaitDrained();
     t.line.Delay(t.timing.afterSectionRead);
 
-    // The reply lines, into the file.
+    // The reply lines, until "]", "?10" or silence.
     const BackupSectionEnd end = receiveLines(t, n, file);
 
-    // The dots stop and the file is closed, however the section ended.
+    // Every section that got as far as its command ends with the dots off and its file closed.
     t.view.setDots(false);
     const bool closed = file.close();
 
-    if (end == BackupSectionEnd::Stopped) {
-        t.view.setStatus(std::string(texts::kStopped));
+    if (end == BackupSectionEnd::Stopped)
         return endSection(t, end);
-    }
     if (!closed)
         return endSection(t, BackupSectionEnd::Failed);
     return end;
 }
 
 Outcome CmdBackUp_Full(Transfer& t) {
-    // Only 1.KVX is asked about; the other sections are overwritten silently.
-    if (isOrdinaryFile(sectionFilePath(t.view.backupFolder(), 1)) &&
+    // Without a port nothing is asked, created or sent.
+    if (!t.line.portOpen()) {
+        t.view.setStatus(std::string(texts::kNoPortOpen));
+        return Outcome::NotStarted;
+    }
+
+    // The whole set goes into the folder in use now; a folder chosen during the run applies
+    // to the next run, so one set is never spread over two folders.
+    const std::filesystem::path folder = t.view.backupFolder();
+
+    // Only 1.KVX is asked about; the other sections are replaced with it.
+    if (isOrdinaryFile(sectionFilePath(folder, 1)) &&
         !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
         return Outcome::Declined;
     }
 
-    // A fresh run.
     t.state.TransferFailed = false;
+    SectionSet set(folder);
+    // A section name taken by a folder could never be replaced: say so before sending.
+    if (!set.targetsReplaceable()) {
+        t.view.setStatus(std::string(texts::kInvalidDirectory));
+        t.state.TransferFailed = true;
+        return Outcome::NotStarted;
+    }
+    set.removeStale();
+    const bool previousExists = set.previousExists();
 
-    // Sections 1 to 9 until one fails.
-    for (int n = 1; n <= kSectionCount; ++n) {
-        if (t.line.cancelled()) {
-            t.view.setStatus(std::string(texts::kStopped));
-            return Outcome::Cancelled;
+    // Sections 1 to 9 until one fails, each into its temporary file.
+    for (int n = 1; n <= SectionSet::kSections; ++n) {
+        if (t.line.cancelled())
+            return unfinished(t, set, previousExists, n - 1, BackupSectionEnd::Stopped);
+        const BackupSectionEnd end = BackupSection(t, n, set.temporary(n));
+        if (end == BackupSectionEnd::Received) {
+            set.markReceived(n);
+            continue;
         }
-        const BackupSectionEnd end = BackupSection(t, n);
-        if (end != BackupSectionEnd::Received)
-            return finalStatus(t, end, n);
+        // Nothing was sent when the first file could not be made: the folder error stands.
+        if (end == BackupSectionEnd::FileProblem && n == 1)
+            return Outcome::NotStarted;
+        return unfinished(t, set, previousExists, n, end);
     }
 
-    // All nine came in.
-    return finalStatus(t, BackupSectionEnd::Received, kSectionCount);
+    // All nine came: now, and only now, they replace the previous set.
+    const SectionSet::CommitResult committed = set.commit();
+    if (!committed.done) {
+        t.state.TransferFailed = true;
+        const std::string note = committed.moved == 0 ? keptNote(set, previousExists)
+                                                      : texts::setPartlyReplaced(committed.moved);
+        t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
+        return Outcome::Failed;
+    }
+    t.view.setStatus(std::string(texts::kSuccessfulBackup));
+    return Outcome::Success;
 }

@@ -3,13 +3,22 @@
 #include "Outcome.h"
 #include "TransferState.h"
 
+#include <filesystem>
+
 // The Full branch of the "Back-Up" click: the overwrite question for 1.KVX, then sections
 // 1 to 9 until one fails, then the final status ("Successful backup", "Incomplete backup",
 // or the folder error left standing).
 //
+// The set is whole or absent: the sections are received into temporary files in the backup
+// folder (the one in use when the run started) and replace 1.KVX … 9.KVX only once all nine
+// have come. A run that fails or is stopped leaves the previous files byte for byte, keeps
+// what it received in a subfolder "Incomplete backup YYYY-MM-DD HHMMSS", and says so after
+// its final status.
+//
 // Outcome: Success; Declined (1.KVX exists and the question was answered Cancel: nothing
-// sent, status untouched); NotStarted (1.KVX cannot be created: nothing sent); Failed (any
-// later failure, the folder error of a later section included); Cancelled.
+// sent, status untouched); NotStarted (no port open, or the folder cannot take the set:
+// nothing sent); Failed (any later failure, the folder error of a later section included);
+// Cancelled.
 Outcome CmdBackUp_Full(Transfer& t);
 
 // How one section ended, for the branch that decides the final status.
@@ -20,5 +29,6 @@ enum class BackupSectionEnd {
     Stopped,      // the user stopped the transfer
 };
 
-// One section into n.KVX. Also reports through t.state.TransferFailed and the status line.
-BackupSectionEnd BackupSection(Transfer& t, int n);
+// One section into `file` (created or emptied first). Also reports through
+// t.state.TransferFailed and the status line.
+BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& file);

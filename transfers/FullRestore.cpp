@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "Texts.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -64,11 +65,10 @@ RestoreSectionEnd stopSection(Transfer& t) {
 
 }  // namespace
 
-RestoreSectionEnd RestoreSection(Transfer& t, int n) {
-    // The folder is read afresh, so a change made during a run applies from here on.
-    t.state.TransferFile = sectionFilePath(t.view.backupFolder(), n);
+RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path& folder) {
+    t.state.TransferFile = sectionFilePath(folder, n);
 
-    // A file that is missing or cannot be opened sends nothing for this section.
+    // A file that went away since the run's check sends nothing for this section.
     std::ifstream file;
     if (isOrdinaryFile(t.state.TransferFile))
         file.open(t.state.TransferFile, std::ios::binary);
@@ -107,13 +107,12 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
     t.line.sendBytes(commands::kEndFrame);
     t.line.WaitDrained();
 
-    // The controller's answer to the section.
+    // The controller's answer.
     t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
     // A stop cuts the read short; that is not the controller's silence.
     if (!t.state.ReplyOk && t.line.cancelled())
         return stopSection(t);
 
-    // Taken, refused or silent.
     const RestoreSectionEnd end = judgeAnswer(t, n);
 
     // Every section ends with this wait, the controller's time to store what it took.
@@ -122,8 +121,25 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n) {
 }
 
 Outcome CmdRestore_Full(Transfer& t) {
-    // A fresh run.
+    // Without a port nothing is asked or sent.
+    if (!t.line.portOpen()) {
+        t.view.setStatus(std::string(texts::kNoPortOpen));
+        return Outcome::NotStarted;
+    }
     t.state.TransferFailed = false;
+
+    // The whole set is checked before the first byte goes out, so a missing or unreadable
+    // section can never leave the controller half restored. The run sends from this folder.
+    const std::filesystem::path folder = t.view.backupFolder();
+    for (int n = 1; n <= kSectionCount; ++n) {
+        if (!isReadableFile(sectionFilePath(folder, n))) {
+            t.view.setStatus(std::string(texts::kBackupFilesNotFound));
+            t.state.TransferFailed = true;
+            return Outcome::NotStarted;
+        }
+    }
+    if (!t.view.confirmRestore(texts::restoreFullQuestion(folder), folder))
+        return Outcome::Declined;
 
     // Sections 1 to 9 until one fails.
     for (int n = 1; n <= kSectionCount; ++n) {
@@ -131,20 +147,19 @@ Outcome CmdRestore_Full(Transfer& t) {
             t.view.setStatus(std::string(texts::kStopped));
             return Outcome::Cancelled;
         }
-        switch (RestoreSection(t, n)) {
+        switch (RestoreSection(t, n, folder)) {
             case RestoreSectionEnd::Sent:
                 continue;
             case RestoreSectionEnd::Stopped:
                 return Outcome::Cancelled;
             case RestoreSectionEnd::NotFound:
                 // The not-found text stays as the final status.
-                return n == 1 ? Outcome::NotStarted : Outcome::Failed;
+                return Outcome::Failed;
             case RestoreSectionEnd::Failed:
                 return finishRestore(t);
         }
     }
 
-    // The final status.
     return finishRestore(t);
 }
 

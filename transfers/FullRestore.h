@@ -3,11 +3,16 @@
 #include "Outcome.h"
 #include "TransferState.h"
 
-// The Full branch of the "Restore" click: sections 1 to 9 until one fails, then the final
-// status step (or the not-found text left standing).
+#include <filesystem>
+
+// The Full branch of the "Restore" click: all nine files checked, the question whether to
+// overwrite the controller, then sections 1 to 9 until one fails, then the final status step
+// (or the not-found text left standing).
 //
-// Outcome: Success; NotStarted (1.KVX not found: nothing sent); Failed (a refused or
-// unanswered section, a file that could not be read, or a later file not found); Cancelled.
+// Outcome: Success; NotStarted (no port open, or a section file missing or unreadable:
+// nothing sent); Declined (the question was answered Cancel: nothing sent, status untouched);
+// Failed (a refused or unanswered section, a file that could not be read, or a file that
+// went away during the run); Cancelled.
 Outcome CmdRestore_Full(Transfer& t);
 
 // How one section ended, for the branch that decides the final status.

@@ -30,4 +30,7 @@ public:
     virtual void Delay(int ms) = 0;
     // True once the user asked the transfer to stop.
     virtual bool cancelled() const = 0;
+    // False when no port is open (none was found, a choice failed, the port was lost): a
+    // transfer then creates no file and sends nothing.
+    virtual bool portOpen() const { return true; }
 };

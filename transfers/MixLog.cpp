@@ -59,6 +59,12 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     t.state.TransferFailed = false;
     t.state.TransferFile = file;
 
+    // Without a port no file is touched and nothing is sent.
+    if (!t.line.portOpen()) {
+        t.view.setStatus(std::string(texts::kNoPortOpen));
+        return Outcome::NotStarted;
+    }
+
     // A name, a file that takes the header: both before the controller hears anything.
     LineFile log;
     if (file.empty())

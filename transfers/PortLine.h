@@ -17,6 +17,7 @@ public:
     std::optional<char> takeChar() override { return m_link.takeChar(); }
     void Delay(int ms) override { m_link.Delay(ms); }
     bool cancelled() const override { return m_link.cancelled(); }
+    bool portOpen() const override { return m_link.isOpen(); }
 
 private:
     SerialLink& m_link;

@@ -5,10 +5,12 @@
 #include "LineFile.h"
 #include "NumberText.h"
 #include "ProgressDots.h"
-#include "StopRun.h"
+#include "SafeFiles.h"
 #include "Texts.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -35,8 +37,9 @@ std::string failureText(int recipe, int parameter) {
            " - Backup cancelled";
 }
 
-// Parameters 1 to 50 of one recipe, until "?12". "?10" or silence fails the recipe; the test
-// for them comes first, so a garbled end-of-recipe never passes for a value.
+// Parameters 1 to 50 of one recipe, until "?12". "?10" or silence fails the recipe at the
+// parameter after the values read; the test for them comes first, so a garbled end-of-recipe
+// never passes for a value.
 RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
                       std::vector<std::string>& values) {
     values.clear();
@@ -48,7 +51,6 @@ RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
             return RecipeRead::Stopped;
         if (t.state.RxLine == commands::kNotReady || !t.state.ReplyOk) {
             dots.stop();
-            t.view.setStatus(failureText(recipe, p));
             return RecipeRead::Refused;
         }
         if (t.state.RxLine == commands::kEndOfRecipe)
@@ -57,6 +59,48 @@ RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
     }
     return RecipeRead::Complete;
 }
+
+// The recipe file while it is being received. It replaces Recipes.KVX only when complete; a
+// run that fails keeps what came under a name of its own. Nothing of it outlives the run.
+class RecipeTemporary {
+public:
+    explicit RecipeTemporary(const std::filesystem::path& folder)
+        : m_folder(folder), m_path(folder / "~korvane-recipes.tmp") {}
+    ~RecipeTemporary() {
+        std::error_code ec;
+        std::filesystem::remove(m_path, ec);
+    }
+    RecipeTemporary(const RecipeTemporary&) = delete;
+    RecipeTemporary& operator=(const RecipeTemporary&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Flushed to the disk, then moved over Recipes.KVX in one step.
+    bool replace(const std::filesystem::path& target) const {
+        return syncFile(m_path) && replaceFile(m_path, target) && syncFolder(m_folder);
+    }
+
+    // Keeps recipes 1 to `written` as "Recipes incomplete YYYY-MM-DD HHMMSS.KVX" and says
+    // what the run left, for the final status.
+    std::string keepIncomplete(int written, const std::filesystem::path& target) const {
+        std::error_code ec;
+        const bool previous = std::filesystem::exists(target, ec);
+        std::string note;
+        if (written > 0) {
+            const auto kept = freeName(m_folder, "Recipes incomplete " + fileTimestamp(), ".KVX");
+            if (syncFile(m_path) && replaceFile(m_path, kept)) {
+                syncFolder(m_folder);
+                note = texts::recipesKeptIn(written, kept) + "; ";
+            }
+        }
+        return note + std::string(previous ? texts::kRecipeFileUnchanged
+                                           : texts::kNoRecipeFileWritten);
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_path;
+};
 
 std::string recipeLine(int recipe, const std::vector<std::string>& values) {
     std::string line = std::to_string(recipe);
@@ -93,6 +137,11 @@ RecipeNumberCheck checkRecipeNumber(std::string_view text) {
 
 Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
+    // Without a port nothing is asked, created or sent.
+    if (!t.line.portOpen()) {
+        t.view.setStatus(std::string(texts::kNoPortOpen));
+        return Outcome::NotStarted;
+    }
     const auto path = recipeFilePath(t.view.backupFolder());
     if (isOrdinaryFile(path) && !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
         return Outcome::Declined;
@@ -101,8 +150,12 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
 }
 
 Outcome RecipeBackup(Transfer& t) {
-    // A fresh run.
-    t.state.TransferFile = recipeFilePath(t.view.backupFolder());
+    // A fresh run. The recipes are received into a temporary file beside Recipes.KVX, which
+    // they replace only once every recipe asked for has come.
+    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path target = recipeFilePath(folder);
+    RecipeTemporary temporary(folder);
+    t.state.TransferFile = temporary.path();
     t.state.TransferFailed = false;
     t.view.setStatus({});
 
@@ -118,32 +171,45 @@ Outcome RecipeBackup(Transfer& t) {
     ProgressDots dots(t.view);
     std::vector<std::string> values;
     values.reserve(kMaxParameters);
+    int written = 0;
+    std::string failure;
     for (int r = kFirstRecipe; r <= t.state.MaxRecipe && !t.state.TransferFailed; ++r) {
         t.view.setStatus(texts::withNumber(texts::kRecipe, r));
         dots.start();
         const RecipeRead read = readRecipe(t, dots, r, values);
-        if (read == RecipeRead::Stopped)
-            return stopRun(t, file, dots);
+        if (read == RecipeRead::Stopped) {
+            file.close();
+            dots.stop();
+            t.state.TransferFailed = true;
+            t.view.setFinalStatus(std::string(texts::kStopped),
+                                  temporary.keepIncomplete(written, target));
+            return Outcome::Cancelled;
+        }
         if (read == RecipeRead::Refused) {
+            failure = failureText(r, static_cast<int>(values.size()) + 1);
             t.state.TransferFailed = true;
             break;
         }
         if (!file.writeLine(recipeLine(r, values))) {
             dots.stop();
-            t.view.setStatus(std::string(texts::kRecipeFileWriteFailed));
+            failure = std::string(texts::kRecipeFileWriteFailed);
             t.state.TransferFailed = true;
+            break;
         }
+        written = r;
     }
 
-    // Close and report.
+    // Close, put in place, and report.
     const bool closed = file.close();
     dots.stop();
-    if (!closed && !t.state.TransferFailed) {
-        t.view.setStatus(std::string(texts::kRecipeFileWriteFailed));
+    if (!t.state.TransferFailed && (!closed || !temporary.replace(target))) {
+        failure = std::string(texts::kRecipeFileWriteFailed);
         t.state.TransferFailed = true;
     }
-    if (t.state.TransferFailed)
+    if (t.state.TransferFailed) {
+        t.view.setFinalStatus(failure, temporary.keepIncomplete(written, target));
         return Outcome::Failed;
+    }
     t.view.setStatus(std::string(texts::kBackupComplete));
     return Outcome::Success;
 }

@@ -8,8 +8,10 @@
 #include "Texts.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -25,28 +27,69 @@ struct RecipeLine {
     const std::string& recipe() const { return fields[0]; }
 };
 
-// TAB ends a field, CR the line; LF and blanks are dropped wherever they stand. Characters of
-// fields past the 50th are not kept: such a line is refused whole.
-LineEnd readLine(std::ifstream& file, RecipeLine& line) {
+// Reads the recipe file line by line. TAB ends a field; CR ends the line, and so does a lone
+// LF (a file edited on Linux), while the LF of a CR LF pair is dropped; blanks are dropped
+// wherever they stand. Characters of fields past the 50th are not kept: such a line is
+// refused whole.
+class RecipeReader {
+public:
+    bool open(const std::filesystem::path& path) {
+        m_in.open(path, std::ios::binary);
+        m_afterCr = false;
+        return m_in.is_open();
+    }
+    void close() { m_in.close(); }
+
+    LineEnd next(RecipeLine& line) {
+        for (;;) {
+            const int c = m_in.get();
+            if (c == std::char_traits<char>::eof()) {
+                return m_in.bad() ? LineEnd::ReadError : LineEnd::EndOfFile;
+            }
+            const bool afterCr = std::exchange(m_afterCr, false);
+            switch (c) {
+                case '\t':
+                    ++line.valueCount;
+                    break;
+                case '\n':
+                    // A value never holds an LF (reply lines drop it), so a lone one can only
+                    // be a line end.
+                    if (!afterCr)
+                        return LineEnd::Cr;
+                    break;
+                case ' ':
+                    break;
+                case '\r':
+                    m_afterCr = true;
+                    return LineEnd::Cr;
+                default:
+                    if (line.valueCount <= kMaxValues)
+                        line.fields[line.valueCount] += char(c);
+                    break;
+            }
+        }
+    }
+
+private:
+    std::ifstream m_in;
+    bool m_afterCr = false;
+};
+
+// Reads the whole file once before anything is sent: the status that refuses it, or empty
+// when every line can be sent.
+std::string checkWholeFile(const std::filesystem::path& path) {
+    RecipeReader reader;
+    if (!reader.open(path))
+        return std::string(texts::kRecipeFileNotFound);
     for (;;) {
-        const int c = file.get();
-        if (c == std::char_traits<char>::eof()) {
-            return file.bad() ? LineEnd::ReadError : LineEnd::EndOfFile;
-        }
-        switch (c) {
-            case '\t':
-                ++line.valueCount;
-                break;
-            case '\n':
-            case ' ':
-                break;
-            case '\r':
-                return LineEnd::Cr;
-            default:
-                if (line.valueCount <= kMaxValues)
-                    line.fields[line.valueCount] += char(c);
-                break;
-        }
+        RecipeLine line;
+        const LineEnd end = reader.next(line);
+        if (end == LineEnd::ReadError)
+            return std::string(texts::kRecipeFileReadFailed);
+        if (line.valueCount > kMaxValues)
+            return texts::tooManyValues(line.recipe());
+        if (end == LineEnd::EndOfFile)
+            return {};
     }
 }
 
@@ -88,17 +131,21 @@ Outcome RecipeRestore(Transfer& t) {
     t.state.TransferFile = recipeFilePath(t.view.backupFolder());
     ProgressDots dots(t.view);
 
-    // The file; nothing is sent without it.
-    std::ifstream file;
-    if (isOrdinaryFile(t.state.TransferFile)) {
-        file.open(t.state.TransferFile, std::ios::binary);
-    }
-    if (!file.is_open()) {
-        t.view.setStatus(std::string(texts::kRecipeFileNotFound));
+    // The file, read through once; nothing is sent unless all of it can be.
+    RecipeReader file;
+    std::string refusal = isOrdinaryFile(t.state.TransferFile)
+                              ? checkWholeFile(t.state.TransferFile)
+                              : std::string(texts::kRecipeFileNotFound);
+    if (refusal.empty() && !file.open(t.state.TransferFile))
+        refusal = std::string(texts::kRecipeFileNotFound);
+    if (!refusal.empty()) {
+        t.view.setStatus(refusal);
         t.state.TransferFailed = true;
-        dots.stop();
         return Outcome::NotStarted;
     }
+    if (!t.view.confirmRestore(texts::restoreRecipesQuestion(t.state.TransferFile),
+                               t.state.TransferFile))
+        return Outcome::Declined;
 
     // Line by line until the end of the file or a refused write.
     bool lastLine = false;
@@ -107,7 +154,7 @@ Outcome RecipeRestore(Transfer& t) {
             return stopRun(t, file, dots);
         RecipeLine line;
         t.state.SectionDone = false;
-        const LineEnd end = readLine(file, line);
+        const LineEnd end = file.next(line);
         t.state.SectionDone = true;
         if (end == LineEnd::ReadError) {
             t.view.setStatus(std::string(texts::kRecipeFileReadFailed));
@@ -115,7 +162,7 @@ Outcome RecipeRestore(Transfer& t) {
             break;
         }
         if (end == LineEnd::EndOfFile) {
-            // A last line without its CR is still sent, after "Finished".
+            // A last line without its line end is still sent, after "Finished".
             lastLine = true;
             file.close();
             dots.stop();
@@ -125,6 +172,7 @@ Outcome RecipeRestore(Transfer& t) {
             t.view.setStatus(std::string(texts::kRecipe) + line.recipe());
             dots.start();
         }
+        // The file may have changed since it was checked.
         if (line.valueCount > kMaxValues) {
             t.view.setStatus(texts::tooManyValues(line.recipe()));
             t.state.TransferFailed = true;
@@ -144,8 +192,14 @@ Outcome RecipeRestore(Transfer& t) {
 }
 
 Outcome CmdRestore_Recipes(Transfer& t) {
+    // Without a port nothing is asked or sent.
+    if (!t.line.portOpen()) {
+        t.view.setStatus(std::string(texts::kNoPortOpen));
+        return Outcome::NotStarted;
+    }
     const Outcome outcome = RecipeRestore(t);
-    if (outcome == Outcome::NotStarted || outcome == Outcome::Cancelled)
+    if (outcome == Outcome::NotStarted || outcome == Outcome::Cancelled ||
+        outcome == Outcome::Declined)
         return outcome;
     return finishRestore(t);
 }

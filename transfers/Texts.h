@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,44 @@ inline constexpr std::string_view kReadingMixLog = "Reading mix log...please wai
 inline constexpr std::string_view kMixLogCaptured = "Mix log captured";
 // The chosen mix log file cannot be opened for appending, or stopped taking lines.
 inline constexpr std::string_view kMixLogFileFailed = "Error - cannot write mix log file";
+
+// A transfer asked for with no port open: nothing is created and nothing is sent.
+inline constexpr std::string_view kNoPortOpen =
+    "No Com port open - choose a port in the Com Port menu";
+
+// What a backup that did not finish left on disk, said after its final status.
+inline std::string receivedKeptIn(const std::filesystem::path& kept) {
+    return "the sections received are in " + kept.string();
+}
+inline constexpr std::string_view kNothingReceived = "nothing received was kept";
+inline constexpr std::string_view kPreviousBackupUnchanged = "the previous backup is unchanged";
+inline constexpr std::string_view kNoBackupWritten = "no backup set was written";
+// The nine sections came but could not all be moved into place.
+inline std::string setPartlyReplaced(int moved) {
+    if (moved == 0)
+        return "the received sections could not be moved into place; the previous backup is "
+               "unchanged";
+    return "sections 1 to " + std::to_string(moved) +
+           " were replaced but the others could not be; back up again";
+}
+inline std::string recipesKeptIn(int lastRecipe, const std::filesystem::path& kept) {
+    const std::string which = lastRecipe == 1 ? "recipe 1 is" : "recipes 1 to " +
+                                                                    std::to_string(lastRecipe) +
+                                                                    " are";
+    return which + " in " + kept.string();
+}
+inline constexpr std::string_view kRecipeFileUnchanged = "Recipes.KVX is unchanged";
+inline constexpr std::string_view kNoRecipeFileWritten = "no recipe file was written";
+
+// Asked before a restore overwrites the controller.
+inline std::string restoreFullQuestion(const std::filesystem::path& folder) {
+    return "Restore will overwrite the Korvane's memory with the backup in " + folder.string() +
+           ". Press OK to restore or Cancel to keep the Korvane as it is.";
+}
+inline std::string restoreRecipesQuestion(const std::filesystem::path& file) {
+    return "Restore will overwrite the Korvane's recipes with " + file.string() +
+           ". Press OK to restore or Cancel to keep the Korvane as it is.";
+}
 
 // Shown when the user stopped a transfer (closing the window, Ctrl-C).
 inline constexpr std::string_view kStopped = "Transfer stopped by user";

@@ -18,4 +18,18 @@ public:
     virtual std::filesystem::path backupFolder() = 0;
     // The overwrite question; true only for OK.
     virtual bool confirmOverwrite(const std::string& message) = 0;
+
+    // The question before a restore overwrites the controller from `source` (the backup
+    // folder, or the recipe file); true only for OK. Asked like the overwrite question unless
+    // a view says otherwise (the command line asks nothing and names the source instead).
+    virtual bool confirmRestore(const std::string& question, const std::filesystem::path& source) {
+        (void)source;
+        return confirmOverwrite(question);
+    }
+
+    // A run's final status with a note on what it left on disk. The window shows both on the
+    // status line; the command line prints the note on a line of its own before the status.
+    virtual void setFinalStatus(const std::string& status, const std::string& note) {
+        setStatus(note.empty() ? status : status + " - " + note);
+    }
 };

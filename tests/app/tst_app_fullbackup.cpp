@@ -74,10 +74,20 @@ private slots:
         }
     }
 
+    void restoreBranch_data() {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("OK restores") << QMessageBox::Ok;
+        QTest::newRow("Cancel keeps the controller as it is") << QMessageBox::Cancel;
+    }
+
     void restoreBranch() {
+        QFETCH(QMessageBox::StandardButton, answer);
         StateFixture controller;
+        QTemporaryDir scratch;
+        const QString report = scratch.filePath(QStringLiteral("report.txt"));
         SimProcess sim;
-        QVERIFY2(sim.start({QStringLiteral("--state"), controller.path(), QStringLiteral("--fast")}),
+        QVERIFY2(sim.start({QStringLiteral("--state"), controller.path(), QStringLiteral("--fast"),
+                            QStringLiteral("--report"), report}),
                  sim.standardError().constData());
 
         WindowBench bench;
@@ -103,12 +113,31 @@ private slots:
         QCOMPARE(w.portState().ComPort, 1);
 
         QSignalSpy ended(&w, &FrmMain::transferEnded);
+        bench.dialogs.answers = {answer};
         bench.find<QPushButton>("CmdRestore")->click();
         QVERIFY(!bench.find<QWidget>("CmdRestore")->isEnabled());
         QVERIFY(!bench.find<QWidget>("CmdBackUp")->isEnabled());
         QVERIFY(ended.wait(120000));
 
-        QVERIFY(bench.dialogs.shown.empty());  // a restore asks nothing
+        // The controller is overwritten only after the user said so.
+        QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
+        const Dialogs::Message& asked = bench.dialogs.shown.front().message;
+        QCOMPARE(asked.text, QStringLiteral("Restore will overwrite the Korvane's memory with the "
+                                            "backup in %1. Press OK to restore or Cancel to keep "
+                                            "the Korvane as it is.")
+                                 .arg(work));
+        QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
+        QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Declined);
+            QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QString());
+            QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());
+            QVERIFY2(WindowBench::readFile(report).contains("received 0\n"),
+                     WindowBench::readFile(report).constData());
+            QCOMPARE(WindowBench::readFile(controller.path() + QStringLiteral("/section-1.dat")),
+                     StateFixture::section(1));
+            return;
+        }
         QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
         QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Successful restore"));
         QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());

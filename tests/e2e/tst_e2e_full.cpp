@@ -65,6 +65,8 @@ private slots:
     void existingBackupNeedsYes();
     void silentController_data();
     void silentController();
+    void failedBackupKeepsPreviousSet();
+    void restoreWithMissingSectionSendsNothing();
     void defaultPortFromConfig_data();
     void defaultPortFromConfig();
     void portsListsKorvanePorts();
@@ -129,7 +131,9 @@ void TestE2eFull::restoreIntoFreshController() {
     const KorvaneResult r = runKorvane({"--device", simB.device(), "--dir", m_backup, "restore"});
 
     QVERIFY(r.finished);
-    QCOMPARE(r.lines(), sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
+    // The first line names what goes into the controller; nothing is asked.
+    QCOMPARE(r.lines(), QByteArrayList{"Restoring from " + m_backup.toLocal8Bit()}
+                            << sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
     QCOMPARE(r.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(sectionFile(stateB, n)), readWholeFile(sectionFile(m_stateA, n)));
@@ -158,17 +162,22 @@ void TestE2eFull::silentController_data() {
 
     QTest::newRow("backup") << QString("backup")
                             << QByteArrayList{"Receiving data 1", "Error - no response",
+                                              "nothing received was kept; the previous backup is "
+                                              "unchanged",
                                               "Incomplete backup"};
     QTest::newRow("restore") << QString("restore")
-                             << QByteArrayList{"Sending data 1", "Error - no response",
-                                               "Error - Incomplete restore"};
+                             << QByteArrayList{"Restoring from %1", "Sending data 1",
+                                               "Error - no response", "Error - Incomplete restore"};
 }
 
 void TestE2eFull::silentController() {
     QFETCH(QString, command);
     QFETCH(QByteArrayList, statuses);
     QTemporaryDir folder;
-    QVERIFY(writeWholeFile(kvxFile(folder.path(), 1), "x\r\n"));
+    for (int n = 1; n <= 9; ++n)
+        QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "x\r\n"));
+    if (statuses.front().contains("%1"))
+        statuses.front().replace("%1", folder.path().toLocal8Bit());
     SimProcess sim;
     QVERIFY2(sim.start({"--fast", "--silent"}), sim.standardError().constData());
 
@@ -181,6 +190,75 @@ void TestE2eFull::silentController() {
     QVERIFY(r.finished);
     QCOMPARE(r.lines(), statuses);
     QCOMPARE(r.exitCode, 1);
+    // A failed backup leaves the previous set as it was.
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), QByteArray("x\r\n"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
+}
+
+void TestE2eFull::failedBackupKeepsPreviousSet() {
+    // A controller whose section 4 holds a line "?10": it answers sections 1 to 3, then the
+    // wrong-mode reply in the middle of section 4.
+    const QString state = m_tmp.filePath("controllerC");
+    QVERIFY(QDir().mkpath(state));
+    for (int n = 1; n <= 9; ++n)
+        QVERIFY(writeWholeFile(sectionFile(state, n), n == 4 ? QByteArray("first\r\n?10\r\nlast\r\n")
+                                                             : sectionBytes(n)));
+    SimProcess sim;
+    QVERIFY2(sim.start({"--fast", "--state", state}), sim.standardError().constData());
+    QTemporaryDir folder;
+    for (int n = 1; n <= 9; ++n)
+        QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "good " + QByteArray::number(n) + "\r\n"));
+
+    const KorvaneResult r =
+        runKorvane({"--device", sim.device(), "--dir", folder.path(), "backup", "--yes"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    // The good set is untouched, byte for byte.
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), "good " + QByteArray::number(n) + "\r\n");
+    // What came is kept aside: sections 1 to 3 whole, the cut section 4 under its own name.
+    const QStringList kept =
+        QDir(folder.path()).entryList({"Incomplete backup *"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(QRegularExpression("^Incomplete backup \\d{4}-\\d\\d-\\d\\d \\d{6}$")
+                 .match(kept.front())
+                 .hasMatch(),
+             qPrintable(kept.front()));
+    const QDir keptDir(QDir(folder.path()).filePath(kept.front()));
+    QCOMPARE(keptDir.entryList(QDir::Files | QDir::Hidden),
+             QStringList({"1.KVX", "2.KVX", "3.KVX", "4 (incomplete).KVX"}));
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(readWholeFile(keptDir.filePath(QStringLiteral("%1.KVX").arg(n))), sectionBytes(n));
+    QCOMPARE(readWholeFile(keptDir.filePath("4 (incomplete).KVX")), QByteArray("first\r\n"));
+    // No temporary file is left, and the user is told where things are.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 10);
+    QByteArrayList expected;
+    for (int n = 1; n <= 3; ++n)
+        expected << "Receiving data " + QByteArray::number(n) << "Received data " + QByteArray::number(n);
+    expected << "Receiving data 4" << "Error - check Korvane is in correct mode"
+             << "the sections received are in " + keptDir.path().toLocal8Bit() +
+                    "; the previous backup is unchanged"
+             << "Incomplete backup";
+    QCOMPARE(r.lines(), expected);
+}
+
+void TestE2eFull::restoreWithMissingSectionSendsNothing() {
+    QTemporaryDir folder;
+    for (int n = 1; n <= 9; ++n)
+        if (n != 6)
+            QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "x\r\n"));
+    const QByteArray before = received();
+
+    const KorvaneResult r = runKorvane({"--device", m_simA.device(), "--dir", folder.path(), "restore"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.lines(), QByteArrayList{"BackUp Files not found - please check directory"});
+    QCOMPARE(received(), before);  // the controller heard nothing
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(readWholeFile(sectionFile(m_stateA, n)), sectionBytes(n));
 }
 
 void TestE2eFull::defaultPortFromConfig_data() {
@@ -327,10 +405,12 @@ void TestE2eFull::signalStopsTransfer() {
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    QCOMPARE(out, QByteArray("Receiving data 1\nTransfer stopped by user\n"));
+    QCOMPARE(out, QByteArray("Receiving data 1\nnothing received was kept; no backup set was "
+                             "written\nTransfer stopped by user\n"));
     QVERIFY(process.readAllStandardError().contains("stopped"));
-    QVERIFY(QFile::exists(kvxFile(folder.path(), 1)));
-    QVERIFY(!QFile::exists(kvxFile(folder.path(), 2)));
+    // A stopped backup writes no set and leaves no temporary file behind.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestE2eFull)

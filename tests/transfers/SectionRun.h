@@ -5,11 +5,9 @@
 #include "ScriptedLine.h"
 #include "TransferState.h"
 
-#include <QByteArray>
-#include <QByteArrayList>
-#include <QMetaType>
-#include <QString>
-
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,10 +15,6 @@
 // What the Full backup and restore tests share: section file names, the dots of a run, a
 // readable trace of the line calls, and a way to stop a transfer at a chosen call.
 namespace sectionrun {
-
-inline std::string bytes(const QByteArray& a) {
-    return a.toStdString();
-}
 
 inline std::filesystem::path sectionPath(const std::filesystem::path& folder, int n) {
     return folder / (std::to_string(n) + ".KVX");
@@ -34,42 +28,61 @@ inline std::vector<bool> dotPairs(int count) {
     return out;
 }
 
-inline QByteArrayList toList(const std::vector<std::string>& texts) {
-    QByteArrayList out;
-    for (const auto& t : texts)
-        out << QByteArray::fromStdString(t);
+// The bytes in lower-case hex, one blank between them: "23 31 52 0d".
+inline std::string hex(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+        if (!out.empty())
+            out += ' ';
+        out += two;
+    }
     return out;
 }
 
 // One line per call: "clear", "send 23 31 52 0d", "drain", "delay 5000", "read", "cleartx".
-inline QByteArrayList trace(const std::vector<ScriptedLine::Event>& events) {
-    QByteArrayList out;
+inline std::vector<std::string> trace(const std::vector<ScriptedLine::Event>& events) {
+    std::vector<std::string> out;
     for (const auto& e : events) {
         switch (e.op) {
             case ScriptedLine::Op::Clear:
-                out << "clear";
+                out.push_back("clear");
                 break;
             case ScriptedLine::Op::ClearTx:
-                out << "cleartx";
+                out.push_back("cleartx");
                 break;
             case ScriptedLine::Op::Drain:
-                out << "drain";
+                out.push_back("drain");
                 break;
             case ScriptedLine::Op::Read:
-                out << "read";
+                out.push_back("read");
                 break;
             case ScriptedLine::Op::Take:
-                out << "take";
+                out.push_back("take");
                 break;
             case ScriptedLine::Op::Delay:
-                out << "delay " + QByteArray::number(e.ms);
+                out.push_back("delay " + std::to_string(e.ms));
                 break;
             case ScriptedLine::Op::Send:
-                out << "send " + QByteArray::fromStdString(e.bytes).toHex(' ');
+                out.push_back("send " + hex(e.bytes));
                 break;
         }
     }
     return out;
+}
+
+// The first `count` entries (all of them when there are fewer).
+inline std::vector<std::string> firstOf(const std::vector<std::string>& items, std::size_t count) {
+    return {items.begin(),
+            items.begin() + static_cast<std::ptrdiff_t>(std::min(count, items.size()))};
+}
+
+// `items` with `more` after them.
+inline std::vector<std::string> plus(std::vector<std::string> items,
+                                     const std::vector<std::string>& more) {
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
 }
 
 inline std::vector<int> delays(const ScriptedLine& line) {
@@ -134,5 +147,3 @@ private:
 };
 
 }  // namespace sectionrun
-
-Q_DECLARE_METATYPE(ScriptedLine::Op)

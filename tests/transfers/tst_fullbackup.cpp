@@ -1,33 +1,37 @@
+#include "CoreChecks.h"
 #include "FullBackup.h"
 #include "PortLine.h"
 #include "SectionRun.h"
 #include "SerialLink.h"
+#include "TempDir.h"
 
-#include <QTemporaryDir>
-#include <QtTest>
+#include <doctest/doctest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 using namespace sectionrun;
 namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
 
 namespace {
 
-const QByteArray kQuestion =
+const std::string kQuestion =
     "Backup file already exists.\rPress OK to overwrite this file or Cancel to select another "
     "directory";
 
 // A backup folder and a controller that answers every read-section command "#nR" with
 // replies[n] (by default the section's one data line between the markers).
 struct BackupRun {
-    QTemporaryDir dir;
+    TempDir dir;
     fs::path folder;
     ScriptedLine line;
     RecordingView view;
     std::array<std::string, 10> replies;
 
     BackupRun() {
-        folder = fs::path(dir.path().toStdString());
+        folder = dir.path();
         view.folder = folder;
         for (int n = 1; n <= 9; ++n)
             replies[n] = "[\rsection " + std::to_string(n) + "\r]\r";
@@ -38,6 +42,8 @@ struct BackupRun {
             return {};
         };
     }
+    BackupRun(const BackupRun&) = delete;
+    BackupRun& operator=(const BackupRun&) = delete;
 
     Outcome run() { return run(line); }
     Outcome run(Line& via) {
@@ -47,24 +53,29 @@ struct BackupRun {
     fs::path file(int n) const { return sectionPath(folder, n); }
 };
 
-QByteArray commands(int first, int last) {
-    QByteArray out;
+Bytes commands(int first, int last) {
+    std::string out;
     for (int n = first; n <= last; ++n)
-        out += "#" + QByteArray::number(n) + "R\r";
+        out += "#" + std::to_string(n) + "R\r";
     return out;
 }
 
-// The status line of sections first to last received in order.
-QByteArrayList receivedStatuses(int last) {
-    QByteArrayList out;
-    for (int n = 1; n <= last; ++n)
-        out << "Receiving data " + QByteArray::number(n)
-            << "Received data " + QByteArray::number(n);
+// The status line of sections 1 to last received in order.
+Lines receivedStatuses(int last) {
+    Lines out;
+    for (int n = 1; n <= last; ++n) {
+        out.push_back("Receiving data " + std::to_string(n));
+        out.push_back("Received data " + std::to_string(n));
+    }
     return out;
 }
 
-QByteArray everyByteButCrLf() {
-    QByteArray out;
+Bytes sectionText(int n) {
+    return "section " + std::to_string(n) + "\r\n";
+}
+
+std::string everyByteButCrLf() {
+    std::string out;
     for (int b = 0; b < 256; ++b)
         if (b != '\r' && b != '\n')
             out += static_cast<char>(b);
@@ -73,197 +84,175 @@ QByteArray everyByteButCrLf() {
 
 }  // namespace
 
-class TestFullBackup : public QObject {
-    Q_OBJECT
-
-private slots:
-    void nineSectionsInOrder();
-    void sectionOneReplies_data();
-    void sectionOneReplies();
-    void overwriteQuestion_data();
-    void overwriteQuestion();
-    void fileCannotBeCreated_data();
-    void fileCannotBeCreated();
-    void failedWriteIsIncomplete();
-    void folderChangeAppliesFromNextSection();
-    void stop_data();
-    void stop();
-    void noPortOpenEndsAsSilentController();
-};
-
-void TestFullBackup::nineSectionsInOrder() {
+TEST_CASE("Full backup: nine sections in order") {
     BackupRun r;
 
-    QCOMPARE(r.run(), Outcome::Success);
+    CHECK(r.run() == Outcome::Success);
 
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), commands(1, 9));
-    QVERIFY(QByteArray::fromStdString(r.line.sent()).toHex(' ').contains("23 33 52 0d"));
+    CHECK(Bytes(r.line.sent()) == commands(1, 9));
+    CHECK(hex(r.line.sent()).find("23 33 52 0d") != std::string::npos);
     // Each section: buffers emptied, command, drain, the 5 s for the controller, then reads.
-    const QByteArrayList section1 = trace(r.line.events()).mid(0, 7);
-    QCOMPARE(section1, QByteArrayList({"clear", "send 23 31 52 0d", "drain", "delay 5000", "read",
-                                       "read", "read"}));
-    QCOMPARE(delays(r.line), std::vector<int>(9, 5000));
-    QCOMPARE(toList(r.view.statuses), receivedStatuses(9) << "Successful backup");
-    QCOMPARE(r.view.dots, dotPairs(9));
-    QVERIFY(r.view.questions.empty());
-    for (int n = 1; n <= 9; ++n)
-        QCOMPARE(bytefiles::read(r.file(n)), "section " + std::to_string(n) + "\r\n");
-}
-
-void TestFullBackup::sectionOneReplies_data() {
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QByteArray>("error");  // empty: the whole backup succeeds
-
-    QTest::newRow("lines before [ are skipped, ] and empty ones too")
-        << QByteArray("hello\r]\r\r[\rA\rB\r]\r") << QByteArray("A\r\nB\r\n") << QByteArray();
-    QTest::newRow("lines after ] are not stored")
-        << QByteArray("[\rA\r]\rB\r") << QByteArray("A\r\n") << QByteArray();
-    QTest::newRow("second [ is data")
-        << QByteArray("[\r[\rA\r]\r") << QByteArray("[\r\nA\r\n") << QByteArray();
-    QTest::newRow("empty data line")
-        << QByteArray("[\r\r]\r") << QByteArray("\r\n") << QByteArray();
-    QTest::newRow("[ then ] gives zero bytes")
-        << QByteArray("[\r]\r") << QByteArray() << QByteArray();
-    QTest::newRow("LF dropped wherever it stands")
-        << QByteArray("\n[\n\r\nA\nB\r\n]\r\n") << QByteArray("AB\r\n") << QByteArray();
-    QTest::newRow("every byte value but CR and LF")
-        << "[\r" + everyByteButCrLf() + "\r]\r" << everyByteButCrLf() + "\r\n"
-        << QByteArray();
-    QTest::newRow("near-markers are data")
-        << QByteArray("[\r ]\r]]\r[ \r?10 \r?1O\r]\r")
-        << QByteArray(" ]\r\n]]\r\n[ \r\n?10 \r\n?1O\r\n") << QByteArray();
-    QTest::newRow("?10 before [") << QByteArray("?10\r[\rA\r]\r") << QByteArray()
-                                  << QByteArray("Error - check Korvane is in correct mode");
-    QTest::newRow("?10 mid-data keeps the earlier lines")
-        << QByteArray("[\rA\rB\r?10\rC\r]\r") << QByteArray("A\r\nB\r\n")
-        << QByteArray("Error - check Korvane is in correct mode");
-    QTest::newRow("silent controller")
-        << QByteArray() << QByteArray() << QByteArray("Error - no response");
-    QTest::newRow("cut off mid-data: the partial line is not stored")
-        << QByteArray("[\rA\rpart") << QByteArray("A\r\n") << QByteArray("Error - no response");
-    QTest::newRow("] without its CR does not end the section")
-        << QByteArray("[\rA\r]") << QByteArray("A\r\n") << QByteArray("Error - no response");
-    QTest::newRow("?10 without its CR is no answer")
-        << QByteArray("[\rA\r?10") << QByteArray("A\r\n") << QByteArray("Error - no response");
-}
-
-void TestFullBackup::sectionOneReplies() {
-    QFETCH(QByteArray, reply);
-    QFETCH(QByteArray, file);
-    QFETCH(QByteArray, error);
-    BackupRun r;
-    r.replies[1] = bytes(reply);
-
-    const Outcome outcome = r.run();
-
-    QVERIFY(fs::exists(r.file(1)));
-    QCOMPARE(QByteArray::fromStdString(bytefiles::read(r.file(1))), file);
-    if (error.isEmpty()) {
-        QCOMPARE(outcome, Outcome::Success);
-        QCOMPARE(toList(r.view.statuses), receivedStatuses(9) << "Successful backup");
-        QCOMPARE(QByteArray::fromStdString(r.line.sent()), commands(1, 9));
-        return;
+    CHECK(firstOf(trace(r.line.events()), 7) ==
+          Lines{"clear", "send 23 31 52 0d", "drain", "delay 5000", "read", "read", "read"});
+    CHECK(delays(r.line) == std::vector<int>(9, 5000));
+    CHECK(r.view.statuses == plus(receivedStatuses(9), {"Successful backup"}));
+    CHECK(r.view.dots == dotPairs(9));
+    CHECK(r.view.questions.empty());
+    for (int n = 1; n <= 9; ++n) {
+        CAPTURE(n);
+        CHECK(Bytes(bytefiles::read(r.file(n))) == sectionText(n));
     }
-    QCOMPARE(outcome, Outcome::Failed);
-    QCOMPARE(toList(r.view.statuses),
-             QByteArrayList({"Receiving data 1", error, "Incomplete backup"}));
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), commands(1, 1));
-    QCOMPARE(delays(r.line), std::vector<int>({5000, 100}));
-    QCOMPARE(r.view.dots, dotPairs(1));
-    QVERIFY(!fs::exists(r.file(2)));
 }
 
-void TestFullBackup::overwriteQuestion_data() {
-    QTest::addColumn<QByteArray>("existing");  // section digits with an old file
-    QTest::addColumn<bool>("answerOk");
-    QTest::addColumn<bool>("asked");
-    QTest::addColumn<int>("outcome");
+TEST_CASE("Full backup: what section 1's reply puts in 1.KVX") {
+    struct Row {
+        std::string name;
+        std::string reply;
+        std::string file;
+        std::string error;  // empty: the whole backup succeeds
+    };
+    const std::string noResponse = "Error - no response";
+    const std::string wrongMode = "Error - check Korvane is in correct mode";
+    const std::vector<Row> rows = {
+        {"lines before [ are skipped, ] and empty ones too", "hello\r]\r\r[\rA\rB\r]\r",
+         "A\r\nB\r\n", ""},
+        {"lines after ] are not stored", "[\rA\r]\rB\r", "A\r\n", ""},
+        {"second [ is data", "[\r[\rA\r]\r", "[\r\nA\r\n", ""},
+        {"empty data line", "[\r\r]\r", "\r\n", ""},
+        {"[ then ] gives zero bytes", "[\r]\r", "", ""},
+        {"LF dropped wherever it stands", "\n[\n\r\nA\nB\r\n]\r\n", "AB\r\n", ""},
+        {"every byte value but CR and LF", "[\r" + everyByteButCrLf() + "\r]\r",
+         everyByteButCrLf() + "\r\n", ""},
+        {"near-markers are data", "[\r ]\r]]\r[ \r?10 \r?1O\r]\r",
+         " ]\r\n]]\r\n[ \r\n?10 \r\n?1O\r\n", ""},
+        {"?10 before [", "?10\r[\rA\r]\r", "", wrongMode},
+        {"?10 mid-data keeps the earlier lines", "[\rA\rB\r?10\rC\r]\r", "A\r\nB\r\n", wrongMode},
+        {"silent controller", "", "", noResponse},
+        {"cut off mid-data: the partial line is not stored", "[\rA\rpart", "A\r\n", noResponse},
+        {"] without its CR does not end the section", "[\rA\r]", "A\r\n", noResponse},
+        {"?10 without its CR is no answer", "[\rA\r?10", "A\r\n", noResponse},
+    };
 
-    QTest::newRow("1.KVX there, Cancel")
-        << QByteArray("1") << false << true << int(Outcome::Declined);
-    QTest::newRow("all there, OK overwrites all")
-        << QByteArray("123456789") << true << true << int(Outcome::Success);
-    QTest::newRow("only 2 to 9 there: no question")
-        << QByteArray("23456789") << false << false << int(Outcome::Success);
-}
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            BackupRun r;
+            r.replies[1] = row.reply;
 
-void TestFullBackup::overwriteQuestion() {
-    QFETCH(QByteArray, existing);
-    QFETCH(bool, answerOk);
-    QFETCH(bool, asked);
-    QFETCH(int, outcome);
-    BackupRun r;
-    for (char digit : existing)
-        bytefiles::write(r.file(digit - '0'), "old\r\n");
-    r.view.answerOk = answerOk;
+            const Outcome outcome = r.run();
 
-    QCOMPARE(int(r.run()), outcome);
-
-    QCOMPARE(toList(r.view.questions), asked ? QByteArrayList{kQuestion} : QByteArrayList{});
-    if (outcome == int(Outcome::Declined)) {
-        QVERIFY(r.line.sent().empty());
-        QVERIFY(r.view.statuses.empty());
-        QVERIFY(r.view.dots.empty());
-        QCOMPARE(bytefiles::read(r.file(1)), std::string("old\r\n"));
-        return;
+            REQUIRE(fs::exists(r.file(1)));
+            CHECK(Bytes(bytefiles::read(r.file(1))) == Bytes(row.file));
+            if (row.error.empty()) {
+                CHECK(outcome == Outcome::Success);
+                CHECK(r.view.statuses == plus(receivedStatuses(9), {"Successful backup"}));
+                CHECK(Bytes(r.line.sent()) == commands(1, 9));
+            } else {
+                CHECK(outcome == Outcome::Failed);
+                CHECK(r.view.statuses == Lines{"Receiving data 1", row.error, "Incomplete backup"});
+                CHECK(Bytes(r.line.sent()) == commands(1, 1));
+                CHECK(delays(r.line) == std::vector<int>{5000, 100});
+                CHECK(r.view.dots == dotPairs(1));
+                CHECK_FALSE(fs::exists(r.file(2)));
+            }
+        }
     }
-    for (int n = 1; n <= 9; ++n)
-        QCOMPARE(bytefiles::read(r.file(n)), "section " + std::to_string(n) + "\r\n");
 }
 
-void TestFullBackup::fileCannotBeCreated_data() {
-    QTest::addColumn<int>("blocked");  // the section whose file name is taken by a folder
-    QTest::addColumn<bool>("folderMissing");
-    QTest::addColumn<int>("outcome");
+TEST_CASE("Full backup: the overwrite question") {
+    struct Row {
+        std::string name;
+        std::string existing;  // section digits with an old file
+        bool answerOk;
+        bool asked;
+        Outcome outcome;
+    };
+    const std::vector<Row> rows = {
+        {"1.KVX there, Cancel", "1", false, true, Outcome::Declined},
+        {"all there, OK overwrites all", "123456789", true, true, Outcome::Success},
+        {"only 2 to 9 there: no question", "23456789", false, false, Outcome::Success},
+    };
 
-    QTest::newRow("backup folder missing") << 1 << true << int(Outcome::NotStarted);
-    QTest::newRow("1.KVX is a folder") << 1 << false << int(Outcome::NotStarted);
-    QTest::newRow("4.KVX is a folder after 1 to 3") << 4 << false << int(Outcome::Failed);
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            BackupRun r;
+            for (char digit : row.existing)
+                REQUIRE(bytefiles::write(r.file(digit - '0'), "old\r\n"));
+            r.view.answerOk = row.answerOk;
+
+            CHECK(r.run() == row.outcome);
+
+            CHECK(r.view.questions == (row.asked ? Lines{kQuestion} : Lines{}));
+            if (row.outcome == Outcome::Declined) {
+                CHECK(r.line.sent().empty());
+                CHECK(r.view.statuses.empty());
+                CHECK(r.view.dots.empty());
+                CHECK(Bytes(bytefiles::read(r.file(1))) == Bytes("old\r\n"));
+            } else {
+                for (int n = 1; n <= 9; ++n) {
+                    CAPTURE(n);
+                    CHECK(Bytes(bytefiles::read(r.file(n))) == sectionText(n));
+                }
+            }
+        }
+    }
 }
 
-void TestFullBackup::fileCannotBeCreated() {
-    QFETCH(int, blocked);
-    QFETCH(bool, folderMissing);
-    QFETCH(int, outcome);
-    BackupRun r;
-    if (folderMissing)
-        r.view.folder = r.folder / "missing";
-    else
-        fs::create_directory(r.file(blocked));
+TEST_CASE("Full backup: a section file that cannot be created") {
+    struct Row {
+        std::string name;
+        int blocked;  // the section whose file name is taken by a folder
+        bool folderMissing;
+        Outcome outcome;
+    };
+    const std::vector<Row> rows = {
+        {"backup folder missing", 1, true, Outcome::NotStarted},
+        {"1.KVX is a folder", 1, false, Outcome::NotStarted},
+        {"4.KVX is a folder after 1 to 3", 4, false, Outcome::Failed},
+    };
 
-    QCOMPARE(int(r.run()), outcome);
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            BackupRun r;
+            if (row.folderMissing)
+                r.view.folder = r.folder / "missing";
+            else
+                REQUIRE(fs::create_directory(r.file(row.blocked)));
 
-    const int done = blocked - 1;
-    QCOMPARE(toList(r.view.statuses), receivedStatuses(done)
-                                          << "Invalid directory name - please check");
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), commands(1, done));
-    QCOMPARE(r.view.dots, dotPairs(done));
-    QVERIFY(r.view.questions.empty());
-    for (int n = 1; n <= done; ++n)
-        QCOMPARE(bytefiles::read(r.file(n)), "section " + std::to_string(n) + "\r\n");
-    QVERIFY(!fs::exists(r.file(blocked + 1)));
+            CHECK(r.run() == row.outcome);
+
+            const int done = row.blocked - 1;
+            CHECK(r.view.statuses ==
+                  plus(receivedStatuses(done), {"Invalid directory name - please check"}));
+            CHECK(Bytes(r.line.sent()) == commands(1, done));
+            CHECK(r.view.dots == dotPairs(done));
+            CHECK(r.view.questions.empty());
+            for (int n = 1; n <= done; ++n) {
+                CAPTURE(n);
+                CHECK(Bytes(bytefiles::read(r.file(n))) == sectionText(n));
+            }
+            CHECK_FALSE(fs::exists(r.file(row.blocked + 1)));
+        }
+    }
 }
 
-void TestFullBackup::failedWriteIsIncomplete() {
-    if (!fs::exists("/dev/full"))
-        QSKIP("needs /dev/full");
+TEST_CASE("Full backup: a failed write makes the backup incomplete" *
+          doctest::description("needs /dev/full, a file every write to fails (Linux)") *
+          doctest::skip(!corechecks::haveDevFull())) {
     BackupRun r;
     // Every write to 2.KVX fails as on a full disk.
     fs::create_symlink("/dev/full", r.file(2));
 
-    QCOMPARE(r.run(), Outcome::Failed);
+    CHECK(r.run() == Outcome::Failed);
 
-    QCOMPARE(toList(r.view.statuses), receivedStatuses(1) << "Receiving data 2"
-                                                          << "Incomplete backup");
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), commands(1, 2));
-    QCOMPARE(r.view.dots, dotPairs(2));
+    CHECK(r.view.statuses == plus(receivedStatuses(1), {"Receiving data 2", "Incomplete backup"}));
+    CHECK(Bytes(r.line.sent()) == commands(1, 2));
+    CHECK(r.view.dots == dotPairs(2));
 }
 
-void TestFullBackup::folderChangeAppliesFromNextSection() {
+TEST_CASE("Full backup: a new folder applies from the next section") {
     BackupRun r;
-    QTemporaryDir other;
-    const fs::path second(other.path().toStdString());
+    TempDir other;
+    const fs::path second = other.path();
     auto answer = r.line.controller;
     // The user picks another folder while section 2 is being read.
     r.line.controller = [&](const std::string& sent) {
@@ -272,71 +261,78 @@ void TestFullBackup::folderChangeAppliesFromNextSection() {
         return answer(sent);
     };
 
-    QCOMPARE(r.run(), Outcome::Success);
+    CHECK(r.run() == Outcome::Success);
 
     for (int n = 1; n <= 9; ++n) {
+        CAPTURE(n);
         const bool inFirst = n <= 2;
-        QCOMPARE(fs::exists(sectionPath(r.folder, n)), inFirst);
-        QCOMPARE(fs::exists(sectionPath(second, n)), !inFirst);
-        QCOMPARE(bytefiles::read(sectionPath(inFirst ? r.folder : second, n)),
-                 "section " + std::to_string(n) + "\r\n");
+        CHECK(fs::exists(sectionPath(r.folder, n)) == inFirst);
+        CHECK(fs::exists(sectionPath(second, n)) == !inFirst);
+        CHECK(Bytes(bytefiles::read(sectionPath(inFirst ? r.folder : second, n))) ==
+              sectionText(n));
     }
 }
 
-void TestFullBackup::stop_data() {
-    QTest::addColumn<ScriptedLine::Op>("op");
-    QTest::addColumn<int>("count");  // the stop comes right after this many calls of op
-    QTest::addColumn<QByteArray>("reply1");
-    QTest::addColumn<int>("lastSection");
-    QTest::addColumn<QByteArray>("lastFile");
-    QTest::addColumn<QByteArrayList>("statuses");
+TEST_CASE("Full backup: stopped by the user") {
+    struct Row {
+        std::string name;
+        ScriptedLine::Op op;
+        int count;  // the stop comes right after this many calls of op
+        std::string reply1;
+        int lastSection;
+        std::string lastFile;
+        Lines statuses;
+    };
+    const std::vector<Row> rows = {
+        {"while section 2 waits for its data",
+         ScriptedLine::Op::Send,
+         2,
+         "[\rA\r]\r",
+         2,
+         "",
+         {"Receiving data 1", "Received data 1", "Receiving data 2"}},
+        {"after two data lines",
+         ScriptedLine::Op::Read,
+         3,
+         "[\rA\rB\rC\r]\r",
+         1,
+         "A\r\nB\r\n",
+         {"Receiving data 1"}},
+        {"between two sections",
+         ScriptedLine::Op::Read,
+         3,
+         "[\rA\r]\r",
+         1,
+         "A\r\n",
+         {"Receiving data 1", "Received data 1"}},
+    };
 
-    QTest::newRow("while section 2 waits for its data")
-        << ScriptedLine::Op::Send << 2 << QByteArray("[\rA\r]\r") << 2 << QByteArray()
-        << QByteArrayList({"Receiving data 1", "Received data 1", "Receiving data 2"});
-    QTest::newRow("after two data lines")
-        << ScriptedLine::Op::Read << 3 << QByteArray("[\rA\rB\rC\r]\r") << 1
-        << QByteArray("A\r\nB\r\n") << QByteArrayList({"Receiving data 1"});
-    QTest::newRow("between two sections")
-        << ScriptedLine::Op::Read << 3 << QByteArray("[\rA\r]\r") << 1 << QByteArray("A\r\n")
-        << QByteArrayList({"Receiving data 1", "Received data 1"});
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            BackupRun r;
+            r.replies[1] = row.reply1;
+            StopAfter line(r.line, row.op, row.count);
+
+            CHECK(r.run(line) == Outcome::Cancelled);
+
+            CHECK(r.view.statuses == plus(row.statuses, {"Transfer stopped by user"}));
+            CHECK(Bytes(bytefiles::read(r.file(row.lastSection))) == Bytes(row.lastFile));
+            CHECK(Bytes(r.line.sent()) == commands(1, row.lastSection));
+            CHECK_FALSE(fs::exists(r.file(row.lastSection + 1)));
+            CHECK(r.view.dots == dotPairs(row.lastSection));
+            CHECK_FILE_CLOSED(r.file(row.lastSection));
+        }
+    }
 }
 
-void TestFullBackup::stop() {
-    QFETCH(ScriptedLine::Op, op);
-    QFETCH(int, count);
-    QFETCH(QByteArray, reply1);
-    QFETCH(int, lastSection);
-    QFETCH(QByteArray, lastFile);
-    QFETCH(QByteArrayList, statuses);
-    BackupRun r;
-    r.replies[1] = bytes(reply1);
-    StopAfter line(r.line, op, count);
-
-    QCOMPARE(r.run(line), Outcome::Cancelled);
-
-    QCOMPARE(toList(r.view.statuses), statuses << "Transfer stopped by user");
-    QCOMPARE(QByteArray::fromStdString(bytefiles::read(r.file(lastSection))), lastFile);
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), commands(1, lastSection));
-    QVERIFY(!fs::exists(r.file(lastSection + 1)));
-    QCOMPARE(r.view.dots, dotPairs(lastSection));
-    const int handles = bytefiles::openHandlesTo(r.file(lastSection));
-    if (handles >= 0)
-        QCOMPARE(handles, 0);
-}
-
-void TestFullBackup::noPortOpenEndsAsSilentController() {
+TEST_CASE("Full backup: with no port open it ends as with a silent controller") {
     BackupRun r;
     SerialLink link;  // never opened
     PortLine line(link);
 
-    QCOMPARE(r.run(line), Outcome::Failed);
+    CHECK(r.run(line) == Outcome::Failed);
 
-    QCOMPARE(toList(r.view.statuses),
-             QByteArrayList({"Receiving data 1", "Error - no response", "Incomplete backup"}));
-    QCOMPARE(bytefiles::read(r.file(1)), std::string());
-    QVERIFY(!fs::exists(r.file(2)));
+    CHECK(r.view.statuses == Lines{"Receiving data 1", "Error - no response", "Incomplete backup"});
+    CHECK(Bytes(bytefiles::read(r.file(1))) == Bytes(""));
+    CHECK_FALSE(fs::exists(r.file(2)));
 }
-
-QTEST_GUILESS_MAIN(TestFullBackup)
-#include "tst_fullbackup.moc"

@@ -1,16 +1,21 @@
+#include "CoreChecks.h"
 #include "FullRestore.h"
 #include "PortLine.h"
 #include "SectionRun.h"
 #include "SerialLink.h"
+#include "TempDir.h"
 
-#include <QTemporaryDir>
-#include <QtTest>
+#include <doctest/doctest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 using namespace sectionrun;
 namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -22,7 +27,7 @@ std::string defaultContent(int n) {
 // section n with answers[n] ("!" by default) and, when early[n] is set, answers the start
 // frame too, while the upload is still to come.
 struct RestoreRun {
-    QTemporaryDir dir;
+    TempDir dir;
     fs::path folder;
     ScriptedLine line;
     RecordingView view;
@@ -31,7 +36,7 @@ struct RestoreRun {
     int section = 0;
 
     RestoreRun() {
-        folder = fs::path(dir.path().toStdString());
+        folder = dir.path();
         view.folder = folder;
         for (int n = 1; n <= 9; ++n) {
             bytefiles::write(file(n), defaultContent(n));
@@ -49,6 +54,8 @@ struct RestoreRun {
             return {};
         };
     }
+    RestoreRun(const RestoreRun&) = delete;
+    RestoreRun& operator=(const RestoreRun&) = delete;
 
     Outcome run() { return run(line); }
     Outcome run(Line& via) {
@@ -62,27 +69,28 @@ struct RestoreRun {
     }
 };
 
-QByteArray upload(int n, const std::string& content) {
-    return "#" + QByteArray::number(n) + "W\r" + "\r<\r" + QByteArray::fromStdString(content) +
-           "\r>\r";
+std::string upload(int n, const std::string& content) {
+    return "#" + std::to_string(n) + "W\r" + "\r<\r" + content + "\r>\r";
 }
 
-QByteArray uploads(int last) {
-    QByteArray out;
+std::string uploads(int last) {
+    std::string out;
     for (int n = 1; n <= last; ++n)
         out += upload(n, defaultContent(n));
     return out;
 }
 
-QByteArrayList sentStatuses(int last) {
-    QByteArrayList out;
-    for (int n = 1; n <= last; ++n)
-        out << "Sending data " + QByteArray::number(n) << "Sent data " + QByteArray::number(n);
+Lines sentStatuses(int last) {
+    Lines out;
+    for (int n = 1; n <= last; ++n) {
+        out.push_back("Sending data " + std::to_string(n));
+        out.push_back("Sent data " + std::to_string(n));
+    }
     return out;
 }
 
-QByteArray everyByteValue() {
-    QByteArray out;
+std::string everyByteValue() {
+    std::string out;
     for (int b = 0; b < 256; ++b)
         out += static_cast<char>(b);
     return out;
@@ -90,197 +98,198 @@ QByteArray everyByteValue() {
 
 }  // namespace
 
-class TestFullRestore : public QObject {
-    Q_OBJECT
+TEST_CASE("Full restore: each file uploaded byte for byte") {
+    struct Row {
+        std::string name;
+        std::string content;
+    };
+    const std::vector<Row> rows = {
+        {"CR LF lines", "first\r\nsecond\r\n"},
+        {"zero bytes", ""},
+        {"LF without CR", "a\nb\n"},
+        {"no line end at the end", "a\r\nb"},
+        {"every byte value", everyByteValue()},
+    };
 
-private slots:
-    void uploadsEachFileByteForByte_data();
-    void uploadsEachFileByteForByte();
-    void oneSectionStepByStep();
-    void acknowledgement_data();
-    void acknowledgement();
-    void firstLineAfterTheCommandIsTheAnswer_data();
-    void firstLineAfterTheCommandIsTheAnswer();
-    void fileNotFound_data();
-    void fileNotFound();
-    void readErrorSendsNoEndFrame();
-    void folderChangeAppliesFromNextSection();
-    void stop_data();
-    void stop();
-    void noPortOpenEndsAsSilentController();
-};
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            const std::string& content = row.content;
+            RestoreRun r;
+            r.setAll(content);
 
-void TestFullRestore::uploadsEachFileByteForByte_data() {
-    QTest::addColumn<QByteArray>("content");
+            CHECK(r.run() == Outcome::Success);
 
-    QTest::newRow("CR LF lines") << QByteArray("first\r\nsecond\r\n");
-    QTest::newRow("zero bytes") << QByteArray();
-    QTest::newRow("LF without CR") << QByteArray("a\nb\n");
-    QTest::newRow("no line end at the end") << QByteArray("a\r\nb");
-    QTest::newRow("every byte value") << everyByteValue();
-}
-
-void TestFullRestore::uploadsEachFileByteForByte() {
-    QFETCH(QByteArray, content);
-    RestoreRun r;
-    r.setAll(bytes(content));
-
-    QCOMPARE(r.run(), Outcome::Success);
-
-    QByteArray expected;
-    for (int n = 1; n <= 9; ++n)
-        expected += upload(n, bytes(content));
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), expected);
-    // One send per byte of the file, between the two frames.
-    const auto sends = r.line.eventsOf(ScriptedLine::Op::Send);
-    const auto start =
-        std::find_if(sends.begin(), sends.end(), [](const auto& e) { return e.bytes == "\r<\r"; });
-    QVERIFY(start != sends.end());
-    for (qsizetype i = 0; i < content.size(); ++i)
-        QCOMPARE((start + 1 + i)->bytes, std::string(1, content[i]));
-    QCOMPARE((start + 1 + content.size())->bytes, std::string("\r>\r"));
-    // 5 ms before each CR byte and only there; 2 s closing every section.
-    const auto& events = r.line.events();
-    for (std::size_t i = 1; i < events.size(); ++i) {
-        const bool crByte = events[i].op == ScriptedLine::Op::Send && events[i].bytes == "\r";
-        const bool pause = events[i - 1].op == ScriptedLine::Op::Delay && events[i - 1].ms == 5;
-        QCOMPARE(pause, crByte);
+            std::string expected;
+            for (int n = 1; n <= 9; ++n)
+                expected += upload(n, content);
+            CHECK(Bytes(r.line.sent()) == Bytes(expected));
+            // One send per byte of the file, between the two frames.
+            const auto sends = r.line.eventsOf(ScriptedLine::Op::Send);
+            const auto start = std::find_if(sends.begin(), sends.end(),
+                                            [](const auto& e) { return e.bytes == "\r<\r"; });
+            REQUIRE(start != sends.end());
+            REQUIRE(sends.end() - start > static_cast<std::ptrdiff_t>(content.size() + 1));
+            for (std::size_t i = 0; i < content.size(); ++i) {
+                CAPTURE(i);
+                CHECK(Bytes((start + 1 + static_cast<std::ptrdiff_t>(i))->bytes) ==
+                      Bytes(std::string(1, content[i])));
+            }
+            CHECK(Bytes((start + 1 + static_cast<std::ptrdiff_t>(content.size()))->bytes) ==
+                  Bytes("\r>\r"));
+            // 5 ms before each CR byte and only there; 2 s closing every section.
+            const auto& events = r.line.events();
+            for (std::size_t i = 1; i < events.size(); ++i) {
+                CAPTURE(i);
+                const bool crByte =
+                    events[i].op == ScriptedLine::Op::Send && events[i].bytes == "\r";
+                const bool pause =
+                    events[i - 1].op == ScriptedLine::Op::Delay && events[i - 1].ms == 5;
+                CHECK(pause == crByte);
+            }
+            const auto crs = std::count(content.begin(), content.end(), '\r');
+            const auto all = delays(r.line);
+            CHECK(std::count(all.begin(), all.end(), 5) == 9 * crs);
+            CHECK(std::count(all.begin(), all.end(), 2000) == 9);
+            CHECK(all.size() == std::size_t(9 * (crs + 1)));
+            CHECK(r.view.statuses == plus(sentStatuses(9), {"Successful restore"}));
+            CHECK(r.view.dots == dotPairs(9));
+        }
     }
-    const auto crs = content.count('\r');
-    const auto all = delays(r.line);
-    QCOMPARE(std::count(all.begin(), all.end(), 5), 9 * crs);
-    QCOMPARE(std::count(all.begin(), all.end(), 2000), 9);
-    QCOMPARE(all.size(), std::size_t(9 * (crs + 1)));
-    QCOMPARE(toList(r.view.statuses), sentStatuses(9) << "Successful restore");
-    QCOMPARE(r.view.dots, dotPairs(9));
 }
 
-void TestFullRestore::oneSectionStepByStep() {
+TEST_CASE("Full restore: one section step by step") {
     RestoreRun r;
     r.setAll("A\r\nB");
 
-    QCOMPARE(r.run(), Outcome::Success);
+    CHECK(r.run() == Outcome::Success);
 
-    const QByteArrayList section1 = trace(r.line.events()).mid(0, 19);
-    QCOMPARE(section1, QByteArrayList({"clear", "send 23 31 57 0d", "drain", "send 0d 3c 0d",
-                                       "drain", "send 41", "drain", "delay 5", "send 0d", "drain",
-                                       "send 0a", "drain", "send 42", "drain", "send 0d 3e 0d",
-                                       "drain", "read", "delay 2000", "clear"}));
+    CHECK(firstOf(trace(r.line.events()), 19) ==
+          Lines{"clear", "send 23 31 57 0d", "drain", "send 0d 3c 0d", "drain", "send 41", "drain",
+                "delay 5", "send 0d", "drain", "send 0a", "drain", "send 42", "drain",
+                "send 0d 3e 0d", "drain", "read", "delay 2000", "clear"});
 }
 
-void TestFullRestore::acknowledgement_data() {
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QByteArray>("status");  // empty: the whole restore succeeds
+TEST_CASE("Full restore: the acknowledgement of section 1") {
+    struct Row {
+        std::string name;
+        std::string answer;
+        std::string status;  // empty: the whole restore succeeds
+    };
+    const std::vector<Row> rows = {
+        {"LF around ! is dropped", "\n!\n\r", ""},
+        {"! and a blank", "! \r", "Unusual response - Section 1: ! "},
+        {"empty line", "\r", "Unusual response - Section 1: "},
+        {"?10", "?10\r", "Unusual response - Section 1: ?10"},
+        {"silent", "", "Error - no response"},
+        {"! without its CR", "!", "Error - no response"},
+    };
 
-    QTest::newRow("LF around ! is dropped") << QByteArray("\n!\n\r") << QByteArray();
-    QTest::newRow("! and a blank")
-        << QByteArray("! \r") << QByteArray("Unusual response - Section 1: ! ");
-    QTest::newRow("empty line") << QByteArray("\r") << QByteArray("Unusual response - Section 1: ");
-    QTest::newRow("?10") << QByteArray("?10\r") << QByteArray("Unusual response - Section 1: ?10");
-    QTest::newRow("silent") << QByteArray() << QByteArray("Error - no response");
-    QTest::newRow("! without its CR") << QByteArray("!") << QByteArray("Error - no response");
-}
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            RestoreRun r;
+            r.answers[1] = row.answer;
 
-void TestFullRestore::acknowledgement() {
-    QFETCH(QByteArray, answer);
-    QFETCH(QByteArray, status);
-    RestoreRun r;
-    r.answers[1] = bytes(answer);
+            const Outcome outcome = r.run();
 
-    const Outcome outcome = r.run();
-
-    if (status.isEmpty()) {
-        QCOMPARE(outcome, Outcome::Success);
-        QCOMPARE(toList(r.view.statuses), sentStatuses(9) << "Successful restore");
-        return;
+            if (row.status.empty()) {
+                CHECK(outcome == Outcome::Success);
+                CHECK(r.view.statuses == plus(sentStatuses(9), {"Successful restore"}));
+            } else {
+                CHECK(outcome == Outcome::Failed);
+                CHECK(r.view.statuses ==
+                      Lines{"Sending data 1", row.status, "Error - Incomplete restore"});
+                CHECK(Bytes(r.line.sent()) == Bytes(uploads(1)));
+                CHECK(delays(r.line) == std::vector<int>{5, 5, 2000});
+            }
+        }
     }
-    QCOMPARE(outcome, Outcome::Failed);
-    QCOMPARE(toList(r.view.statuses),
-             QByteArrayList({"Sending data 1", status, "Error - Incomplete restore"}));
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), uploads(1));
-    QCOMPARE(delays(r.line), std::vector<int>({5, 5, 2000}));
 }
 
-void TestFullRestore::firstLineAfterTheCommandIsTheAnswer_data() {
-    QTest::addColumn<QByteArray>("early");
-    QTest::addColumn<QByteArray>("late");
-    QTest::addColumn<QByteArray>("status");
+TEST_CASE("Full restore: the first line after the command is the answer") {
+    struct Row {
+        std::string name;
+        std::string early;
+        std::string late;
+        std::string status;
+    };
+    const std::vector<Row> rows = {
+        {"refusal during the upload", "?10\r", "!\r", "Unusual response - Section 1: ?10"},
+        {"! during the upload", "!\r", "?10\r", "Sent data 1"},
+    };
 
-    QTest::newRow("refusal during the upload") << QByteArray("?10\r") << QByteArray("!\r")
-                                               << QByteArray("Unusual response - Section 1: ?10");
-    QTest::newRow("! during the upload")
-        << QByteArray("!\r") << QByteArray("?10\r") << QByteArray("Sent data 1");
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            RestoreRun r;
+            r.early[1] = row.early;
+            r.answers[1] = row.late;
+
+            r.run();
+
+            REQUIRE(r.view.statuses.size() >= 2);
+            CHECK(r.view.statuses[1] == row.status);
+        }
+    }
 }
 
-void TestFullRestore::firstLineAfterTheCommandIsTheAnswer() {
-    QFETCH(QByteArray, early);
-    QFETCH(QByteArray, late);
-    QFETCH(QByteArray, status);
-    RestoreRun r;
-    r.early[1] = bytes(early);
-    r.answers[1] = bytes(late);
+TEST_CASE("Full restore: a section file not found") {
+    struct Row {
+        std::string name;
+        int missing;
+        bool asFolder;
+        Outcome outcome;
+    };
+    const std::vector<Row> rows = {
+        {"1.KVX missing: nothing sent", 1, false, Outcome::NotStarted},
+        {"6.KVX missing", 6, false, Outcome::Failed},
+        {"6.KVX is a folder", 6, true, Outcome::Failed},
+    };
 
-    r.run();
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            RestoreRun r;
+            REQUIRE(fs::remove(r.file(row.missing)));
+            if (row.asFolder)
+                REQUIRE(fs::create_directory(r.file(row.missing)));
 
-    QVERIFY(r.view.statuses.size() >= 2);
-    QCOMPARE(QByteArray::fromStdString(r.view.statuses[1]), status);
+            CHECK(r.run() == row.outcome);
+
+            const int sent = row.missing - 1;
+            CHECK(r.view.statuses ==
+                  plus(sentStatuses(sent), {"BackUp Files not found - please check directory"}));
+            CHECK(Bytes(r.line.sent()) == Bytes(uploads(sent)));
+            CHECK(r.view.dots == dotPairs(sent));
+            // The missing section still ends with the closing wait.
+            const auto all = delays(r.line);
+            REQUIRE_FALSE(all.empty());
+            CHECK(all.back() == 2000);
+            CHECK(std::count(all.begin(), all.end(), 2000) == sent + 1);
+        }
+    }
 }
 
-void TestFullRestore::fileNotFound_data() {
-    QTest::addColumn<int>("missing");
-    QTest::addColumn<bool>("asFolder");
-    QTest::addColumn<int>("outcome");
-
-    QTest::newRow("1.KVX missing: nothing sent") << 1 << false << int(Outcome::NotStarted);
-    QTest::newRow("6.KVX missing") << 6 << false << int(Outcome::Failed);
-    QTest::newRow("6.KVX is a folder") << 6 << true << int(Outcome::Failed);
-}
-
-void TestFullRestore::fileNotFound() {
-    QFETCH(int, missing);
-    QFETCH(bool, asFolder);
-    QFETCH(int, outcome);
-    RestoreRun r;
-    fs::remove(r.file(missing));
-    if (asFolder)
-        fs::create_directory(r.file(missing));
-
-    QCOMPARE(int(r.run()), outcome);
-
-    const int sent = missing - 1;
-    QCOMPARE(toList(r.view.statuses), sentStatuses(sent)
-                                          << "BackUp Files not found - please check directory");
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), uploads(sent));
-    QCOMPARE(r.view.dots, dotPairs(sent));
-    // The missing section still ends with the closing wait.
-    const auto all = delays(r.line);
-    QCOMPARE(all.back(), 2000);
-    QCOMPARE(std::count(all.begin(), all.end(), 2000), sent + 1);
-}
-
-void TestFullRestore::readErrorSendsNoEndFrame() {
-#ifndef __linux__
-    QSKIP("needs a file whose reading fails (Linux /proc/self/mem)");
-#endif
+TEST_CASE(
+    "Full restore: a file that fails to read sends no end frame" *
+    doctest::description("needs /proc/self/mem, a file that opens but fails to read (Linux)") *
+    doctest::skip(!corechecks::haveProcSelfMem())) {
     RestoreRun r;
     // An ordinary file that opens but whose first read fails.
     fs::remove(r.file(3));
     fs::create_symlink("/proc/self/mem", r.file(3));
 
-    QCOMPARE(r.run(), Outcome::Failed);
+    CHECK(r.run() == Outcome::Failed);
 
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), uploads(2) + "#3W\r\r<\r");
-    QCOMPARE(toList(r.view.statuses), sentStatuses(2) << "Sending data 3"
-                                                      << "Error - Incomplete restore");
-    QCOMPARE(r.view.dots, dotPairs(3));
+    CHECK(Bytes(r.line.sent()) == Bytes(uploads(2) + "#3W\r\r<\r"));
+    CHECK(r.view.statuses ==
+          plus(sentStatuses(2), {"Sending data 3", "Error - Incomplete restore"}));
+    CHECK(r.view.dots == dotPairs(3));
 }
 
-void TestFullRestore::folderChangeAppliesFromNextSection() {
+TEST_CASE("Full restore: a new folder applies from the next section") {
     RestoreRun r;
-    QTemporaryDir other;
-    const fs::path second(other.path().toStdString());
+    TempDir other;
+    const fs::path second = other.path();
     for (int n = 1; n <= 9; ++n)
-        bytefiles::write(sectionPath(second, n), "other");
+        REQUIRE(bytefiles::write(sectionPath(second, n), "other"));
     auto answer = r.line.controller;
     // The user picks another folder while section 2 is being sent.
     r.line.controller = [&](const std::string& sent) {
@@ -289,60 +298,62 @@ void TestFullRestore::folderChangeAppliesFromNextSection() {
         return answer(sent);
     };
 
-    QCOMPARE(r.run(), Outcome::Success);
+    CHECK(r.run() == Outcome::Success);
 
-    QByteArray expected = uploads(2);
+    std::string expected = uploads(2);
     for (int n = 3; n <= 9; ++n)
         expected += upload(n, "other");
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), expected);
+    CHECK(Bytes(r.line.sent()) == Bytes(expected));
 }
 
-void TestFullRestore::stop_data() {
-    QTest::addColumn<ScriptedLine::Op>("op");
-    QTest::addColumn<int>("count");  // the stop comes right after this many calls of op
-    QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<QByteArrayList>("statuses");
-    QTest::addColumn<int>("lastSection");
+TEST_CASE("Full restore: stopped by the user") {
+    struct Row {
+        std::string name;
+        ScriptedLine::Op op;
+        int count;  // the stop comes right after this many calls of op
+        std::string sent;
+        Lines statuses;
+        int lastSection;
+    };
+    const std::vector<Row> rows = {
+        // Section 1 takes 1 + 1 + 16 + 1 sends; section 2 then the command, start and "lin".
+        {"mid-upload: no end frame",
+         ScriptedLine::Op::Send,
+         24,
+         uploads(1) + "#2W\r\r<\rlin",
+         {"Sending data 1", "Sent data 1", "Sending data 2"},
+         2},
+        // Section 1 pauses before its two CR bytes, then closes with the third wait.
+        {"during the closing wait",
+         ScriptedLine::Op::Delay,
+         3,
+         uploads(1),
+         {"Sending data 1", "Sent data 1"},
+         1},
+    };
 
-    // Section 1 takes 1 + 1 + 16 + 1 sends; section 2 then the command, start and "lin".
-    QTest::newRow("mid-upload: no end frame")
-        << ScriptedLine::Op::Send << 24 << uploads(1) + "#2W\r\r<\rlin"
-        << QByteArrayList({"Sending data 1", "Sent data 1", "Sending data 2"}) << 2;
-    // Section 1 pauses before its two CR bytes, then closes with the third wait.
-    QTest::newRow("during the closing wait")
-        << ScriptedLine::Op::Delay << 3 << uploads(1)
-        << QByteArrayList({"Sending data 1", "Sent data 1"}) << 1;
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            RestoreRun r;
+            StopAfter line(r.line, row.op, row.count);
+
+            CHECK(r.run(line) == Outcome::Cancelled);
+
+            CHECK(Bytes(r.line.sent()) == Bytes(row.sent));
+            CHECK(r.view.statuses == plus(row.statuses, {"Transfer stopped by user"}));
+            CHECK(r.view.dots == dotPairs(row.lastSection));
+            CHECK_FILE_CLOSED(r.file(row.lastSection));
+        }
+    }
 }
 
-void TestFullRestore::stop() {
-    QFETCH(ScriptedLine::Op, op);
-    QFETCH(int, count);
-    QFETCH(QByteArray, sent);
-    QFETCH(QByteArrayList, statuses);
-    QFETCH(int, lastSection);
-    RestoreRun r;
-    StopAfter line(r.line, op, count);
-
-    QCOMPARE(r.run(line), Outcome::Cancelled);
-
-    QCOMPARE(QByteArray::fromStdString(r.line.sent()), sent);
-    QCOMPARE(toList(r.view.statuses), statuses << "Transfer stopped by user");
-    QCOMPARE(r.view.dots, dotPairs(lastSection));
-    const int handles = bytefiles::openHandlesTo(r.file(lastSection));
-    if (handles >= 0)
-        QCOMPARE(handles, 0);
-}
-
-void TestFullRestore::noPortOpenEndsAsSilentController() {
+TEST_CASE("Full restore: with no port open it ends as with a silent controller") {
     RestoreRun r;
     SerialLink link;  // never opened
     PortLine line(link);
 
-    QCOMPARE(r.run(line), Outcome::Failed);
+    CHECK(r.run(line) == Outcome::Failed);
 
-    QCOMPARE(toList(r.view.statuses), QByteArrayList({"Sending data 1", "Error - no response",
-                                                      "Error - Incomplete restore"}));
+    CHECK(r.view.statuses ==
+          Lines{"Sending data 1", "Error - no response", "Error - Incomplete restore"});
 }
-
-QTEST_GUILESS_MAIN(TestFullRestore)
-#include "tst_fullrestore.moc"

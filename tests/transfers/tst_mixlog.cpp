@@ -1,13 +1,16 @@
 #include "ByteFiles.h"
+#include "CoreChecks.h"
 #include "RecordingView.h"
 #include "ScriptedLine.h"
+#include "TempDir.h"
 
 #include "MixLog.h"
 #include "Texts.h"
 
-#include <QTemporaryDir>
-#include <QtTest>
+#include <doctest/doctest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +22,6 @@
 
 namespace fs = std::filesystem;
 using Op = ScriptedLine::Op;
-Q_DECLARE_METATYPE(Outcome)
 
 namespace {
 
@@ -33,7 +35,7 @@ const std::string kHeader =
 
 // A controller that answers the probe and the request with the given bytes.
 struct Run {
-    QTemporaryDir dir;
+    TempDir dir;
     ScriptedLine line;
     RecordingView view;
     Transfer t{line, view, Timing::production()};
@@ -59,50 +61,45 @@ struct Run {
             return std::string("23:59:58");
         };
     }
-    fs::path file() const { return fs::path(dir.path().toStdString()) / "KorvaneMixLog.txt"; }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    fs::path file() const { return dir.path() / "KorvaneMixLog.txt"; }
     Outcome download() { return CmdMixLog_Download(t, file(), header); }
 };
 
+// The file name cannot be opened for appending: nothing is asked of the controller, and the
+// status says so rather than "Mix log captured" with nothing saved.
+void checkNotOpened(Run& run, const fs::path& file) {
+    CHECK(CmdMixLog_Download(run.t, file, run.header) == Outcome::NotStarted);
+    CHECK(run.view.statuses == std::vector<std::string>{"Error - cannot write mix log file"});
+    CHECK(run.line.events().empty());
+    CHECK(run.t.state.TransferFailed);
+}
+
 }  // namespace
 
-class TestMixLog : public QObject {
-    Q_OBJECT
-
-private slots:
-    void headerLines();
-    void exchangeAndWaits();
-    void edgeCases_data();
-    void edgeCases();
-    void probeReplyAndWhatFollowsNeverKept();
-    void twoDownloadsAppend();
-    void emptyName();
-    void fileCannotBeOpened_data();
-    void fileCannotBeOpened();
-    void fileFillsUpDuringLog();
-    void stopByUser();
-};
-
-void TestMixLog::headerLines() {
+TEST_CASE("Mix log: the header lines") {
     Run run;
     run.header.versionLabel = "V9";
     const std::vector<std::string> lines = mixLogHeaderLines(run.header);
-    QCOMPARE(lines.size(), std::size_t(6));
-    QCOMPARE(lines[0].size(), std::size_t(59));
-    QCOMPARE(lines[0], kRule);
-    QCOMPARE(lines[1], std::string("   Korvane Utility: V9"));
-    QCOMPARE(lines[2], kRule);
-    QCOMPARE(lines[3], std::string("Mix Log created: 31/12/2024  23:59:58"));
-    QCOMPARE(lines[4], std::string());
-    QCOMPARE(std::count(lines[5].begin(), lines[5].end(), ','), 23);
-    QCOMPARE(run.clockReads, (std::vector<std::string>{"date", "time"}));
+    REQUIRE(lines.size() == std::size_t(6));
+    CHECK(lines[0].size() == std::size_t(59));
+    CHECK(lines[0] == kRule);
+    CHECK(lines[1] == std::string("   Korvane Utility: V9"));
+    CHECK(lines[2] == kRule);
+    CHECK(lines[3] == std::string("Mix Log created: 31/12/2024  23:59:58"));
+    CHECK(lines[4] == std::string());
+    CHECK(std::count(lines[5].begin(), lines[5].end(), ',') == 23);
+    CHECK(run.clockReads == std::vector<std::string>{"date", "time"});
 }
 
 // Delay 1000; clear, "*3", drain, 2000; read; 2000; clear, "*4", drain, 10000; reads.
-void TestMixLog::exchangeAndWaits() {
+TEST_CASE("Mix log: the exchange and its waits") {
     Run run;
     run.log = "L1\r";
-    QCOMPARE(run.download(), Outcome::Success);
-    QCOMPARE(run.line.sent(), std::string("*3\r*4\r"));
+    CHECK(run.download() == Outcome::Success);
+    CHECK(Bytes(run.line.sent()) == Bytes("*3\r*4\r"));
 
     struct Step {
         Op op;
@@ -114,75 +111,65 @@ void TestMixLog::exchangeAndWaits() {
         {Op::Delay, 10000}, {Op::Read, 1},     {Op::Read, 0},
     };
     const auto& e = run.line.events();
-    QCOMPARE(e.size(), expected.size());
+    REQUIRE(e.size() == expected.size());
     for (std::size_t i = 0; i < e.size(); ++i) {
-        QCOMPARE(e[i].op, expected[i].op);
+        CAPTURE(i);
+        CHECK(e[i].op == expected[i].op);
         if (e[i].op == Op::Delay || e[i].op == Op::Read)
-            QCOMPARE(e[i].ms, expected[i].ms);
+            CHECK(e[i].ms == expected[i].ms);
     }
     // The 10 s gather counts from the moment "*4" has left the port.
-    QCOMPARE(e[10].at, e[8].at + 3 * ScriptedLine::kCharUs);
-    QCOMPARE(run.view.statuses,
-             (std::vector<std::string>{"Reading mix log...please wait...", "Mix log captured"}));
-    QVERIFY(run.view.dots.empty());
-    QVERIFY(!run.t.state.TransferFailed);
+    CHECK(e[10].at == e[8].at + 3 * ScriptedLine::kCharUs);
+    CHECK(run.view.statuses ==
+          std::vector<std::string>{"Reading mix log...please wait...", "Mix log captured"});
+    CHECK(run.view.dots.empty());
+    CHECK_FALSE(run.t.state.TransferFailed);
 }
 
-void TestMixLog::edgeCases_data() {
-    QTest::addColumn<QByteArray>("probeReply");
-    QTest::addColumn<QByteArray>("log");
-    QTest::addColumn<QByteArray>("added");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<Outcome>("outcome");
+TEST_CASE("Mix log: edge cases of the probe and the log") {
+    struct Row {
+        std::string name;
+        std::string probeReply;
+        std::string log;
+        std::string added;
+        std::string status;
+        Outcome outcome;
+    };
+    const std::string captured(texts::kMixLogCaptured);
+    const std::string noResponse(texts::kNoResponseFromKorvane);
+    const std::vector<Row> rows = {
+        {"silent after *3", "", "never\r", "", noResponse, Outcome::Failed},
+        {"*3 answered without its CR", "OK", "never\r", "", noResponse, Outcome::Failed},
+        {"a lone CR answers *3", "\r", "", "\r\n", captured, Outcome::Success},
+        {"nothing after *4", "OK\r", "", "\r\n", captured, Outcome::Success},
+        {"N lines then silence", "OK\r", "a,1\rb,2\rc,3\r", "a,1\r\nb,2\r\nc,3\r\n\r\n", captured,
+         Outcome::Success},
+        {"last line without CR", "OK\r", "a\rb", "a\r\nb\r\n", captured, Outcome::Success},
+        {"LF never reaches the file", "OK\r\n", "\na\r\nb\n2\r\n", "a\r\nb2\r\n\r\n", captured,
+         Outcome::Success},
+        {"empty lines and odd bytes kept", "OK\r", std::string("\r\x01\xFF\0z\r", 6),
+         std::string("\r\n\x01\xFF\0z\r\n\r\n", 10), captured, Outcome::Success},
+    };
 
-    const QString captured = QString::fromLatin1(texts::kMixLogCaptured);
-    QTest::newRow("silent after *3")
-        << QByteArray() << QByteArray("never\r") << QByteArray()
-        << QString::fromLatin1(texts::kNoResponseFromKorvane) << Outcome::Failed;
-    QTest::newRow("*3 answered without its CR")
-        << QByteArray("OK") << QByteArray("never\r") << QByteArray()
-        << QString::fromLatin1(texts::kNoResponseFromKorvane) << Outcome::Failed;
-    QTest::newRow("a lone CR answers *3")
-        << QByteArray("\r") << QByteArray() << QByteArray("\r\n") << captured << Outcome::Success;
-    QTest::newRow("nothing after *4")
-        << QByteArray("OK\r") << QByteArray() << QByteArray("\r\n") << captured << Outcome::Success;
-    QTest::newRow("N lines then silence")
-        << QByteArray("OK\r") << QByteArray("a,1\rb,2\rc,3\r")
-        << QByteArray("a,1\r\nb,2\r\nc,3\r\n\r\n") << captured << Outcome::Success;
-    QTest::newRow("last line without CR")
-        << QByteArray("OK\r") << QByteArray("a\rb") << QByteArray("a\r\nb\r\n") << captured
-        << Outcome::Success;
-    QTest::newRow("LF never reaches the file")
-        << QByteArray("OK\r\n") << QByteArray("\na\r\nb\n2\r\n") << QByteArray("a\r\nb2\r\n\r\n")
-        << captured << Outcome::Success;
-    QTest::newRow("empty lines and odd bytes kept")
-        << QByteArray("OK\r") << QByteArray("\r\x01\xFF\0z\r", 6)
-        << QByteArray("\r\n\x01\xFF\0z\r\n\r\n", 10) << captured << Outcome::Success;
-}
-
-void TestMixLog::edgeCases() {
-    QFETCH(QByteArray, probeReply);
-    QFETCH(QByteArray, log);
-    QFETCH(QByteArray, added);
-    QFETCH(QString, status);
-    QFETCH(Outcome, outcome);
-
-    Run run;
-    run.probeReply = probeReply.toStdString();
-    run.log = log.toStdString();
-    QCOMPARE(run.download(), outcome);
-    QCOMPARE(QByteArray::fromStdString(bytefiles::read(run.file())),
-             QByteArray::fromStdString(kHeader) + added);
-    QCOMPARE(QString::fromLatin1(run.view.lastStatus()), status);
-    QCOMPARE(run.t.state.TransferFailed, outcome != Outcome::Success);
-    if (outcome == Outcome::Failed)
-        QCOMPARE(run.line.sent(), std::string("*3\r"));
-    QCOMPARE(bytefiles::openHandlesTo(run.file()) > 0, false);
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            Run run;
+            run.probeReply = row.probeReply;
+            run.log = row.log;
+            CHECK(run.download() == row.outcome);
+            CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kHeader + row.added));
+            CHECK(run.view.lastStatus() == row.status);
+            CHECK(run.t.state.TransferFailed == (row.outcome != Outcome::Success));
+            if (row.outcome == Outcome::Failed)
+                CHECK(Bytes(run.line.sent()) == Bytes("*3\r"));
+            CHECK_FILE_CLOSED(run.file());
+        }
+    }
 }
 
 // The probe's answer, a second line right behind it and bytes that arrive during the 2 s
 // before "*4" are all thrown away with the buffers; only the log after "*4" is kept.
-void TestMixLog::probeReplyAndWhatFollowsNeverKept() {
+TEST_CASE("Mix log: the probe's reply and what follows it are never kept") {
     Run run;
     run.probeReply = "PROBE\rJUNK\r";
     run.log = "LOG\r";
@@ -195,84 +182,83 @@ void TestMixLog::probeReplyAndWhatFollowsNeverKept() {
             return run.log;
         return std::string();
     };
-    QCOMPARE(run.download(), Outcome::Success);
-    QCOMPARE(bytefiles::read(run.file()), kHeader + "LOG\r\n\r\n");
+    CHECK(run.download() == Outcome::Success);
+    CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kHeader + "LOG\r\n\r\n"));
 }
 
-void TestMixLog::twoDownloadsAppend() {
+TEST_CASE("Mix log: two downloads append to the file") {
     Run run;
-    QVERIFY(bytefiles::write(run.file(), "earlier\r\n"));
+    REQUIRE(bytefiles::write(run.file(), "earlier\r\n"));
     run.log = "first\r";
-    QCOMPARE(run.download(), Outcome::Success);
+    CHECK(run.download() == Outcome::Success);
     run.log = "second\r";
-    QCOMPARE(run.download(), Outcome::Success);
-    QCOMPARE(bytefiles::read(run.file()),
-             "earlier\r\n" + kHeader + "first\r\n\r\n" + kHeader + "second\r\n\r\n");
+    CHECK(run.download() == Outcome::Success);
+    CHECK(Bytes(bytefiles::read(run.file())) ==
+          Bytes("earlier\r\n" + kHeader + "first\r\n\r\n" + kHeader + "second\r\n\r\n"));
 }
 
-void TestMixLog::emptyName() {
+TEST_CASE("Mix log: no file name") {
     Run run;
-    QCOMPARE(CmdMixLog_Download(run.t, fs::path(), run.header), Outcome::NotStarted);
-    QCOMPARE(run.view.statuses, std::vector<std::string>{"Invalid filename - download aborted"});
-    QVERIFY(run.line.events().empty());
-    QVERIFY(run.clockReads.empty());
-}
-
-void TestMixLog::fileCannotBeOpened_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("folder missing") << "no folder";
-    QTest::newRow("name is a folder") << "folder";
-    QTest::newRow("disk takes no bytes") << "full";
+    CHECK(CmdMixLog_Download(run.t, fs::path(), run.header) == Outcome::NotStarted);
+    CHECK(run.view.statuses == std::vector<std::string>{"Invalid filename - download aborted"});
+    CHECK(run.line.events().empty());
+    CHECK(run.clockReads.empty());
 }
 
 // Better to say so before the controller is asked than to claim "Mix log captured" with
 // nothing saved.
-void TestMixLog::fileCannotBeOpened() {
-    QFETCH(QString, kind);
-    Run run;
-    fs::path file = run.file();
-    if (kind == "no folder")
-        file = fs::path(run.dir.path().toStdString()) / "gone" / "log.txt";
-    if (kind == "folder")
-        fs::create_directory(file);
-    if (kind == "full") {
-        if (!fs::exists("/dev/full"))
-            QSKIP("needs /dev/full");
-        fs::create_symlink("/dev/full", file);
+TEST_CASE("Mix log: a file that cannot be opened") {
+    SUBCASE("folder missing") {
+        Run run;
+        checkNotOpened(run, run.dir.path() / "gone" / "log.txt");
     }
-    QCOMPARE(CmdMixLog_Download(run.t, file, run.header), Outcome::NotStarted);
-    QCOMPARE(run.view.statuses, std::vector<std::string>{"Error - cannot write mix log file"});
-    QVERIFY(run.line.events().empty());
-    QVERIFY(run.t.state.TransferFailed);
+    SUBCASE("name is a folder") {
+        Run run;
+        REQUIRE(fs::create_directory(run.file()));
+        checkNotOpened(run, run.file());
+    }
+}
+
+TEST_CASE("Mix log: a file on a disk that takes no bytes cannot be opened" *
+          doctest::description("needs /dev/full, a file every write to fails (Linux)") *
+          doctest::skip(!corechecks::haveDevFull())) {
+    Run run;
+    fs::create_symlink("/dev/full", run.file());
+    checkNotOpened(run, run.file());
 }
 
 // The disk fills in the middle of the log: the run ends as failed, not "Mix log captured".
-void TestMixLog::fileFillsUpDuringLog() {
 #ifdef _WIN32
-    QSKIP("needs a file size limit (POSIX)");
+constexpr bool kNoFileSizeLimit = true;
 #else
+constexpr bool kNoFileSizeLimit = false;
+#endif
+TEST_CASE("Mix log: the file fills up during the log" *
+          doctest::description("needs a file size limit (setrlimit, POSIX)") *
+          doctest::skip(kNoFileSizeLimit)) {
+#ifndef _WIN32
     Run run;
     for (int i = 0; i < 50; ++i)
         run.log += "batch line " + std::to_string(i) + ", 0.45, 120\r";
     rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    REQUIRE(getrlimit(RLIMIT_FSIZE, &old) == 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
     small.rlim_cur = 1000;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    REQUIRE(setrlimit(RLIMIT_FSIZE, &small) == 0);
     const Outcome outcome = run.download();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    QCOMPARE(outcome, Outcome::Failed);
-    QCOMPARE(run.view.lastStatus(), std::string("Error - cannot write mix log file"));
-    QVERIFY(run.t.state.TransferFailed);
-    QCOMPARE(fs::file_size(run.file()), std::uintmax_t(1000));
-    QCOMPARE(bytefiles::openHandlesTo(run.file()) > 0, false);
+    CHECK(outcome == Outcome::Failed);
+    CHECK(run.view.lastStatus() == std::string("Error - cannot write mix log file"));
+    CHECK(run.t.state.TransferFailed);
+    CHECK(fs::file_size(run.file()) == std::uintmax_t(1000));
+    CHECK_FILE_CLOSED(run.file());
 #endif
 }
 
-void TestMixLog::stopByUser() {
+TEST_CASE("Mix log: stopped by the user") {
     Run run;
     run.log = "a\rb\r";
     run.line.controller = [&run](const std::string& l) {
@@ -280,12 +266,9 @@ void TestMixLog::stopByUser() {
             run.line.stop = true;
         return l == "*3" ? run.probeReply : run.log;
     };
-    QCOMPARE(run.download(), Outcome::Cancelled);
-    QCOMPARE(run.view.lastStatus(), std::string(texts::kStopped));
-    QCOMPARE(bytefiles::openHandlesTo(run.file()) > 0, false);
+    CHECK(run.download() == Outcome::Cancelled);
+    CHECK(run.view.lastStatus() == std::string(texts::kStopped));
+    CHECK_FILE_CLOSED(run.file());
     // Nothing is read once the stop is seen, beyond the line already in hand.
-    QCOMPARE(run.line.eventsOf(Op::Read).size(), std::size_t(2));
+    CHECK(run.line.eventsOf(Op::Read).size() == std::size_t(2));
 }
-
-QTEST_GUILESS_MAIN(TestMixLog)
-#include "tst_mixlog.moc"
