@@ -24,8 +24,8 @@ public:
     virtual QMessageBox::StandardButton show(QWidget* parent, const Message& message) = 0;
     // A save-as dialog opening in `folder` with `defaultName` offered; the chosen full path,
     // or empty text after a cancel.
-    virtual QString saveFileName(QWidget* parent, const QString& folder,
-                                 const QString& defaultName, const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
+                                 const QString& filter) = 0;
     // Takes down the box showing `text`, if one is up, as if its escape button had been
     // pressed (a question's default, Cancel): for a question whose reason has gone while it
     // waited. Nothing happens when no such box is up.
