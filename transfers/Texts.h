@@ -27,6 +27,15 @@ inline constexpr std::string_view kSendingData = "Sending data ";
 inline constexpr std::string_view kSentData = "Sent data ";
 inline constexpr std::string_view kUnusualResponse = "Unusual response - Section ";
 inline constexpr std::string_view kSuccessfulRestore = "Successful restore";
+// A restore stopped in the middle of a section: the controller still waits for its end.
+inline std::string sectionLeftIncomplete(int n) {
+    return "section " + std::to_string(n) +
+           " is incomplete in the Korvane - switch it off and on before the next transfer";
+}
+// A section file that no backup can have written and that would confuse the controller.
+inline std::string unsafeSectionFile(const std::filesystem::path& file, const std::string& why) {
+    return "Error - " + file.string() + " cannot be restored: " + why + " - nothing sent";
+}
 inline constexpr std::string_view kIncompleteRestore = "Error - Incomplete restore";
 
 // Recipes
