@@ -46,6 +46,8 @@ pseudo-terminal for trying every button without a controller, for training
 and for tests.
 
 To open a serial port the user must be in the dialout group.]=])
+  set(CPACK_KORVANE_OBJCOPY "${CMAKE_OBJCOPY}")
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/linux/remove-comments.cmake)
   # Directories the package makes are rwxr-xr-x whatever the umask of the build.
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
       OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
