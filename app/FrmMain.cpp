@@ -54,6 +54,12 @@ FrmMain::FrmMain(AppOptions options)
     m_dialogs = m_options.dialogs ? m_options.dialogs : m_ownDialogs.get();
     if (m_options.helpFiles.empty())
         m_options.helpFiles = defaultHelpFiles();
+    // Which help.txt the Help menu would open now, so an installation can be checked with
+    // QT_LOGGING_RULES="korvane.app.debug=true".
+    if (const auto help = findHelpFile(m_options.helpFiles))
+        qCDebug(lcApp).noquote() << "help file:" << textFromPath(*help);
+    else
+        qCDebug(lcApp) << "help file: none found";
 
     buildWidgets();
     buildMenus();

@@ -1,6 +1,5 @@
 #include "FileNames.h"
 
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -25,11 +24,4 @@ bool isOrdinaryFile(const std::filesystem::path& path) {
     if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return false;
 #endif
     return true;
-}
-
-bool isReadableFile(const std::filesystem::path& path) {
-    if (!isOrdinaryFile(path))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    return in.is_open();
 }

@@ -9,6 +9,3 @@ std::filesystem::path recipeFilePath(const std::filesystem::path& folder);  // "
 
 // An ordinary file: not a folder, and (on Windows) not marked hidden or system.
 bool isOrdinaryFile(const std::filesystem::path& path);
-
-// An ordinary file that this program can open for reading.
-bool isReadableFile(const std::filesystem::path& path);

@@ -2,12 +2,17 @@
 
 #include "Commands.h"
 #include "LineFile.h"
+#include "SafeFiles.h"
 #include "Texts.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
+
+// No controller's log comes near this: at 960 bytes a second it would take almost five hours.
+constexpr std::uint64_t kMaxMixLogBytes = 16u << 20;
 
 constexpr std::string_view kRule = "#=========================================================#";
 constexpr std::string_view kTitle = "   Korvane Utility: ";
@@ -94,6 +99,9 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     t.line.Delay(t.timing.mixLogGather);
 
     // Every line until the first silence; the silent read's text is the block's last line.
+    // A log far larger than any controller holds means something else is talking: the run
+    // ends there rather than filling the disk.
+    std::uint64_t logBytes = 0;
     do {
         t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
         if (!log.writeLine(t.state.RxLine)) {
@@ -101,10 +109,18 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
         }
         if (t.line.cancelled())
             return stopped(t, log);
+        logBytes += t.state.RxLine.size() + 2;
+        if (logBytes > kMaxMixLogBytes)
+            return ended(t, log, texts::kMixLogTooLarge, Outcome::Failed);
     } while (t.state.ReplyOk);
 
+    // The log ends with a silence; a port that went away ends it too, but then what came may
+    // be cut anywhere, and the run failed. What arrived stays in the file.
+    if (!t.line.portOpen())
+        return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
+
     // Captured only when it all reached the disk.
-    if (!log.close())
+    if (!log.close() || !syncFile(file))
         return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
     return ended(t, log, texts::kMixLogCaptured, Outcome::Success);
 }
