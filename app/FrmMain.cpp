@@ -174,7 +174,9 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     if (m_closeRequested || m_closeQuestionUp)
         return;
     m_closeQuestionUp = true;
-    const bool stopIt = m_dialogs->confirm(this, text(apptexts::kStopTransferQuestion));
+    m_closeQuestion = text(m_fullRestoreRunning ? apptexts::kStopRestoreQuestion
+                                                : apptexts::kStopTransferQuestion);
+    const bool stopIt = m_dialogs->confirm(this, m_closeQuestion);
     m_closeQuestionUp = false;
     // A question taken down because the transfer ended meanwhile still means "close".
     if (!stopIt && !m_closeRequested)
@@ -233,8 +235,11 @@ void FrmMain::CmdRestore_Click() {
     LblStatus->clear();
     CmdRestore->setEnabled(false);
     CmdBackUp->setEnabled(false);
-    runTransfer(OptionRecipe->isChecked() ? m_options.jobs.recipeRestore
-                                          : m_options.jobs.fullRestore);
+    const bool full = !OptionRecipe->isChecked();
+    runTransfer(full ? m_options.jobs.fullRestore : m_options.jobs.recipeRestore);
+    // Set after runTransfer, which clears it: only a Full restore leaves the controller
+    // waiting in the middle of a section when it is stopped.
+    m_fullRestoreRunning = full;
 }
 
 // ---- The recipe-number panel ------------------------------------------------------------
@@ -358,7 +363,7 @@ void FrmMain::jobFinished(Outcome outcome) {
         // question goes and the window closes once it has (see closeEvent).
         qCInfo(lcApp) << "the transfer ended while the close question was up";
         m_closeRequested = true;
-        m_dialogs->withdraw(text(apptexts::kStopTransferQuestion));
+        m_dialogs->withdraw(m_closeQuestion);
     } else if (m_closeRequested) {
         QTimer::singleShot(0, this, &QWidget::close);
     }
@@ -368,6 +373,7 @@ void FrmMain::jobFinished(Outcome outcome) {
 
 void FrmMain::runTransfer(LinkWorker::Job job) {
     m_transferRunning = true;
+    m_fullRestoreRunning = false;
     setExchangeRunning(true);
     m_link->post([job = std::move(job)](LinkWorker& worker) { worker.runJob(job); });
 }

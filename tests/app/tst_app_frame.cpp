@@ -557,6 +557,45 @@ private slots:
         QCOMPARE(log.mixLogFile, std::filesystem::path());
     }
 
+    // Only a Full restore leaves the controller inside a section when it is stopped; the close
+    // question then says so before the user chooses.
+    void closeQuestionDuringARestore_data() {
+        QTest::addColumn<bool>("recipes");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("Full restore")
+            << false
+            << QStringLiteral("A restore is still running. Stopping it leaves the section being "
+                              "sent incomplete in the Korvane, which must then be switched off "
+                              "and on before the next transfer.\nPress OK to stop it and close "
+                              "the program, or Cancel to let it finish");
+        QTest::newRow("Recipe restore")
+            << true
+            << QStringLiteral("A transfer is still running.\nPress OK to stop it and close the "
+                              "program, or Cancel to let it finish");
+    }
+
+    void closeQuestionDuringARestore() {
+        QFETCH(bool, recipes);
+        QFETCH(QString, question);
+        HeldJob held;
+        WindowBench bench({2});
+        bench.options.jobs.fullRestore = held.job();
+        bench.options.jobs.recipeRestore = held.job();
+        FrmMain& w = bench.start();
+        if (recipes)
+            click(bench, "Recipes");
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdRestore");
+        QTRY_VERIFY(held.started);
+
+        bench.dialogs.answers = {QMessageBox::Cancel};
+        QVERIFY(!w.close());
+        QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
+        QCOMPARE(bench.dialogs.shown.front().message.text, question);
+        held.release = true;
+        QVERIFY(ended.wait(5000));
+    }
+
     void closingDuringATransfer_data() {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::newRow("OK stops it and closes") << QMessageBox::Ok;
