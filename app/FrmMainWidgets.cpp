@@ -137,7 +137,7 @@ void FrmMain::buildMenus() {
         QString caption = apptexts::comItem(port);
         // Beside the number, where numbers are not the system's own names for its ports.
         if (const std::string hint = portDeviceHint(port); !hint.empty())
-            caption += QLatin1Char('\t') + QString::fromLocal8Bit(hint.data(), static_cast<qsizetype>(hint.size()));
+            caption += QLatin1Char('\t') + QString::fromLocal8Bit(hint);
         QAction* item = comPort->addAction(caption);
         item->setObjectName(QStringLiteral("MnuCom%1").arg(port - 1));
         item->setCheckable(true);

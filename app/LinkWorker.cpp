@@ -24,7 +24,7 @@ SerialLink& LinkWorker::link() {
     created->setReplySilence(m_setup.timing.replySilence);
     created->setPortLostHandler(
         [this](const std::string& why) {
-            emit portLost(m_state.ComPort, QString::fromLocal8Bit(why.data(), static_cast<qsizetype>(why.size())));
+            emit portLost(m_state.ComPort, QString::fromLocal8Bit(why));
         });
     std::lock_guard lock(m_cancelMutex);
     if (m_cancelPending)
@@ -44,8 +44,7 @@ void LinkWorker::setComPort(const std::filesystem::path& configPath) {
 void LinkWorker::chooseCom(int index, const std::filesystem::path& configPath) {
     std::string error;
     const bool opened = MnuCom_Click(link(), m_state, index, configPath, &error);
-    emit comChosen(m_state.ComPort, opened,
-                   QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size())));
+    emit comChosen(m_state.ComPort, opened, QString::fromLocal8Bit(error));
 }
 
 void LinkWorker::runJob(const Job& job) {

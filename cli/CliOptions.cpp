@@ -1,7 +1,7 @@
 #include "CliOptions.h"
 
-#include "ProgramArguments.h"
 #include "Ports.h"
+#include "ProgramArguments.h"
 
 #include <map>
 #include <string_view>
@@ -75,17 +75,21 @@ bool* valueFlag(Seen& seen, std::string_view arg) {
 // A whole decimal number with an optional sign and blanks around it; nothing else.
 std::optional<long long> plainInteger(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty() || text.size() > 9) return std::nullopt;
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
     long long n = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         n = n * 10 + (c - '0');
     }
     return negative ? -n : n;

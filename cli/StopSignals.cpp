@@ -20,8 +20,10 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // Records the stop and asks the link to cancel. False when a stop was asked for already.
 bool stop(int sig) {
     int none = 0;
-    if (!g_signal.compare_exchange_strong(none, sig)) return false;
-    if (SerialLink* link = g_link.load()) link->requestCancel();
+    if (!g_signal.compare_exchange_strong(none, sig))
+        return false;
+    if (SerialLink* link = g_link.load())
+        link->requestCancel();
     return true;
 }
 

@@ -38,13 +38,17 @@ bool wireEnabled() {
 }
 
 void debug(std::string_view text) {
-    if (debugEnabled()) writeLine("korvane.link", text);
+    if (debugEnabled())
+        writeLine("korvane.link", text);
 }
 
-void warning(std::string_view text) { writeLine("korvane.link", text); }
+void warning(std::string_view text) {
+    writeLine("korvane.link", text);
+}
 
 void wire(std::string_view direction, std::string_view bytes) {
-    if (!wireEnabled()) return;
+    if (!wireEnabled())
+        return;
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text(direction);
     text.reserve(direction.size() + bytes.size() * 3);

@@ -10,10 +10,10 @@
 void FindComPorts(SerialLink& com1, PortState& state) {
     state.PortCount = 0;
     const std::vector<std::string> devices = portDevices();
-    for (int i = 1; i <= kPortCount; ++i) {
+    for (std::size_t i = 1; i <= kPortCount; ++i) {
         if (com1.isOpen()) com1.close();
-        state.PortFound[static_cast<std::size_t>(i)] = com1.open(devices.at(static_cast<std::size_t>(i - 1)));
-        if (state.PortFound[static_cast<std::size_t>(i)]) ++state.PortCount;
+        state.PortFound[i] = com1.open(devices.at(i - 1));
+        if (state.PortFound[i]) ++state.PortCount;
     }
 }
 

@@ -14,7 +14,8 @@ std::vector<std::string> splitAtColons(const std::string& text) {
     for (;;) {
         const auto colon = text.find(':', start);
         parts.push_back(text.substr(start, colon - start));
-        if (colon == std::string::npos) return parts;
+        if (colon == std::string::npos)
+            return parts;
         start = colon + 1;
     }
 }
@@ -38,7 +39,8 @@ std::vector<std::string> systemSerialDevices() {
 std::vector<std::string> portDevices() {
     std::vector<std::string> devices;
 #ifdef _WIN32
-    for (int n = 1; n <= kPortCount; ++n) devices.push_back("COM" + std::to_string(n));
+    for (int n = 1; n <= kPortCount; ++n)
+        devices.push_back("COM" + std::to_string(n));
 #else
     if (const char* listed = std::getenv("KORVANE_PORTS"))
         devices = splitAtColons(listed);
@@ -50,7 +52,8 @@ std::vector<std::string> portDevices() {
 }
 
 std::string portDevice(int port) {
-    if (port < 1 || port > kPortCount) return {};
+    if (port < 1 || port > kPortCount)
+        return {};
     return portDevices().at(static_cast<std::size_t>(port - 1));
 }
 

@@ -16,12 +16,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace {
@@ -47,16 +47,20 @@ std::chrono::microseconds wireTime(std::size_t count) {
 #ifdef _WIN32
 // "COM10" and above only open through the device namespace; "COM1" opens either way.
 std::string windowsDeviceName(const std::string& device) {
-    if (device.rfind("\\\\", 0) == 0) return device;
+    if (device.rfind("\\\\", 0) == 0)
+        return device;
     return "\\\\.\\" + device;
 }
 #else
-std::string systemMessage(int error) { return std::generic_category().message(error); }
+std::string systemMessage(int error) {
+    return std::generic_category().message(error);
+}
 
 // Opens the device for this link alone and in raw mode: no echo, no line editing, no
 // translation of CR or LF, reads that wait for at least one byte (which Asio's non-blocking
-// reads rely on), modem lines ignored. Returns the descriptor, or -1 with `error` filled.
-int openExclusive(const std::string& device, std::string& error) {
+// reads rely on), modem lines ignored. Returns the descriptor, or -1 with `error` filled;
+// `before` receives the device's settings as they were, for close() to put back.
+int openExclusive(const std::string& device, termios& before, std::string& error) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = systemMessage(errno);
@@ -64,7 +68,8 @@ int openExclusive(const std::string& device, std::string& error) {
     }
     auto fail = [&](int code, bool exclusive) {
         error = systemMessage(code);
-        if (exclusive) ::ioctl(fd, TIOCNXCL);
+        if (exclusive)
+            ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         return -1;
     };
@@ -73,15 +78,18 @@ int openExclusive(const std::string& device, std::string& error) {
     // ask for it, as this link does. Neither leaves a file behind.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? EBUSY : errno, false);
-    if (::ioctl(fd, TIOCEXCL) != 0) return fail(errno, false);
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail(errno, true);
+    if (::ioctl(fd, TIOCEXCL) != 0)
+        return fail(errno, false);
+    if (::tcgetattr(fd, &before) != 0)
+        return fail(errno, true);
+    termios tio = before;
     ::cfmakeraw(&tio);
     tio.c_iflag |= IGNPAR;
     tio.c_cflag |= CREAD | CLOCAL;
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail(errno, true);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return fail(errno, true);
     return fd;
 }
 #endif
@@ -100,13 +108,18 @@ struct SerialLink::Port {
     bool writing = false;       // a write is outstanding
     bool timing = false;        // the timer's wait is outstanding
     bool timerExpired = false;  // the timer reached its deadline
+    unsigned timerWaits = 0;    // waits started on the timer
     bool arrived = false;       // bytes came since the current wait began
     std::string outgoing;       // handed to send(), not yet given to the port
     std::string inFlight;       // the bytes of the outstanding write
     std::string failure;        // why the port failed; empty while it works
+#ifndef _WIN32
+    termios before{};  // the device's settings before the open
+#endif
 
     void startRead(SerialLink& link) {
-        if (reading || !failure.empty() || !port.is_open()) return;
+        if (reading || !failure.empty() || !port.is_open())
+            return;
         reading = true;
         port.async_read_some(asio::buffer(readBuffer),
                              [this, &link](const asio::error_code& ec, std::size_t n) {
@@ -120,7 +133,8 @@ struct SerialLink::Port {
     }
 
     void startWrite() {
-        if (writing || outgoing.empty() || !failure.empty() || !port.is_open()) return;
+        if (writing || outgoing.empty() || !failure.empty() || !port.is_open())
+            return;
         inFlight = std::move(outgoing);
         outgoing.clear();
         writing = true;
@@ -129,7 +143,8 @@ struct SerialLink::Port {
                               writing = false;
                               inFlight.clear();
                               noteError(ec);
-                              if (!ec) startWrite();
+                              if (!ec)
+                                  startWrite();
                           });
     }
 
@@ -142,15 +157,20 @@ struct SerialLink::Port {
         timerExpired = false;
         timing = true;
         timer.expires_at(deadline);
-        timer.async_wait([this](const asio::error_code& ec) {
+        // Only the latest wait counts; one taken back late must not end the next.
+        timer.async_wait([this, wait = ++timerWaits](const asio::error_code& ec) {
+            if (wait != timerWaits)
+                return;
             timing = false;
-            if (!ec) timerExpired = true;
+            if (!ec)
+                timerExpired = true;
         });
     }
 
     // Takes the timer's wait back; runs what is ready meanwhile, never waits for more.
     void disarmTimer() {
-        if (!timing) return;
+        if (!timing)
+            return;
         timer.cancel();
         while (timing && io.run_one() > 0) {
         }
@@ -173,16 +193,20 @@ struct SerialLink::Port {
 
 SerialLink::SerialLink() = default;
 
-SerialLink::~SerialLink() { close(); }
+SerialLink::~SerialLink() {
+    close();
+}
 
 bool SerialLink::open(const std::string& device, std::string* error) {
     close();
     auto fail = [&](const std::string& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         linklog::debug("cannot open " + device + ": " + why);
         return false;
     };
-    if (device.empty()) return fail("no device");
+    if (device.empty())
+        return fail("no device");
 
     auto port = std::make_unique<Port>();
     asio::error_code ec;
@@ -190,11 +214,13 @@ bool SerialLink::open(const std::string& device, std::string* error) {
     // Asio's own open sets the read time-outs to 1, 0, 0 (a read waits for its first byte,
     // then returns what has come), which works on Windows and under Wine alike.
     port->port.open(windowsDeviceName(device), ec);
-    if (ec) return fail(ec.message());
+    if (ec)
+        return fail(ec.message());
 #else
     std::string why;
-    const int fd = openExclusive(device, why);
-    if (fd < 0) return fail(why);
+    const int fd = openExclusive(device, port->before, why);
+    if (fd < 0)
+        return fail(why);
     port->port.assign(fd, ec);
     if (ec) {
         ::ioctl(fd, TIOCNXCL);
@@ -204,18 +230,29 @@ bool SerialLink::open(const std::string& device, std::string* error) {
 #endif
     using Serial = asio::serial_port;
     port->port.set_option(Serial::baud_rate(9600), ec);
-    if (!ec) port->port.set_option(Serial::character_size(8), ec);
-    if (!ec) port->port.set_option(Serial::parity(Serial::parity::none), ec);
-    if (!ec) port->port.set_option(Serial::stop_bits(Serial::stop_bits::one), ec);
-    if (!ec) port->port.set_option(Serial::flow_control(Serial::flow_control::none), ec);
+    if (!ec)
+        port->port.set_option(Serial::character_size(8), ec);
+    if (!ec)
+        port->port.set_option(Serial::parity(Serial::parity::none), ec);
+    if (!ec)
+        port->port.set_option(Serial::stop_bits(Serial::stop_bits::one), ec);
+    if (!ec)
+        port->port.set_option(Serial::flow_control(Serial::flow_control::none), ec);
     if (ec) {
 #ifndef _WIN32
+        ::tcsetattr(port->port.native_handle(), TCSANOW, &port->before);
         ::ioctl(port->port.native_handle(), TIOCNXCL);
 #endif
         asio::error_code ignored;
         port->port.close(ignored);
         return fail(ec.message());
     }
+
+#ifdef _WIN32
+    // DTR up while the port is open, as every POSIX system does on open (Asio's open leaves
+    // it down). Some lines cannot show it (Wine on a pseudo-terminal); that is no failure.
+    ::EscapeCommFunction(port->port.native_handle(), SETDTR);
+#endif
 
     m_port = std::move(port);
     m_device = device;
@@ -229,8 +266,10 @@ bool SerialLink::open(const std::string& device, std::string* error) {
 void SerialLink::close() {
     if (m_port && m_port->port.is_open()) {
 #ifndef _WIN32
-        // Give the device back to everyone before the descriptor goes; another holder of it
-        // (a test's far end, a simulator) keeps it open past our close.
+        // Give the device back as it was found, and to everyone, before the descriptor goes:
+        // another holder of it (a console, a test's far end, a simulator) may keep it open
+        // past our close.
+        ::tcsetattr(m_port->port.native_handle(), TCSANOW, &m_port->before);
         ::ioctl(m_port->port.native_handle(), TIOCNXCL);
 #endif
         asio::error_code ignored;
@@ -243,21 +282,25 @@ void SerialLink::close() {
     m_device.clear();
 }
 
-bool SerialLink::isOpen() const { return m_port && m_port->port.is_open(); }
+bool SerialLink::isOpen() const {
+    return m_port && m_port->port.is_open();
+}
 
 void SerialLink::setPortLostHandler(std::function<void(const std::string&)> handler) {
     m_portLost = std::move(handler);
 }
 
 void SerialLink::reportFailure() {
-    if (m_port && !m_port->failure.empty()) portLost(m_port->failure);
+    if (m_port && !m_port->failure.empty())
+        portLost(m_port->failure);
 }
 
 void SerialLink::portLost(const std::string& why) {
     const std::string device = m_device;
     linklog::warning("port lost: " + device + ": " + why);
     close();
-    if (m_portLost) m_portLost(device + ": " + why);
+    if (m_portLost)
+        m_portLost(device + ": " + why);
 }
 
 void SerialLink::append(const char* bytes, std::size_t n) {
@@ -267,16 +310,19 @@ void SerialLink::append(const char* bytes, std::size_t n) {
 }
 
 bool SerialLink::pump(Clock::time_point deadline) {
-    if (!isOpen()) return false;
+    if (!isOpen())
+        return false;
     Port& p = *m_port;
     p.arrived = false;
     p.io.restart();
     p.startRead(*this);
     p.armTimer(deadline);
     while (!p.arrived && !p.timerExpired && p.failure.empty()) {
-        if (p.io.run_one() == 0) break;
+        if (p.io.run_one() == 0)
+            break;
         // A read that ended without bytes (possible on Windows) is simply asked again.
-        if (!p.arrived) p.startRead(*this);
+        if (!p.arrived)
+            p.startRead(*this);
     }
     p.disarmTimer();
     const bool arrived = p.arrived;
@@ -285,7 +331,8 @@ bool SerialLink::pump(Clock::time_point deadline) {
 }
 
 void SerialLink::pumpNow() {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     Port& p = *m_port;
     p.io.restart();
     p.startRead(*this);
@@ -303,7 +350,8 @@ void SerialLink::compact() {
 void SerialLink::ClearBuffers() {
     m_rx.clear();
     m_rxPos = 0;
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     Port& p = *m_port;
     // A read in progress may already hold bytes: let it finish, then drop them with the rest.
     p.cancelAll();
@@ -320,10 +368,12 @@ void SerialLink::ClearBuffers() {
 
 void SerialLink::clearTransmit() {
     m_unsentEstimate = 0;
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     Port& p = *m_port;
     p.outgoing.clear();
-    if (p.writing) p.cancelAll();
+    if (p.writing)
+        p.cancelAll();
 #ifdef _WIN32
     ::PurgeComm(p.port.native_handle(), PURGE_TXABORT | PURGE_TXCLEAR);
 #else
@@ -333,7 +383,8 @@ void SerialLink::clearTransmit() {
 }
 
 void SerialLink::send(std::string_view bytes) {
-    if (!isOpen() || bytes.empty()) return;
+    if (!isOpen() || bytes.empty())
+        return;
     linklog::wire("tx", bytes);
     m_port->outgoing.append(bytes);
     m_unsentEstimate += bytes.size();
@@ -348,7 +399,8 @@ void SerialLink::sendCommand(std::string_view text) {
 
 bool SerialLink::flushToSystem(Clock::time_point deadline) {
     while (isOpen() && (m_port->writing || !m_port->outgoing.empty())) {
-        if (cancelled() || Clock::now() >= deadline) return false;
+        if (cancelled() || Clock::now() >= deadline)
+            return false;
         Port& p = *m_port;
         p.io.restart();
         p.startWrite();
@@ -356,7 +408,8 @@ bool SerialLink::flushToSystem(Clock::time_point deadline) {
         p.startRead(*this);
         p.armTimer(std::min(deadline, Clock::now() + kSlice));
         while (p.writing && !p.timerExpired && p.failure.empty()) {
-            if (p.io.run_one() == 0) break;
+            if (p.io.run_one() == 0)
+                break;
             p.startRead(*this);
         }
         p.disarmTimer();
@@ -369,27 +422,33 @@ bool SerialLink::flushToSystem(Clock::time_point deadline) {
 }
 
 int SerialLink::driverOutputCount() const {
-    if (!isOpen()) return 0;
+    if (!isOpen())
+        return 0;
 #ifdef _WIN32
     DWORD errors = 0;
     COMSTAT stat{};
-    if (!::ClearCommError(m_port->port.native_handle(), &errors, &stat)) return 0;
+    if (!::ClearCommError(m_port->port.native_handle(), &errors, &stat))
+        return 0;
     return static_cast<int>(stat.cbOutQue);
 #else
     int queued = 0;
-    if (::ioctl(m_port->port.native_handle(), TIOCOUTQ, &queued) != 0) return 0;
+    if (::ioctl(m_port->port.native_handle(), TIOCOUTQ, &queued) != 0)
+        return 0;
     return queued;
 #endif
 }
 
 void SerialLink::WaitDrained() {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     const auto deadline = Clock::now() + wireTime(m_unsentEstimate) + kDrainMargin;
     m_unsentEstimate = 0;
-    if (!flushToSystem(deadline)) return;
+    if (!flushToSystem(deadline))
+        return;
     while (isOpen() && !cancelled()) {
         const int queued = driverOutputCount();
-        if (queued <= 0 || Clock::now() >= deadline) return;
+        if (queued <= 0 || Clock::now() >= deadline)
+            return;
         // Receiving doubles as the pause between two looks at the driver's count: about the
         // time the bytes still queued need, at least 1 ms, at most one slice.
         const std::chrono::microseconds rest = std::clamp<std::chrono::microseconds>(
@@ -406,33 +465,43 @@ bool SerialLink::ReadReply(std::string& rxLine) {
         while (m_rxPos < m_rx.size()) {
             const char c = m_rx[m_rxPos++];
             tookAny = true;
-            if (c == '\r') return true;
-            if (c != '\n') rxLine += c;
+            if (c == '\r')
+                return true;
+            if (c != '\n')
+                rxLine += c;
         }
-        if (tookAny) lastByte = Clock::now();
-        if (!isOpen() || cancelled()) return false;
+        if (tookAny)
+            lastByte = Clock::now();
+        if (!isOpen() || cancelled())
+            return false;
         const auto giveUp = lastByte + m_replySilence;
-        if (Clock::now() >= giveUp) return false;
+        if (Clock::now() >= giveUp)
+            return false;
         pump(std::min(giveUp, Clock::now() + kSlice));
     }
 }
 
 std::optional<char> SerialLink::takeChar() {
-    if (m_rxPos >= m_rx.size()) pumpNow();
-    if (m_rxPos >= m_rx.size()) return std::nullopt;
+    if (m_rxPos >= m_rx.size())
+        pumpNow();
+    if (m_rxPos >= m_rx.size())
+        return std::nullopt;
     return m_rx[m_rxPos++];
 }
 
 void SerialLink::Delay(int ms) {
-    if (ms <= 0) return;
+    if (ms <= 0)
+        return;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     while (isOpen() && !cancelled()) {
-        if (Clock::now() >= deadline) return;
+        if (Clock::now() >= deadline)
+            return;
         if (pump(std::min(deadline, Clock::now() + kSlice))) {
             // Let a stream gather for a moment: a wake-up per byte at 960 bytes a second
             // costs CPU for nothing, and the system holds far more than 20 ms of bytes.
             const auto left = deadline - Clock::now();
-            if (left > Clock::duration::zero()) std::this_thread::sleep_for(std::min<Clock::duration>(left, kGather));
+            if (left > Clock::duration::zero())
+                std::this_thread::sleep_for(std::min<Clock::duration>(left, kGather));
         }
     }
 }

@@ -42,6 +42,7 @@ public:
     // the open device, no lock file), so a second open of the same device, by this program or
     // another, is refused while it is open. Windows: "COMn" is opened as "\\.\COMn" (so
     // COM10 and above work), and Windows itself refuses a second open.
+    // close() puts back the device's settings as open() found them (POSIX).
     bool open(const std::string& device, std::string* error = nullptr);
     void close();
     bool isOpen() const;

@@ -26,32 +26,39 @@ std::string valueOr(const fs::path& file, const char* key, const char* fallback)
 // system deletes again as soon as it is closed.
 bool canWrite(const fs::path& path, bool isFolder) {
     if (!isFolder) {
-        const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
+        const HANDLE h =
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
         ::CloseHandle(h);
         return true;
     }
     const fs::path probe = path / L"korvane-write-probe.tmp";
     const HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     ::CloseHandle(h);
     return true;
 }
 
 fs::path userConfigFolder() {
     const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
-    if (local && *local) return fs::path(local);
+    if (local && *local)
+        return fs::path(local);
     const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
     return profile && *profile ? fs::path(profile) / L"AppData" / L"Local" : fs::path();
 }
 #else
-bool canWrite(const fs::path& path, bool) { return ::access(path.c_str(), W_OK) == 0; }
+bool canWrite(const fs::path& path, bool) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
 
 fs::path userConfigFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return fs::path(xdg);
+    if (xdg && *xdg == '/')
+        return fs::path(xdg);
     const char* home = std::getenv("HOME");
     return home && *home ? fs::path(home) / ".config" : fs::path();
 }
@@ -63,9 +70,12 @@ fs::path programFolder() {
 #ifdef _WIN32
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return {};
-        if (n < buffer.size()) return fs::path(std::wstring(buffer.data(), n)).parent_path();
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return {};
+        if (n < buffer.size())
+            return fs::path(std::wstring(buffer.data(), n)).parent_path();
         buffer.resize(buffer.size() * 2);
     }
 #else
@@ -77,9 +87,11 @@ fs::path programFolder() {
 
 fs::path defaultConfigPath() {
 #ifdef _WIN32
-    if (const wchar_t* env = ::_wgetenv(L"KORVANE_CONFIG"); env && *env) return fs::path(env);
+    if (const wchar_t* env = ::_wgetenv(L"KORVANE_CONFIG"); env && *env)
+        return fs::path(env);
 #else
-    if (const char* env = std::getenv("KORVANE_CONFIG"); env && *env) return fs::path(env);
+    if (const char* env = std::getenv("KORVANE_CONFIG"); env && *env)
+        return fs::path(env);
 #endif
 
     std::error_code ec;
@@ -87,7 +99,8 @@ fs::path defaultConfigPath() {
         const fs::path beside = folder / "config.ini";
         const bool writable =
             fs::exists(beside, ec) ? canWrite(beside, false) : canWrite(folder, true);
-        if (writable) return beside;
+        if (writable)
+            return beside;
     }
 
     const fs::path userFolder = userConfigFolder() / "korvane";

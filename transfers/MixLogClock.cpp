@@ -38,7 +38,8 @@ SYSTEMTIME systemTime(const std::tm& when) {
 
 std::string ansi(const wchar_t* text) {
     const int n = ::WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
+    if (n <= 1)
+        return {};
     std::string out(static_cast<std::size_t>(n), '\0');
     ::WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(n - 1));
@@ -73,7 +74,8 @@ std::string latin1(const std::string& text) {
 }
 
 std::string formatted(const std::string& format, const std::tm& when) {
-    if (format.empty()) return {};
+    if (format.empty())
+        return {};
     char buffer[256];
     const std::size_t n = std::strftime(buffer, sizeof buffer, format.c_str(), &when);
     return latin1(std::string(buffer, n));
@@ -84,8 +86,10 @@ std::string formatted(const std::string& format, const std::tm& when) {
 std::string dateForm() {
     std::string form = nl_langinfo(D_FMT);
     for (std::size_t i = 0; i + 1 < form.size(); ++i) {
-        if (form[i] != '%') continue;
-        if (form[i + 1] == 'y') form[i + 1] = 'Y';
+        if (form[i] != '%')
+            continue;
+        if (form[i + 1] == 'y')
+            form[i + 1] = 'Y';
         ++i;
     }
     return form;
@@ -107,9 +111,12 @@ std::string timeForm() {
         }
         kept += form[i];
     }
-    while (!kept.empty() && kept.back() == ' ') kept.pop_back();
-    while (!kept.empty() && kept.front() == ' ') kept.erase(0, 1);
-    for (std::size_t at; (at = kept.find("  ")) != std::string::npos;) kept.erase(at, 1);
+    while (!kept.empty() && kept.back() == ' ')
+        kept.pop_back();
+    while (!kept.empty() && kept.front() == ' ')
+        kept.erase(0, 1);
+    for (std::size_t at; (at = kept.find("  ")) != std::string::npos;)
+        kept.erase(at, 1);
     return kept;
 }
 
@@ -134,13 +141,18 @@ std::string longTimeText(const std::tm& when) {
 #ifdef _WIN32
     const SYSTEMTIME st = systemTime(when);
     wchar_t buffer[128];
-    if (::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, nullptr, buffer, 128) == 0) return {};
+    if (::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, nullptr, buffer, 128) == 0)
+        return {};
     return ansi(buffer);
 #else
     return formatted(timeForm(), when);
 #endif
 }
 
-std::string systemDateText() { return shortDateText(localNow()); }
+std::string systemDateText() {
+    return shortDateText(localNow());
+}
 
-std::string systemTimeText() { return longTimeText(localNow()); }
+std::string systemTimeText() {
+    return longTimeText(localNow());
+}

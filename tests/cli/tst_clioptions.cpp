@@ -75,7 +75,8 @@ TEST_CASE("Arguments that make no sense are refused with the reason") {
     };
     for (const Case& c : cases) {
         std::string shown;
-        for (const auto& a : c.args) shown += "[" + a + "]";
+        for (const auto& a : c.args)
+            shown += "[" + a + "]";
         CAPTURE(shown);
         CHECK(parseArguments(c.args).error == c.reason);
     }

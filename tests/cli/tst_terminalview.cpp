@@ -17,7 +17,8 @@ class CapturedFile {
 public:
     CapturedFile() : m_file(std::fopen((m_dir.path() / "captured").string().c_str(), "w+b")) {}
     ~CapturedFile() {
-        if (m_file) std::fclose(m_file);
+        if (m_file)
+            std::fclose(m_file);
     }
     CapturedFile(const CapturedFile&) = delete;
     CapturedFile& operator=(const CapturedFile&) = delete;
@@ -51,7 +52,8 @@ TerminalView::Setup setupFor(const CapturedFile& out, const CapturedFile& err, b
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
@@ -80,7 +82,8 @@ TEST_CASE("On a terminal the dots follow the status and stop when told") {
     view.setStatus("Receiving data 1");
     view.setDots(true);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (out.text().find("..") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    while (out.text().find("..") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     view.setDots(false);
     const std::string stopped = out.text();

@@ -36,7 +36,8 @@ TEST_CASE("ReadIniValue finds a value the way the settings file has always been 
         CAPTURE(c.name);
         TempDir dir;
         const auto path = dir.path() / "config.ini";
-        if (c.file) REQUIRE(bytefiles::write(path, *c.file));
+        if (c.file)
+            REQUIRE(bytefiles::write(path, *c.file));
         CHECK(ReadIniValue(c.section, c.key, path) == c.expected);
     }
 }
@@ -62,12 +63,14 @@ TEST_CASE("WriteIniValue changes one value and leaves every other line as it was
         CAPTURE(c.name);
         TempDir dir;
         const auto path = dir.path() / "config.ini";
-        if (c.before) REQUIRE(bytefiles::write(path, *c.before));
+        if (c.before)
+            REQUIRE(bytefiles::write(path, *c.before));
         WriteIniValue("Settings", "Port", "3", path);
         std::string expected = c.after;
 #ifdef _WIN32
         // A file made on Windows gets Windows line ends; an existing file keeps its own.
-        if (!c.before) expected = "[Settings]\r\nPort=3\r\n";
+        if (!c.before)
+            expected = "[Settings]\r\nPort=3\r\n";
 #endif
         CHECK(bytefiles::read(path) == expected);
         CHECK(ReadIniValue("Settings", "Port", path) == "3");
@@ -98,11 +101,23 @@ TEST_CASE("readWholeNumber reads what a person types") {
         std::optional<long long> value;
     };
     const Case cases[] = {
-        {"12", 12},    {"  12 ", 12},    {"-5", -5},         {"+7", 7},
-        {"12.5", 12},  {"13.5", 14},     {"12.51", 13},      {"12.49", 12},
-        {"-2.5", -2},  {".6", 1},        {"abc", std::nullopt}, {"", std::nullopt},
-        {"   ", std::nullopt}, {"12a", std::nullopt}, {"1 2", std::nullopt},
-        {"-", std::nullopt},   {".", std::nullopt},
+        {"12", 12},
+        {"  12 ", 12},
+        {"-5", -5},
+        {"+7", 7},
+        {"12.5", 12},
+        {"13.5", 14},
+        {"12.51", 13},
+        {"12.49", 12},
+        {"-2.5", -2},
+        {".6", 1},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"12a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
     };
     for (const Case& c : cases) {
         CAPTURE(c.text);

@@ -35,7 +35,8 @@ std::tm localNow() {
 
 bool isDigits(const std::string& text) {
     for (const char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
     return !text.empty();
 }
 
