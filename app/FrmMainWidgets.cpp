@@ -137,8 +137,8 @@ void FrmMain::buildMenus() {
     for (int port = 1; port <= kPortCount; ++port) {
         QString caption = apptexts::comItem(port);
         // Beside the number, where numbers are not the system's own names for its ports.
-        if (const QString hint = portDeviceHint(port); !hint.isEmpty())
-            caption += QLatin1Char('\t') + hint;
+        if (const std::string hint = portDeviceHint(port); !hint.empty())
+            caption += QLatin1Char('\t') + QString::fromLocal8Bit(hint);
         QAction* item = comPort->addAction(caption);
         item->setObjectName(QStringLiteral("MnuCom%1").arg(port - 1));
         item->setCheckable(true);

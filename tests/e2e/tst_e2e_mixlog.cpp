@@ -38,8 +38,8 @@ void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
     header.timeText = [] { return std::string("10:11:12"); };
     {
         SerialLink link;
-        QString error;
-        QVERIFY2(link.open(sim.device(), &error), qPrintable(error));
+        std::string error;
+        QVERIFY2(link.open(sim.device().toStdString(), &error), error.c_str());
         PortLine line(link);
         Transfer t{line, view, Timing::production()};
         QCOMPARE(CmdMixLog_Download(t, logFile.toStdString(), header), Outcome::Success);
