@@ -607,9 +607,19 @@ TEST_CASE("Full backup: temporary files of an earlier run are removed") {
             REQUIRE(fs::create_directory(earlier));
             writeEntries(earlier, {{"1.KVX", "earlier\r\n"}});
             r.replies[1] = row.reply1;
+            // They are gone before the controller is asked for anything.
+            Lines leftWhenAsked = {"not asked"};
+            auto answer = r.line.controller;
+            r.line.controller = [&](const std::string& sent) {
+                if (sent == "#1R")
+                    leftWhenAsked = keptfiles::temporaries(r.folder);
+                return answer(sent);
+            };
 
             CHECK(r.run() == row.outcome);
 
+            // By then the first section's own file is there, and the look-alike of another name.
+            CHECK(leftWhenAsked == Lines{"~korvane-section-1.tmp", "~korvane-section-3.tmp.keep"});
             CHECK(keptfiles::entries(r.folder) ==
                   plusEntries(plusEntries(unrelated, row.added),
                               {{earlier.filename().string(), keptfiles::kFolderMark}}));
