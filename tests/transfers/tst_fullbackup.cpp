@@ -684,6 +684,38 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
     }
 }
 
+// A read-only section file of the previous set: Linux replaces it like any other (a rename
+// needs only the folder's permission), Windows refuses to move a file over it. Either way
+// the folder must end with the whole new set or the whole old one, never a mix.
+TEST_CASE("Full backup: a read-only section file never leaves a mixed set") {
+    for (const int readOnly : {1, 4, 9}) {
+        CAPTURE(readOnly);
+        BackupRun r;
+        writeEntries(r.folder, oldSet());
+        const fs::path file = r.file(readOnly);
+        const auto writable =
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        fs::permissions(file, writable, fs::perm_options::remove);
+
+        const Outcome outcome = r.run();
+
+        // Writable again, so that the folder can be checked and removed everywhere.
+        std::error_code ec;
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
+        int replaced = 0;
+        int kept = 0;
+        for (int n = 1; n <= 9; ++n) {
+            const std::string bytes = bytefiles::read(r.file(n));
+            replaced += bytes == sectionText(n).value ? 1 : 0;
+            kept += bytes == oldSection(n) ? 1 : 0;
+        }
+        CHECK_MESSAGE((replaced == 9 || kept == 9), "new sections: ", replaced,
+                      ", old ones: ", kept);
+        CHECK((outcome == Outcome::Success) == (replaced == 9));
+        CHECK(keptfiles::temporaries(r.folder).empty());
+    }
+}
+
 // A second failure within the same second must not overwrite what the first kept. Every
 // name the run could pick in the next few seconds is taken beforehand.
 TEST_CASE("Full backup: what two failed runs keep never shares a folder") {
