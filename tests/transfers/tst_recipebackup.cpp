@@ -311,6 +311,22 @@ TEST_CASE("Recipe backup: a folder that cannot take the file") {
     CHECK(keptfiles::entries(run.dir.path()).empty());
 }
 
+// A Recipes.KVX that can never be replaced (a folder has the name) is refused before the
+// controller hears anything, as when the file could not be created: not found out only once
+// every recipe has been read, which can take an hour for 199 recipes.
+TEST_CASE("Recipe backup: a Recipes.KVX that cannot be replaced is refused at once") {
+    RecipeRun run;
+    REQUIRE(fs::create_directory(run.file()));
+    REQUIRE(bytefiles::write(run.file() / "inside.txt", "x"));
+    run.controller.recipes = Recipes(3, numbered(2));
+    CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
+    CHECK(run.view.lastStatus() == std::string(texts::kInvalidDirectory));
+    CHECK(run.t.state.TransferFailed);
+    CHECK(run.line.events().empty());
+    CHECK(run.view.dots.empty());
+    CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", keptfiles::kFolderMark}});
+}
+
 // A disk that takes no bytes: the first line fails, and the run must not go on asking the
 // controller for recipes it cannot keep, nor end with "Backup complete". The file being
 // received is the one that refuses every write.
