@@ -25,3 +25,14 @@ bool isOrdinaryFile(const std::filesystem::path& path) {
 #endif
     return true;
 }
+
+bool isReplaceable(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (!std::filesystem::exists(status))
+        return true;
+    if (!std::filesystem::is_regular_file(status))
+        return false;
+    return (status.permissions() & std::filesystem::perms::owner_write) !=
+           std::filesystem::perms::none;
+}

@@ -131,6 +131,7 @@ Outcome CmdBackUp_Full(Transfer& t) {
     // Without a port nothing is asked, created or sent.
     if (!t.line.portOpen()) {
         t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
 

@@ -176,6 +176,7 @@ Outcome CmdRestore_Full(Transfer& t) {
     // Without a port nothing is asked or sent.
     if (!t.line.portOpen()) {
         t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
     t.state.TransferFailed = false;

@@ -67,6 +67,7 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     // Without a port no file is touched and nothing is sent.
     if (!t.line.portOpen()) {
         t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
 

@@ -684,10 +684,10 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
     }
 }
 
-// A read-only section file of the previous set: Linux replaces it like any other (a rename
-// needs only the folder's permission), Windows refuses to move a file over it. Either way
-// the folder must end with the whole new set or the whole old one, never a mix.
-TEST_CASE("Full backup: a read-only section file never leaves a mixed set") {
+// A read-only section file of the previous set: Linux would replace it like any other (a
+// rename needs only the folder's permission), Windows refuses to move a file over it. So it is
+// refused everywhere, before anything is sent, and the old set stays whole.
+TEST_CASE("Full backup: a read-only section file is refused before anything is sent") {
     for (const int readOnly : {1, 4, 9}) {
         CAPTURE(readOnly);
         BackupRun r;
@@ -702,16 +702,11 @@ TEST_CASE("Full backup: a read-only section file never leaves a mixed set") {
         // Writable again, so that the folder can be checked and removed everywhere.
         std::error_code ec;
         fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
-        int replaced = 0;
-        int kept = 0;
-        for (int n = 1; n <= 9; ++n) {
-            const std::string bytes = bytefiles::read(r.file(n));
-            replaced += bytes == sectionText(n).value ? 1 : 0;
-            kept += bytes == oldSection(n) ? 1 : 0;
-        }
-        CHECK_MESSAGE((replaced == 9 || kept == 9), "new sections: ", replaced,
-                      ", old ones: ", kept);
-        CHECK((outcome == Outcome::Success) == (replaced == 9));
+        CHECK(outcome == Outcome::NotStarted);
+        CHECK(r.line.sent().empty());
+        CHECK(r.view.lastStatus() == "Invalid directory name - please check");
+        for (int n = 1; n <= 9; ++n)
+            CHECK(bytefiles::read(r.file(n)) == oldSection(n));
         CHECK(keptfiles::temporaries(r.folder).empty());
     }
 }

@@ -294,7 +294,7 @@ TEST_CASE("Full restore: the question before the controller is overwritten") {
 }
 
 TEST_CASE(
-    "Full restore: a file that fails to read sends no end frame" *
+    "Full restore: a file that fails to read is refused before anything is sent" *
     doctest::description("needs /proc/self/mem, a file that opens but fails to read (Linux)") *
     doctest::skip(!corechecks::haveProcSelfMem())) {
     RestoreRun r;
@@ -302,12 +302,13 @@ TEST_CASE(
     fs::remove(r.file(3));
     fs::create_symlink("/proc/self/mem", r.file(3));
 
-    CHECK(r.run() == Outcome::Failed);
+    CHECK(r.run() == Outcome::NotStarted);
 
-    CHECK(Bytes(r.line.sent()) == Bytes(uploads(2) + "#3W\r\r<\r"));
-    CHECK(r.view.statuses ==
-          plus(sentStatuses(2), {"Sending data 3", "Error - Incomplete restore"}));
-    CHECK(r.view.dots == dotPairs(3));
+    // The whole set is read through before the first command, so the failing read is found
+    // then, and nothing reaches the controller.
+    CHECK(Bytes(r.line.sent()) == Bytes(""));
+    CHECK(r.view.statuses == Lines{"BackUp Files not found - please check directory"});
+    CHECK(r.view.dots.empty());
 }
 
 // The run sends the set of the folder in use when it started, all of it: a folder chosen
@@ -345,6 +346,7 @@ TEST_CASE("Full restore: stopped by the user") {
         std::string sent;
         Lines statuses;
         int lastSection;
+        std::string final;
     };
     const std::vector<Row> rows = {
         // Section 1 takes 1 + 1 + 16 + 1 sends; section 2 then the command, start and "lin".
@@ -353,14 +355,17 @@ TEST_CASE("Full restore: stopped by the user") {
          24,
          uploads(1) + "#2W\r\r<\rlin",
          {"Sending data 1", "Sent data 1", "Sending data 2"},
-         2},
+         2,
+         "Transfer stopped by user - section 2 is incomplete in the Korvane - switch it off and "
+         "on before the next transfer"},
         // Section 1 pauses before its two CR bytes, then closes with the third wait.
         {"during the closing wait",
          ScriptedLine::Op::Delay,
          3,
          uploads(1),
          {"Sending data 1", "Sent data 1"},
-         1},
+         1,
+         "Transfer stopped by user"},
     };
 
     for (const Row& row : rows) {
@@ -371,7 +376,7 @@ TEST_CASE("Full restore: stopped by the user") {
             CHECK(r.run(line) == Outcome::Cancelled);
 
             CHECK(Bytes(r.line.sent()) == Bytes(row.sent));
-            CHECK(r.view.statuses == plus(row.statuses, {"Transfer stopped by user"}));
+            CHECK(r.view.statuses == plus(row.statuses, {row.final}));
             CHECK(r.view.dots == dotPairs(row.lastSection));
             CHECK_FILE_CLOSED(r.file(row.lastSection));
         }
@@ -401,4 +406,43 @@ TEST_CASE("Full restore: a line that reports no port gets nothing") {
     CHECK(r.line.events().empty());
     CHECK(r.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
     CHECK(r.view.questions.empty());
+}
+
+// Section files that no backup can have written, and that would confuse the controller, are
+// refused before the first byte goes out, naming the file. Look-alikes are sent as they are.
+TEST_CASE("Full restore: section files that cannot be sent safely") {
+    struct Row {
+        std::string name;
+        std::string content;  // of 5.KVX
+        std::string why;      // empty: the file is sent
+    };
+    const std::vector<Row> rows = {
+        {"a line ]", "a\r\n]\r\nb\r\n", "it holds a line \"]\""},
+        {"a line ?10", "a\r\n?10\r\n", "it holds a line \"?10\""},
+        {"a last line ] without its CR", "a\r\n]", "it holds a line \"]\""},
+        {"the end frame inside", "a\r>\rb\r\n", "it holds the end frame CR > CR"},
+        {"the end frame right after the start frame", ">\r\nb\r\n",
+         "it holds the end frame CR > CR"},
+        {"a last line ending CR >", "a\r\nb\r>", "it holds the end frame CR > CR"},
+        {"look-alikes: ]x, ?100, > between LFs", "]x\r\n?100\r\n\n>\n\r\n", ""},
+    };
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            RestoreRun r;
+            REQUIRE(bytefiles::write(r.file(5), row.content));
+
+            const Outcome outcome = r.run();
+
+            if (row.why.empty()) {
+                CHECK(outcome == Outcome::Success);
+                CHECK(r.line.sent().find("#5W\r\r<\r" + row.content + "\r>\r") !=
+                      std::string::npos);
+                continue;
+            }
+            CHECK(outcome == Outcome::NotStarted);
+            CHECK(Bytes(r.line.sent()) == Bytes(""));
+            CHECK(r.view.statuses == Lines{"Error - " + r.file(5).string() +
+                                           " cannot be restored: " + row.why + " - nothing sent"});
+        }
+    }
 }
