@@ -78,3 +78,7 @@ QIcon appIcon() {
 QIcon helpIcon() {
     return makeIcon(true);
 }
+
+QPixmap appIconPicture(int size) {
+    return drawIcon(size, false);
+}

@@ -78,6 +78,11 @@ inline QString comLost(int port) {
     return QStringLiteral("Com %1 connection lost - check the cable, then choose the port again")
         .arg(port);
 }
+// During a Full restore: a stop leaves the section being sent incomplete in the controller.
+inline constexpr char kStopRestoreQuestion[] =
+    "A restore is still running. Stopping it leaves the section being sent incomplete in the "
+    "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
+    "stop it and close the program, or Cancel to let it finish";
 inline constexpr char kStopTransferQuestion[] =
     "A transfer is still running.\nPress OK to stop it and close the program, or Cancel to let "
     "it finish";

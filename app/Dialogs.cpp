@@ -2,7 +2,81 @@
 
 #include "AppTexts.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
+
+#include <utility>
+
+namespace {
+
+// Qt's own file dialog (used where the system offers none) opens small, its columns running
+// out past the right edge and its name column as wide as the names it first saw. It opens
+// larger here; once the folder has been read every column takes the width of its widest
+// entry, a long name widens the dialog as far as the screen allows, and the name column
+// gives way wherever the other columns would leave the view. The user may still drag them.
+class ReadableColumns final : public QObject {
+public:
+    ReadableColumns(QFileDialog& dialog, QTreeView& details)
+        : QObject(&dialog), m_dialog(dialog), m_details(details) {
+        details.viewport()->installEventFilter(this);
+    }
+
+    void fit() {
+        QHeaderView* header = m_details.header();
+        for (int column = 0; column < header->count(); ++column)
+            m_details.resizeColumnToContents(column);
+        const int missing = header->length() - m_details.viewport()->width();
+        if (missing > 0 && m_dialog.screen()) {
+            const int widest = m_dialog.screen()->availableGeometry().width() * 9 / 10;
+            m_dialog.resize(
+                std::max(m_dialog.width(), std::min(m_dialog.width() + missing, widest)),
+                m_dialog.height());
+        }
+        keepInView();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            keepInView();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void keepInView() {
+        QHeaderView* header = m_details.header();
+        if (header->count() == 0)
+            return;
+        const int room = m_details.viewport()->width();
+        const int others = header->length() - header->sectionSize(0);
+        const int nameRoom = std::max(room - others, room / 2);
+        if (header->sectionSize(0) > nameRoom)
+            header->resizeSection(0, nameRoom);
+    }
+
+    QFileDialog& m_dialog;
+    QTreeView& m_details;
+};
+
+void readableColumns(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!details || !model)
+        return;  // the system's own dialog
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 460)));
+    auto* columns = new ReadableColumns(dialog, *details);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, columns, &ReadableColumns::fit);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, columns, &ReadableColumns::fit);
+}
+
+}  // namespace
 
 void Dialogs::inform(QWidget* parent, const QString& text) {
     show(parent, Message{text});
@@ -24,12 +98,30 @@ QMessageBox::StandardButton QtDialogs::show(QWidget* parent, const Message& mess
         box.setDefaultButton(message.defaultButton);
         box.setEscapeButton(message.defaultButton);
     }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    m_open.append({message.text, &box});
+    const int pressed = box.exec();
+    m_open.removeIf([&box](const OpenBox& open) { return open.box == &box; });
+    return static_cast<QMessageBox::StandardButton>(pressed);
 }
 
-QString QtDialogs::saveFileName(QWidget* parent, const QString& defaultName,
+void QtDialogs::withdraw(const QString& text) {
+    for (const OpenBox& open : std::as_const(m_open)) {
+        if (open.text != text || !open.box)
+            continue;
+        QAbstractButton* escape = open.box->escapeButton();
+        open.box->done(escape ? open.box->standardButton(escape) : QMessageBox::Ok);
+    }
+}
+
+QString QtDialogs::saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
                                 const QString& filter) {
+    QFileDialog dialog(parent, QString(), folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The mix log is appended to, so choosing an existing file is no overwrite.
-    return QFileDialog::getSaveFileName(parent, QString(), defaultName, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(defaultName);
+    readableColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -20,9 +22,14 @@ public:
 
     // A modal message box captioned with the program's title; returns the button pressed.
     virtual QMessageBox::StandardButton show(QWidget* parent, const Message& message) = 0;
-    // A save-as dialog; the chosen full path, or empty text after a cancel.
-    virtual QString saveFileName(QWidget* parent, const QString& defaultName,
+    // A save-as dialog opening in `folder` with `defaultName` offered; the chosen full path,
+    // or empty text after a cancel.
+    virtual QString saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
                                  const QString& filter) = 0;
+    // Takes down the box showing `text`, if one is up, as if its escape button had been
+    // pressed (a question's default, Cancel): for a question whose reason has gone while it
+    // waited. Nothing happens when no such box is up.
+    virtual void withdraw(const QString& text) = 0;
 
     // A message with an OK button and no icon: every message of the program looks so.
     void inform(QWidget* parent, const QString& text);
@@ -34,6 +41,14 @@ public:
 class QtDialogs final : public Dialogs {
 public:
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
-    QString saveFileName(QWidget* parent, const QString& defaultName,
+    QString saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
                          const QString& filter) override;
+    void withdraw(const QString& text) override;
+
+private:
+    struct OpenBox {
+        QString text;  // as asked, before its line breaks were adapted
+        QPointer<QMessageBox> box;
+    };
+    QList<OpenBox> m_open;  // the boxes up now, innermost last
 };

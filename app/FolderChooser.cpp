@@ -37,34 +37,34 @@ void FolderChooser::remember(const fs::path& folder) {
 }
 
 void FolderChooser::Drive1_Change(const fs::path& drive) {
-    // 1. Remember the backup folder.
+    // The backup folder as it was, to go back to if the drive cannot be read.
     const fs::path before = m_controls.dirBackup->path();
-    // 2. Open the drive's current folder.
+    // The folder last used on that drive, else its root.
     const auto known = m_driveFolders.find(drive);
     const fs::path target = known != m_driveFolders.end() ? known->second : drive;
     if (m_controls.dirBackup->setPath(target))
         return;
-    // 3. It failed: say so and go back; the drive list keeps showing the failed drive.
+    // It could not be read: say so and go back; the drive list keeps showing that drive.
     m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kInvalidDirectory));
     m_controls.dirBackup->setPath(before);
 }
 
 void FolderChooser::CmdNewDir_Click() {
-    // 1. A name is needed.
+    // An empty box names nothing.
     const QString name = m_controls.textNewDir->text();
     if (name.isEmpty()) {
         m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kEnterFolderName));
         return;
     }
-    // 2.-3. That one folder, inside the backup folder, as typed; no folders on the way.
+    // That one folder, inside the backup folder, as typed; no folders on the way.
     const fs::path created = newFolderPath(m_controls.dirBackup->path(), name);
     std::error_code ec;
     if (!fs::create_directory(created, ec)) {
-        // 4. Exists already, not a valid name, or refused.
+        // It exists already, the name is not valid, or the system refused.
         m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kCreateFolderFailed));
         return;
     }
-    // 5.-7. A short pause while the window stays live, then list it and open it.
+    // A short pause while the window stays live, then the list shows it and opens it.
     QTimer::singleShot(m_newFolderPauseMs, this, [this, created] {
         m_controls.dirBackup->refresh();
         if (m_controls.dirBackup->setPath(created))

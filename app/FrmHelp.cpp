@@ -30,14 +30,14 @@ FrmHelp::FrmHelp(QWidget* parent)
 }
 
 void FrmHelp::Form_Load(const QPoint& mainTopLeft, const std::filesystem::path& file) {
-    // 1.-3. Size, place, caption.
+    // Fixed size, placed below the main window's top, with its caption.
     setFixedSize(twipsToPixels(kHelpClientWidth, kHelpClientHeight));
     move(mainTopLeft + QPoint(0, twipsToPixels(kHelpBelowMainTop)));
     setWindowTitle(QString::fromLatin1(apptexts::kHelpCaption));
-    // 4. Show it, painted with an empty text box, before the file is read.
+    // Shown, painted with an empty text box, before the file is read.
     show();
     QTimer::singleShot(0, this, [this, file] {
-        // 5.-10. Read the whole file; a failure leaves the box empty.
+        // The whole file read in one go; a failure leaves the box empty.
         m_textHelp->setPlainText(readHelpText(file));
         emit textLoaded();
     });

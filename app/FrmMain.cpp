@@ -54,6 +54,12 @@ FrmMain::FrmMain(AppOptions options)
     m_dialogs = m_options.dialogs ? m_options.dialogs : m_ownDialogs.get();
     if (m_options.helpFiles.empty())
         m_options.helpFiles = defaultHelpFiles();
+    // Which help.txt the Help menu would open now, so an installation can be checked with
+    // QT_LOGGING_RULES="korvane.app.debug=true".
+    if (const auto help = findHelpFile(m_options.helpFiles))
+        qCDebug(lcApp).noquote() << "help file:" << textFromPath(*help);
+    else
+        qCDebug(lcApp) << "help file: none found";
 
     buildWidgets();
     buildMenus();
@@ -121,13 +127,13 @@ void FrmMain::connectLink() {
 // ---- Start-up and end -----------------------------------------------------------------
 
 void FrmMain::Form_Load() {
-    // 1. VersionLabel is apptexts::kVersionLabel. 2. The size is fixed by the layout.
+    // The size is fixed by the layout; the version label is apptexts::kVersionLabel.
     adjustSize();
-    // 3. Centred on the screen.
+    // Centred on the screen.
     centreOnScreen();
-    // 4. The caption with the version label.
+    // The caption with the version label.
     setWindowTitle(apptexts::caption());
-    // 5. Shown; 6. the port is probed once it has been painted (see event()).
+    // Shown; the port is probed once it has been painted (see event()).
     show();
     QTimer::singleShot(kPaintFallbackMs, this, &FrmMain::startLink);
 }
@@ -153,7 +159,7 @@ void FrmMain::startLink() {
     if (m_linkStarted)
         return;
     m_linkStarted = true;
-    // 7.-8. ConfigPath is known; SetComPort runs on the link thread.
+    // The port is chosen and opened on the link thread, with the remembered one first.
     m_link->post([path = m_configPath](LinkWorker& worker) { worker.setComPort(path); });
 }
 
@@ -165,16 +171,23 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     }
     // A transfer runs: stop it only if the user says so, and close once it has ended.
     event->ignore();
-    if (m_closeRequested)
+    if (m_closeRequested || m_closeQuestionUp)
         return;
-    if (!m_dialogs->confirm(this, text(apptexts::kStopTransferQuestion)))
+    m_closeQuestionUp = true;
+    m_closeQuestion = text(m_fullRestoreRunning ? apptexts::kStopRestoreQuestion
+                                                : apptexts::kStopTransferQuestion);
+    const bool stopIt = m_dialogs->confirm(this, m_closeQuestion);
+    m_closeQuestionUp = false;
+    // A question taken down because the transfer ended meanwhile still means "close".
+    if (!stopIt && !m_closeRequested)
         return;
     m_closeRequested = true;
-    qCInfo(lcApp) << "stopping the transfer to close the window";
-    if (m_transferRunning)
+    if (m_transferRunning) {
+        qCInfo(lcApp) << "stopping the transfer to close the window";
         m_link->cancel();
-    else
+    } else {
         QTimer::singleShot(0, this, &QWidget::close);  // it ended while the question was up
+    }
 }
 
 // ---- Mode options and the status line ---------------------------------------------------
@@ -198,23 +211,23 @@ void FrmMain::Timer1_Timer() {
 // ---- The "Back-Up" and "Restore" frame ---------------------------------------------------
 
 void FrmMain::CmdBackUp_Click() {
-    // 1.-2.
+    // A fresh status, and no second click while this one is handled.
     LblStatus->clear();
     CmdBackUp->setEnabled(false);
     CmdRestore->setEnabled(false);
-    // 3. The Recipes branch only asks for the highest recipe number.
+    // The Recipes branch only asks for the highest recipe number.
     if (OptionRecipe->isChecked()) {
         m_maxRecipe = -99;
         TextNum->clear();
         FrameRecipeInfo->hide();
         FrameFullInfo->hide();
         FrameRecNum->show();
-        // 4.
+        // Nothing runs yet: the panel's OK starts the backup.
         CmdBackUp->setEnabled(true);
         CmdRestore->setEnabled(true);
         return;
     }
-    // 3.-4. The Full branch; both buttons come back when it has ended.
+    // The Full branch; both buttons come back when it has ended.
     runTransfer(m_options.jobs.fullBackup);
 }
 
@@ -222,14 +235,17 @@ void FrmMain::CmdRestore_Click() {
     LblStatus->clear();
     CmdRestore->setEnabled(false);
     CmdBackUp->setEnabled(false);
-    runTransfer(OptionRecipe->isChecked() ? m_options.jobs.recipeRestore
-                                          : m_options.jobs.fullRestore);
+    const bool full = !OptionRecipe->isChecked();
+    runTransfer(full ? m_options.jobs.fullRestore : m_options.jobs.recipeRestore);
+    // Set after runTransfer, which clears it: only a Full restore leaves the controller
+    // waiting in the middle of a section when it is stopped.
+    m_fullRestoreRunning = full;
 }
 
 // ---- The recipe-number panel ------------------------------------------------------------
 
 void FrmMain::CmdOK_Click() {
-    // 1.-2. A whole number from 1 to 199, else the panel stays open.
+    // A whole number from 1 to 199, else the panel stays open.
     const RecipeNumberCheck check = checkRecipeNumber(toEightBit(TextNum->text()));
     if (check.result != RecipeNumberCheck::Result::Ok) {
         const std::string_view message = check.message();
@@ -237,12 +253,12 @@ void FrmMain::CmdOK_Click() {
             this, QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
         return;
     }
-    // 3.-4.
+    // The number is taken: the panel gives way to the Recipes instructions.
     m_maxRecipe = check.value;
     FrameRecNum->hide();
     FrameRecipeInfo->show();
     FrameFullInfo->hide();
-    // 5.-7. The overwrite question and the backup run on the link thread.
+    // The overwrite question and the backup run on the link thread.
     CmdBackUp->setEnabled(false);
     CmdRestore->setEnabled(false);
     runTransfer([backup = m_options.jobs.recipeBackup, max = m_maxRecipe](Transfer& t) {
@@ -262,8 +278,11 @@ void FrmMain::CmdCancel_Click() {
 void FrmMain::CmdMixLog_Click() {
     LblStatus->clear();
     CmdMixLog->setEnabled(false);
-    const QString file = m_dialogs->saveFileName(this, text(apptexts::kMixLogDefaultName),
-                                                 text(apptexts::kMixLogFilter));
+    // The dialog opens in the backup folder, where the technician keeps this controller's
+    // files.
+    const QString file =
+        m_dialogs->saveFileName(this, textFromPath(m_folder.get()),
+                                text(apptexts::kMixLogDefaultName), text(apptexts::kMixLogFilter));
     if (!file.isEmpty())
         LblMixLogFile->setText(file);
     runTransfer([download = m_options.jobs.mixLog, path = pathFromText(file)](Transfer& t) {
@@ -274,12 +293,12 @@ void FrmMain::CmdMixLog_Click() {
 // ---- The menus ----------------------------------------------------------------------------
 
 void FrmMain::MnuCom_Click(int index) {
-    // 1.-3. The check mark moves at once.
+    // The check mark moves at once.
     if (m_ports.ComPort >= 1)
         MnuCom[m_ports.ComPort - 1]->setChecked(false);
     m_ports.ComPort = index + 1;
     MnuCom[index]->setChecked(true);
-    // 4.-5. Remembered and opened on the link thread.
+    // Remembered and opened on the link thread.
     setExchangeRunning(true);
     m_link->post(
         [index, path = m_configPath](LinkWorker& worker) { worker.chooseCom(index, path); });
@@ -339,14 +358,22 @@ void FrmMain::jobFinished(Outcome outcome) {
         m_portLostDuringTransfer = 0;
     }
     emit transferEnded(outcome);
-    if (m_closeRequested)
+    if (m_closeQuestionUp) {
+        // The user asked to close while it ran: there is nothing left to ask about, so the
+        // question goes and the window closes once it has (see closeEvent).
+        qCInfo(lcApp) << "the transfer ended while the close question was up";
+        m_closeRequested = true;
+        m_dialogs->withdraw(m_closeQuestion);
+    } else if (m_closeRequested) {
         QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 // ---- The interlock ------------------------------------------------------------------------
 
 void FrmMain::runTransfer(LinkWorker::Job job) {
     m_transferRunning = true;
+    m_fullRestoreRunning = false;
     setExchangeRunning(true);
     m_link->post([job = std::move(job)](LinkWorker& worker) { worker.runJob(job); });
 }

@@ -134,5 +134,8 @@ private:
     bool m_exchangeRunning = false;
     bool m_transferRunning = false;
     bool m_closeRequested = false;
+    bool m_fullRestoreRunning = false;  // the running transfer is a Full restore
+    QString m_closeQuestion;            // the close question as it was asked
+    bool m_closeQuestionUp = false;  // "A transfer is still running..." is waiting for an answer
     int m_portLostDuringTransfer = 0;
 };

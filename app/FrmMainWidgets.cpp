@@ -9,6 +9,7 @@
 #include "PanelFrame.h"
 #include "Ports.h"
 #include "Settings.h"
+#include "StatusLabel.h"
 #include "TabControl.h"
 
 #include <QAction>
@@ -69,7 +70,7 @@ void FrmMain::buildWidgets() {
     setCentralWidget(client);
     m_named.emplace("", client);
 
-    LblStatus = add<QLabel>("LblStatus");
+    LblStatus = add<StatusLabel>("LblStatus");
     LblStatus->setAlignment(Qt::AlignCenter);
     LblStatus->setAutoFillBackground(true);
     QPalette status = LblStatus->palette();
@@ -136,8 +137,8 @@ void FrmMain::buildMenus() {
     for (int port = 1; port <= kPortCount; ++port) {
         QString caption = apptexts::comItem(port);
         // Beside the number, where numbers are not the system's own names for its ports.
-        if (const QString hint = portDeviceHint(port); !hint.isEmpty())
-            caption += QLatin1Char('\t') + hint;
+        if (const std::string hint = portDeviceHint(port); !hint.empty())
+            caption += QLatin1Char('\t') + QString::fromLocal8Bit(hint);
         QAction* item = comPort->addAction(caption);
         item->setObjectName(QStringLiteral("MnuCom%1").arg(port - 1));
         item->setCheckable(true);

@@ -23,7 +23,9 @@ SerialLink& LinkWorker::link() {
     auto created = std::make_unique<SerialLink>();
     created->setReplySilence(m_setup.timing.replySilence);
     created->setPortLostHandler(
-        [this](const QString& why) { emit portLost(m_state.ComPort, why); });
+        [this](const std::string& why) {
+            emit portLost(m_state.ComPort, QString::fromLocal8Bit(why));
+        });
     std::lock_guard lock(m_cancelMutex);
     if (m_cancelPending)
         created->requestCancel();
@@ -40,9 +42,9 @@ void LinkWorker::setComPort(const std::filesystem::path& configPath) {
 }
 
 void LinkWorker::chooseCom(int index, const std::filesystem::path& configPath) {
-    QString error;
+    std::string error;
     const bool opened = MnuCom_Click(link(), m_state, index, configPath, &error);
-    emit comChosen(m_state.ComPort, opened, error);
+    emit comChosen(m_state.ComPort, opened, QString::fromLocal8Bit(error));
 }
 
 void LinkWorker::runJob(const Job& job) {

@@ -1,22 +1,24 @@
 #include "CliOptions.h"
 
 #include "Ports.h"
+#include "ProgramArguments.h"
 
 #include <map>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 using Command = CliOptions::Command;
 
-const std::map<QString, Command>& commandNames() {
-    static const std::map<QString, Command> names = {
-        {QStringLiteral("backup"), Command::Backup},
-        {QStringLiteral("restore"), Command::Restore},
-        {QStringLiteral("recipes-backup"), Command::RecipesBackup},
-        {QStringLiteral("recipes-restore"), Command::RecipesRestore},
-        {QStringLiteral("mixlog"), Command::MixLog},
-        {QStringLiteral("ports"), Command::Ports},
+const std::map<std::string, Command, std::less<>>& commandNames() {
+    static const std::map<std::string, Command, std::less<>> names = {
+        {"backup", Command::Backup},
+        {"restore", Command::Restore},
+        {"recipes-backup", Command::RecipesBackup},
+        {"recipes-restore", Command::RecipesRestore},
+        {"mixlog", Command::MixLog},
+        {"ports", Command::Ports},
     };
     return names;
 }
@@ -37,107 +39,127 @@ struct Seen {
     bool port = false, device = false, dir = false, yes = false, max = false, out = false;
 };
 
-QString checkAgainstCommand(const CliOptions& o, const Seen& seen) {
+std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
     const Command c = o.command;
     if (c == Command::None)
-        return QStringLiteral("no command given");
+        return "no command given";
     if ((seen.port || seen.device) && !takesPort(c))
-        return QStringLiteral("--port and --device do not apply to this command");
+        return "--port and --device do not apply to this command";
     if (seen.port && seen.device)
-        return QStringLiteral("give --port or --device, not both");
+        return "give --port or --device, not both";
     if (seen.dir && !takesDir(c))
-        return QStringLiteral("--dir does not apply to this command");
+        return "--dir does not apply to this command";
     if (seen.yes && !takesYes(c))
-        return QStringLiteral("--yes does not apply to this command");
+        return "--yes does not apply to this command";
     if (seen.max != (c == Command::RecipesBackup))
-        return seen.max ? QStringLiteral("--max applies to recipes-backup only")
-                        : QStringLiteral("recipes-backup needs --max N");
+        return seen.max ? "--max applies to recipes-backup only" : "recipes-backup needs --max N";
     if (seen.out != (c == Command::MixLog))
-        return seen.out ? QStringLiteral("--out applies to mixlog only")
-                        : QStringLiteral("mixlog needs --out FILE");
+        return seen.out ? "--out applies to mixlog only" : "mixlog needs --out FILE";
     return {};
 }
 
-bool* valueFlag(Seen& seen, const QString& arg) {
-    if (arg == QLatin1String("--port"))
+bool* valueFlag(Seen& seen, std::string_view arg) {
+    if (arg == "--port")
         return &seen.port;
-    if (arg == QLatin1String("--device"))
+    if (arg == "--device")
         return &seen.device;
-    if (arg == QLatin1String("--dir"))
+    if (arg == "--dir")
         return &seen.dir;
-    if (arg == QLatin1String("--max"))
+    if (arg == "--max")
         return &seen.max;
-    if (arg == QLatin1String("--out"))
+    if (arg == "--out")
         return &seen.out;
     return nullptr;
 }
 
+// A whole decimal number with an optional sign and blanks around it; nothing else.
+std::optional<long long> plainInteger(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    long long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return negative ? -n : n;
+}
+
 // Stores the value of a value option; the reason when it is not acceptable.
-QString takeValue(CliOptions& o, const QString& arg, const QString& value) {
-    if (arg == QLatin1String("--port")) {
-        bool ok = false;
-        const int n = value.toInt(&ok);
-        if (!ok || n < 1 || n > kPortCount)
-            return QStringLiteral("--port takes a number from 1 to %1").arg(kPortCount);
-        o.port = n;
-    } else if (arg == QLatin1String("--device")) {
+std::string takeValue(CliOptions& o, std::string_view arg, const std::string& value) {
+    if (arg == "--port") {
+        const auto n = plainInteger(value);
+        if (!n || *n < 1 || *n > kPortCount)
+            return "--port takes a number from 1 to " + std::to_string(kPortCount);
+        o.port = static_cast<int>(*n);
+    } else if (arg == "--device") {
         o.device = value;
-    } else if (arg == QLatin1String("--dir")) {
-        o.dir = value;
-    } else if (arg == QLatin1String("--max")) {
+    } else if (arg == "--dir") {
+        o.dir = argumentPath(value);
+    } else if (arg == "--max") {
         o.maxRecipe = value;
-    } else if (arg == QLatin1String("--out")) {
-        o.out = value;
+    } else if (arg == "--out") {
+        o.out = argumentPath(value);
     }
     return {};
 }
 
 }  // namespace
 
-ParsedArguments parseArguments(const QStringList& arguments) {
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     ParsedArguments result;
     CliOptions& o = result.options;
     Seen seen;
-    auto fail = [&](const QString& why) {
-        result.error = why;
+    auto fail = [&](std::string why) {
+        result.error = std::move(why);
         return result;
     };
     // An option given twice is a mistake in a script; it never silently wins.
     auto first = [](bool& flag) { return !std::exchange(flag, true); };
 
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--help" || arg == "-h") {
             o.command = Command::Help;
             return result;
         }
-        if (arg == QLatin1String("--version")) {
+        if (arg == "--version") {
             o.command = Command::Version;
             return result;
         }
-        if (arg == QLatin1String("--yes")) {
+        if (arg == "--yes") {
             if (!first(seen.yes))
-                return fail(QStringLiteral("--yes given twice"));
+                return fail("--yes given twice");
             o.yes = true;
             continue;
         }
         if (bool* flag = valueFlag(seen, arg)) {
             if (!first(*flag))
-                return fail(QStringLiteral("%1 given twice").arg(arg));
+                return fail(arg + " given twice");
             // The value is the next argument, whatever it looks like.
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return fail(QStringLiteral("%1 needs a value").arg(arg));
-            if (const QString why = takeValue(o, arg, arguments.at(++i)); !why.isEmpty())
-                return fail(why);
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return fail(arg + " needs a value");
+            if (std::string why = takeValue(o, arg, arguments[++i]); !why.empty())
+                return fail(std::move(why));
             continue;
         }
-        if (arg.startsWith(QLatin1Char('-')))
-            return fail(QStringLiteral("unknown option %1").arg(arg));
+        if (!arg.empty() && arg.front() == '-')
+            return fail("unknown option " + arg);
         const auto it = commandNames().find(arg);
         if (it == commandNames().end())
-            return fail(QStringLiteral("unknown command %1").arg(arg));
+            return fail("unknown command " + arg);
         if (o.command != Command::None)
-            return fail(QStringLiteral("one command at a time"));
+            return fail("one command at a time");
         o.command = it->second;
     }
     result.error = checkAgainstCommand(o, seen);

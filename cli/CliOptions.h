@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 // What the command line asked for. Parsing only: nothing here touches a port or a file.
+// Arguments are 8-bit text: the bytes given on POSIX, UTF-8 on Windows (see ProgramArguments).
 struct CliOptions {
     enum class Command {
         None,
@@ -20,18 +21,18 @@ struct CliOptions {
     };
 
     Command command = Command::None;
-    std::optional<int> port;  // --port N, 1 to 10
-    QString device;           // --device PATH
-    QString dir;              // --dir DIR; empty: the working folder
-    bool yes = false;         // --yes: overwrite without asking
-    QString maxRecipe;        // --max N, as typed (checked as the window checks TextNum)
-    QString out;              // --out FILE
+    std::optional<int> port;      // --port N, 1 to 10
+    std::string device;           // --device PATH
+    std::filesystem::path dir;    // --dir DIR; empty: the working folder
+    bool yes = false;             // --yes: overwrite without asking
+    std::string maxRecipe;        // --max N, as typed (checked as the window checks TextNum)
+    std::filesystem::path out;    // --out FILE
 };
 
 struct ParsedArguments {
     CliOptions options;
-    QString error;  // empty when the arguments make sense
+    std::string error;  // empty when the arguments make sense
 };
 
 // `arguments` without the program name.
-ParsedArguments parseArguments(const QStringList& arguments);
+ParsedArguments parseArguments(const std::vector<std::string>& arguments);

@@ -9,6 +9,7 @@
 #include "PortLine.h"
 #include "PortList.h"
 #include "PortOpening.h"
+#include "ProgramArguments.h"
 #include "RecipeBackup.h"
 #include "RecipeRestore.h"
 #include "StopSignals.h"
@@ -30,23 +31,14 @@ namespace {
 
 using Command = CliOptions::Command;
 
-void complain(const QString& text) {
-    std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
+void complain(const std::string& text) {
+    std::fprintf(stderr, "korvane: %s\n", text.c_str());
     std::fflush(stderr);
-}
-
-std::filesystem::path toPath(const QString& text) {
-#ifdef _WIN32
-    return std::filesystem::path(text.toStdWString());
-#else
-    // Back to the bytes the argument came as, whatever the locale made of them.
-    return std::filesystem::path(text.toLocal8Bit().toStdString());
-#endif
 }
 
 std::filesystem::path backupFolder(const CliOptions& o) {
     std::error_code ec;
-    const auto folder = o.dir.isEmpty() ? std::filesystem::current_path(ec) : toPath(o.dir);
+    const auto folder = o.dir.empty() ? std::filesystem::current_path(ec) : o.dir;
     const auto absolute = std::filesystem::absolute(folder, ec);
     return ec ? folder : absolute;
 }
@@ -65,7 +57,7 @@ Outcome runTransfer(Transfer& t, const CliOptions& o, int maxRecipe) {
             MixLogHeader header;
             header.dateText = systemDateText;
             header.timeText = systemTimeText;
-            return CmdMixLog_Download(t, toPath(o.out), header);
+            return CmdMixLog_Download(t, o.out, header);
         }
         default:
             return Outcome::NotStarted;
@@ -73,23 +65,22 @@ Outcome runTransfer(Transfer& t, const CliOptions& o, int maxRecipe) {
 }
 
 int runOnPort(const CliOptions& o, int maxRecipe) {
-    // 1. The port.
+    // The port first: nothing is created or sent before it is open.
     const DeviceChoice choice = chooseDevice(o);
-    if (!choice.error.isEmpty()) {
+    if (!choice.error.empty()) {
         complain(choice.error);
         return kExitUsage;
     }
     SerialLink link;
-    QString error;
+    std::string error;
     if (!openDevice(link, choice.device, &error)) {
-        complain(QStringLiteral("cannot open %1: %2").arg(choice.device, error));
+        complain("cannot open " + choice.device + ": " + error);
         return kExitUsage;
     }
-    link.setPortLostHandler(
-        [](const QString& why) { complain(QStringLiteral("port lost: ") + why); });
+    link.setPortLostHandler([](const std::string& why) { complain("port lost: " + why); });
     stopOnSignals(link);
 
-    // 2. The transfer, with its statuses on standard output.
+    // Then the transfer, with its statuses on standard output.
     TerminalView::Setup setup;
     setup.terminal = isatty(fileno(stdout)) != 0;
     setup.folder = backupFolder(o);
@@ -101,10 +92,10 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     const Outcome outcome = runTransfer(t, o, maxRecipe);
     view.finish();
 
-    // 3. What the exit status alone does not say.
+    // Last, what the exit status alone does not say.
     if (outcome == Outcome::Cancelled)
-        complain(QStringLiteral("stopped by signal %1; the transfer's file is closed")
-                     .arg(stopSignal()));
+        complain("stopped by signal " + std::to_string(stopSignal()) +
+                 "; the transfer's file is closed");
     return exitStatusFor(outcome);
 }
 
@@ -127,10 +118,9 @@ int runCommand(const CliOptions& o) {
     // The recipe number is checked as the window checks it, before the port is touched.
     int maxRecipe = 0;
     if (o.command == Command::RecipesBackup) {
-        const RecipeNumberCheck check = checkRecipeNumber(o.maxRecipe.toLocal8Bit().toStdString());
+        const RecipeNumberCheck check = checkRecipeNumber(o.maxRecipe);
         if (check.result != RecipeNumberCheck::Result::Ok) {
-            complain(QString::fromLatin1(check.message().data(),
-                                         static_cast<qsizetype>(check.message().size())));
+            complain(std::string(check.message()));
             return kExitUsage;
         }
         maxRecipe = check.value;

@@ -47,9 +47,10 @@ Exit status:
   2    usage error, a port that cannot be opened, an existing file without
        --yes, or a folder or file problem found before anything was sent
 
-Ctrl-C and SIGTERM stop a running transfer at its next step: its file is
-closed and the status "Transfer stopped by user" is printed. A second Ctrl-C
-ends the program at once.
+Ctrl-C and SIGTERM (in a Windows console Ctrl-C and Ctrl-Break) stop a
+running transfer at its next step: its file is closed and the status
+"Transfer stopped by user" is printed. A second Ctrl-C ends the program at
+once.
 
 Environment:
   KORVANE_PORTS    Devices of ports 1 to 10, separated by ':' (not on Windows,
@@ -58,6 +59,7 @@ Environment:
   KORVANE_CONFIG   The settings file to read the default port from, instead of
                    config.ini beside the programs.
   KORVANE_WIRE_TRACE  Set to trace every byte on the line (to stderr).
+  KORVANE_LINK_DEBUG  Set to log the opening and closing of ports (to stderr).
 )";
 }
 

@@ -4,17 +4,19 @@
 #include "Ports.h"
 #include "SerialLink.h"
 
+#include <string>
+#include <vector>
+
 int listPorts(std::FILE* out) {
-    const QStringList devices = portDevices();
+    const std::vector<std::string> devices = portDevices();
     for (int n = 1; n <= kPortCount; ++n) {
-        const QString& device = devices.at(n - 1);
-        QString state = QStringLiteral("no device");
-        if (!device.isEmpty()) {
+        const std::string& device = devices.at(static_cast<std::size_t>(n - 1));
+        const char* state = "no device";
+        if (!device.empty()) {
             SerialLink probe;
-            state = probe.open(device) ? QStringLiteral("opens") : QStringLiteral("does not open");
+            state = probe.open(device) ? "opens" : "does not open";
         }
-        const QByteArray shown = device.isEmpty() ? QByteArray("-") : device.toLocal8Bit();
-        std::fprintf(out, "Com %d\t%s\t%s\n", n, shown.constData(), qPrintable(state));
+        std::fprintf(out, "Com %d\t%s\t%s\n", n, device.empty() ? "-" : device.c_str(), state);
     }
     std::fflush(out);
     return kExitSuccess;

@@ -4,10 +4,11 @@
 #include "NumberText.h"
 #include "PortChoice.h"
 #include "Ports.h"
+#include "ProgramArguments.h"
 #include "Settings.h"
 
 DeviceChoice chooseDevice(const CliOptions& options) {
-    if (!options.device.isEmpty())
+    if (!options.device.empty())
         return {options.device, {}};
 
     int port = 0;
@@ -18,19 +19,19 @@ DeviceChoice chooseDevice(const CliOptions& options) {
         const auto stored = readWholeNumber(ReadIniValue(kSettingsSection, kPortKey, config));
         if (!stored || *stored < 1 || *stored > kPortCount) {
             return {{},
-                    QStringLiteral("no port stored in %1; give --port N or --device PATH")
-                        .arg(QString::fromStdString(config.string()))};
+                    "no port stored in " + pathText(config) +
+                        "; give --port N or --device PATH"};
         }
         port = static_cast<int>(*stored);
     }
 
-    const QString device = portDevice(port);
-    if (device.isEmpty())
-        return {{}, QStringLiteral("port %1 has no device").arg(port)};
+    const std::string device = portDevice(port);
+    if (device.empty())
+        return {{}, "port " + std::to_string(port) + " has no device"};
     return {device, {}};
 }
 
-bool openDevice(SerialLink& link, const QString& device, QString* error) {
+bool openDevice(SerialLink& link, const std::string& device, std::string* error) {
     if (!link.open(device, error))
         return false;
     link.ClearBuffers();

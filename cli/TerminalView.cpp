@@ -1,5 +1,6 @@
 #include "TerminalView.h"
 
+#include "ProgramArguments.h"
 #include "Texts.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ bool TerminalView::confirmOverwrite(const std::string&) {
         return true;
     std::fprintf(m_setup.err,
                  "korvane: the backup file already exists in %s; give --yes to overwrite it\n",
-                 m_setup.folder.string().c_str());
+                 pathText(m_setup.folder).c_str());
     std::fflush(m_setup.err);
     return false;
 }

@@ -1,21 +1,18 @@
 #include "CliOptions.h"
 #include "CommandRun.h"
 #include "ExitStatus.h"
+#include "ProgramArguments.h"
 
-#include <QCoreApplication>
-#include <QStringList>
-
+#include <clocale>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    // The user's forms for the mix log's date and time.
+    std::setlocale(LC_ALL, "");
 
-    const ParsedArguments parsed = parseArguments(arguments);
-    if (!parsed.error.isEmpty()) {
-        std::fprintf(stderr, "korvane: %s\nTry 'korvane --help'.\n",
-                     parsed.error.toLocal8Bit().constData());
+    const ParsedArguments parsed = parseArguments(programArguments(argc, argv));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "korvane: %s\nTry 'korvane --help'.\n", parsed.error.c_str());
         return kExitUsage;
     }
     return runCommand(parsed.options);

@@ -27,16 +27,7 @@ configure_file(${CMAKE_SOURCE_DIR}/scripts/wine-run.in ${CMAKE_BINARY_DIR}/wine-
   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
 
-# A Windows installation is one folder: korvane.exe with help.txt and config.ini beside it.
+# A Windows installation is one folder: korvane.exe with help.txt and config.ini beside it
+# (cmake/Packaging.cmake makes the zip of it).
 set(CMAKE_INSTALL_BINDIR . CACHE PATH "")
 install(FILES ${CMAKE_SOURCE_DIR}/app/help.txt ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
-
-# cpack in the build folder: korvane-<version>-win64.zip.
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME korvane)
-set(CPACK_PACKAGE_VENDOR "Korvane Utility")
-set(CPACK_PACKAGE_FILE_NAME korvane-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# The build carries debug information; the package does not need it.
-set(CPACK_STRIP_FILES ON)
-include(CPack)

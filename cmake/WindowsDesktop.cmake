@@ -1,6 +1,7 @@
-# The window program built on a Windows PC (CMakePresets.json: windows-msvc, windows-mingw),
-# with Qt 6.5 or later from Qt's installer. Not built on the Debian machines of this project:
-# Debian has no Qt for Windows. The installation is one folder: korvane-utility.exe and
+# Installing and packaging the window program built on a Windows PC with Qt 6.5 or later from
+# Qt's installer (CMakePresets.json: windows-msvc, windows-mingw; included by
+# cmake/Packaging.cmake). Not built on this project's Debian machines: Debian has no Qt for
+# Windows. The installation is one folder: korvane-utility.exe and
 # korvane.exe, help.txt, and the Qt libraries and plugins windeployqt copies beside them.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
 
@@ -13,12 +14,9 @@ install(CODE "
     COMMAND_ERROR_IS_FATAL ANY)
 ")
 
-# cpack -G NSIS (an installer; NSIS must be installed) or -G ZIP.
+# cpack: a zip and, with NSIS installed, an installer (cpack -G ZIP for the zip alone).
 set(CPACK_GENERATOR ZIP NSIS)
-set(CPACK_PACKAGE_NAME korvane-utility)
-set(CPACK_PACKAGE_VENDOR "Korvane Utility")
 set(CPACK_PACKAGE_FILE_NAME korvane-utility-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Korvane Utility")
 set(CPACK_PACKAGE_EXECUTABLES korvane-utility "Korvane Utility")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-include(CPack)

@@ -5,18 +5,19 @@
 #include "Ports.h"
 
 #include <string>
+#include <vector>
 
 void FindComPorts(SerialLink& com1, PortState& state) {
     state.PortCount = 0;
-    const QStringList devices = portDevices();
-    for (int i = 1; i <= kPortCount; ++i) {
+    const std::vector<std::string> devices = portDevices();
+    for (std::size_t i = 1; i <= kPortCount; ++i) {
         if (com1.isOpen()) com1.close();
-        state.PortFound[static_cast<std::size_t>(i)] = com1.open(devices.at(i - 1));
-        if (state.PortFound[static_cast<std::size_t>(i)]) ++state.PortCount;
+        state.PortFound[i] = com1.open(devices.at(i - 1));
+        if (state.PortFound[i]) ++state.PortCount;
     }
 }
 
-bool OpenComPort(SerialLink& com1, const PortState& state, QString* error) {
+bool OpenComPort(SerialLink& com1, const PortState& state, std::string* error) {
     if (com1.isOpen()) com1.close();
     if (!com1.open(portDevice(state.ComPort), error)) return false;
     com1.clearTransmit();
@@ -54,7 +55,7 @@ SetComPortResult SetComPort(SerialLink& com1, PortState& state,
 }
 
 bool MnuCom_Click(SerialLink& com1, PortState& state, int index,
-                  const std::filesystem::path& configPath, QString* error) {
+                  const std::filesystem::path& configPath, std::string* error) {
     state.ComPort = index + 1;
     WriteIniValue(kSettingsSection, kPortKey, std::to_string(state.ComPort), configPath);
     return OpenComPort(com1, state, error);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 
 // Finding the ports that open, choosing one, remembering it in config.ini and opening it.
 // Thread: the link thread, which owns `com1`. Nothing here shows anything; the caller shows
@@ -23,12 +24,12 @@ void FindComPorts(SerialLink& com1, PortState& state);
 
 // Closes the port and opens it again on state.ComPort at 9600,N,8,1, then empties the
 // transmit buffer and the receive buffer. False, with `error` filled, when the open failed.
-bool OpenComPort(SerialLink& com1, const PortState& state, QString* error = nullptr);
+bool OpenComPort(SerialLink& com1, const PortState& state, std::string* error = nullptr);
 
 struct SetComPortResult {
     bool noPortFound = false;  // show "No Com Port found - please check"
     bool opened = false;
-    QString openError;
+    std::string openError;
 };
 
 // The start-up choice: stored port, else the lowest that opened; written back when it changed.
@@ -37,4 +38,4 @@ SetComPortResult SetComPort(SerialLink& com1, PortState& state,
 
 // A choice from the "Com Port" menu, item `index` 0 to 9 (port index + 1).
 bool MnuCom_Click(SerialLink& com1, PortState& state, int index,
-                  const std::filesystem::path& configPath, QString* error = nullptr);
+                  const std::filesystem::path& configPath, std::string* error = nullptr);

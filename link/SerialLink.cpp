@@ -2,16 +2,26 @@
 
 #include "LinkLog.h"
 
-#include <QSerialPort>
-#include <QThread>
+// Asio first: on Windows it brings in winsock2.h, which must come before windows.h.
+#include <asio/io_context.hpp>
+#include <asio/serial_port.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace {
@@ -23,91 +33,311 @@ constexpr auto kSlice = 50ms;
 // One character of 10 bits at 9600 baud.
 constexpr auto kCharTime = std::chrono::microseconds(1042);
 constexpr auto kDrainMargin = 250ms;
+// How long Delay lets a stream gather once bytes have come.
+constexpr auto kGather = 20ms;
+// How long a purge or a close waits for the system to hand back cancelled reads and writes.
+constexpr auto kSettleLimit = 500ms;
+constexpr std::size_t kReadChunk = 4096;
 
-// Rounded up: a wait cut to whole milliseconds downwards would end before its deadline.
-std::chrono::milliseconds until(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return std::max(left, 0ms);
+// The time `count` characters need on the wire at 9600 baud.
+std::chrono::microseconds wireTime(std::size_t count) {
+    return kCharTime * static_cast<long long>(count);
 }
 
-QByteArray hex(std::string_view bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex(' ');
+#ifdef _WIN32
+// "COM10" and above only open through the device namespace; "COM1" opens either way.
+std::string windowsDeviceName(const std::string& device) {
+    if (device.rfind("\\\\", 0) == 0)
+        return device;
+    return "\\\\.\\" + device;
 }
+#else
+std::string systemMessage(int error) {
+    return std::generic_category().message(error);
+}
+
+// Opens the device for this link alone and in raw mode: no echo, no line editing, no
+// translation of CR or LF, reads that wait for at least one byte (which Asio's non-blocking
+// reads rely on), modem lines ignored. Returns the descriptor, or -1 with `error` filled;
+// `before` receives the device's settings as they were, for close() to put back.
+int openExclusive(const std::string& device, termios& before, std::string& error) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemMessage(errno);
+        return -1;
+    }
+    auto fail = [&](int code, bool exclusive) {
+        error = systemMessage(code);
+        if (exclusive)
+            ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return -1;
+    };
+    // TIOCEXCL refuses every later open of the device, except by a process with
+    // CAP_SYS_ADMIN (root); the flock on the open device refuses those too, as long as they
+    // ask for it, as this link does. Neither leaves a file behind.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? EBUSY : errno, false);
+    if (::ioctl(fd, TIOCEXCL) != 0)
+        return fail(errno, false);
+    if (::tcgetattr(fd, &before) != 0)
+        return fail(errno, true);
+    termios tio = before;
+    ::cfmakeraw(&tio);
+    tio.c_iflag |= IGNPAR;
+    tio.c_cflag |= CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return fail(errno, true);
+    return fd;
+}
+#endif
 
 }  // namespace
 
+// The Asio side of an open port, made afresh by every open() and dropped by close(): the
+// io_context that only this link runs, the port, the deadline timer, and the state of the one
+// read and the one write that may be outstanding.
+struct SerialLink::Port {
+    asio::io_context io;  // first: destroyed after the objects that use it
+    asio::serial_port port{io};
+    asio::steady_timer timer{io};
+    std::vector<char> readBuffer = std::vector<char>(kReadChunk);
+    bool reading = false;       // a read is outstanding
+    bool writing = false;       // a write is outstanding
+    bool timing = false;        // the timer's wait is outstanding
+    bool timerExpired = false;  // the timer reached its deadline
+    unsigned timerWaits = 0;    // waits started on the timer
+    bool arrived = false;       // bytes came since the current wait began
+    std::string outgoing;       // handed to send(), not yet given to the port
+    std::string inFlight;       // the bytes of the outstanding write
+    std::string failure;        // why the port failed; empty while it works
+#ifndef _WIN32
+    termios before{};  // the device's settings before the open
+#endif
+
+    void startRead(SerialLink& link) {
+        if (reading || !failure.empty() || !port.is_open())
+            return;
+        reading = true;
+        port.async_read_some(asio::buffer(readBuffer),
+                             [this, &link](const asio::error_code& ec, std::size_t n) {
+                                 reading = false;
+                                 if (n > 0) {
+                                     arrived = true;
+                                     link.append(readBuffer.data(), n);
+                                 }
+                                 noteError(ec);
+                             });
+    }
+
+    void startWrite() {
+        if (writing || outgoing.empty() || !failure.empty() || !port.is_open())
+            return;
+        inFlight = std::move(outgoing);
+        outgoing.clear();
+        writing = true;
+        asio::async_write(port, asio::buffer(inFlight),
+                          [this](const asio::error_code& ec, std::size_t) {
+                              writing = false;
+                              inFlight.clear();
+                              noteError(ec);
+                              if (!ec)
+                                  startWrite();
+                          });
+    }
+
+    void noteError(const asio::error_code& ec) {
+        if (ec && ec != asio::error::operation_aborted && failure.empty())
+            failure = ec.message();
+    }
+
+    void armTimer(Clock::time_point deadline) {
+        timerExpired = false;
+        timing = true;
+        timer.expires_at(deadline);
+        // Only the latest wait counts; one taken back late must not end the next.
+        timer.async_wait([this, wait = ++timerWaits](const asio::error_code& ec) {
+            if (wait != timerWaits)
+                return;
+            timing = false;
+            if (!ec)
+                timerExpired = true;
+        });
+    }
+
+    // Takes the timer's wait back; runs what is ready meanwhile, never waits for more.
+    void disarmTimer() {
+        if (!timing)
+            return;
+        timer.cancel();
+        while (timing && io.run_one() > 0) {
+        }
+    }
+
+    // Runs the cancelled read and write to their handlers, within a bound.
+    void settle() {
+        const auto limit = Clock::now() + kSettleLimit;
+        io.restart();
+        while ((reading || writing) && io.run_one_until(limit) > 0) {
+        }
+    }
+
+    void cancelAll() {
+        asio::error_code ignored;
+        port.cancel(ignored);
+        settle();
+    }
+};
+
 SerialLink::SerialLink() = default;
 
-SerialLink::~SerialLink() { close(); }
-
-bool SerialLink::open(const QString& device, QString* error) {
+SerialLink::~SerialLink() {
     close();
-    if (device.isEmpty()) {
-        if (error) *error = QStringLiteral("no device");
+}
+
+bool SerialLink::open(const std::string& device, std::string* error) {
+    close();
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        linklog::debug("cannot open " + device + ": " + why);
         return false;
+    };
+    if (device.empty())
+        return fail("no device");
+
+    auto port = std::make_unique<Port>();
+    asio::error_code ec;
+#ifdef _WIN32
+    // Asio's own open sets the read time-outs to 1, 0, 0 (a read waits for its first byte,
+    // then returns what has come), which works on Windows and under Wine alike.
+    port->port.open(windowsDeviceName(device), ec);
+    if (ec)
+        return fail(ec.message());
+#else
+    std::string why;
+    const int fd = openExclusive(device, port->before, why);
+    if (fd < 0)
+        return fail(why);
+    port->port.assign(fd, ec);
+    if (ec) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return fail(ec.message());
     }
-    if (!m_port) m_port = std::make_unique<QSerialPort>();
-    m_port->setPortName(device);
-    m_port->setBaudRate(QSerialPort::Baud9600);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    // Unlimited: the link keeps every byte until a reader takes it.
-    m_port->setReadBufferSize(0);
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        if (error) *error = m_port->errorString();
-        qCDebug(lcLink) << "cannot open" << device << m_port->errorString();
-        return false;
+#endif
+    using Serial = asio::serial_port;
+    port->port.set_option(Serial::baud_rate(9600), ec);
+    if (!ec)
+        port->port.set_option(Serial::character_size(8), ec);
+    if (!ec)
+        port->port.set_option(Serial::parity(Serial::parity::none), ec);
+    if (!ec)
+        port->port.set_option(Serial::stop_bits(Serial::stop_bits::one), ec);
+    if (!ec)
+        port->port.set_option(Serial::flow_control(Serial::flow_control::none), ec);
+    if (ec) {
+#ifndef _WIN32
+        ::tcsetattr(port->port.native_handle(), TCSANOW, &port->before);
+        ::ioctl(port->port.native_handle(), TIOCNXCL);
+#endif
+        asio::error_code ignored;
+        port->port.close(ignored);
+        return fail(ec.message());
     }
+
+#ifdef _WIN32
+    // DTR up while the port is open, as every POSIX system does on open (Asio's open leaves
+    // it down). Some lines cannot show it (Wine on a pseudo-terminal); that is no failure.
+    ::EscapeCommFunction(port->port.native_handle(), SETDTR);
+#endif
+
+    m_port = std::move(port);
     m_device = device;
     m_rx.clear();
     m_rxPos = 0;
     m_unsentEstimate = 0;
-    qCDebug(lcLink) << "opened" << device;
+    linklog::debug("opened " + device);
     return true;
 }
 
 void SerialLink::close() {
-    if (m_port && m_port->isOpen()) {
-        m_port->close();
-        qCDebug(lcLink) << "closed" << m_device;
+    if (m_port && m_port->port.is_open()) {
+#ifndef _WIN32
+        // Give the device back as it was found, and to everyone, before the descriptor goes:
+        // another holder of it (a console, a test's far end, a simulator) may keep it open
+        // past our close.
+        ::tcsetattr(m_port->port.native_handle(), TCSANOW, &m_port->before);
+        ::ioctl(m_port->port.native_handle(), TIOCNXCL);
+#endif
+        asio::error_code ignored;
+        m_port->port.cancel(ignored);
+        m_port->port.close(ignored);
+        linklog::debug("closed " + m_device);
     }
+    // Dropping the io_context discards whatever handlers are left; none of them runs.
+    m_port.reset();
     m_device.clear();
 }
 
-bool SerialLink::isOpen() const { return m_port && m_port->isOpen(); }
+bool SerialLink::isOpen() const {
+    return m_port && m_port->port.is_open();
+}
 
-void SerialLink::setPortLostHandler(std::function<void(const QString&)> handler) {
+void SerialLink::setPortLostHandler(std::function<void(const std::string&)> handler) {
     m_portLost = std::move(handler);
 }
 
-void SerialLink::portLost(const QString& why) {
-    const QString device = m_device;
-    qCWarning(lcLink) << "port lost:" << device << why;
-    close();
-    if (m_portLost) m_portLost(device + QStringLiteral(": ") + why);
+void SerialLink::reportFailure() {
+    if (m_port && !m_port->failure.empty())
+        portLost(m_port->failure);
 }
 
-bool SerialLink::pump(std::chrono::milliseconds wait) {
-    if (!isOpen()) return false;
-    m_port->clearError();
-    if (m_port->bytesAvailable() == 0 && !m_port->waitForReadyRead(static_cast<int>(wait.count()))) {
-        const auto err = m_port->error();
-        if (err != QSerialPort::NoError && err != QSerialPort::TimeoutError) {
-            portLost(m_port->errorString());
-        } else if (!m_port->isOpen()) {
-            portLost(QStringLiteral("closed by the system"));
-        }
-        return false;
-    }
-    const QByteArray got = m_port->readAll();
-    if (got.isEmpty()) return false;
-    qCDebug(lcWire) << "rx" << got.toHex(' ');
+void SerialLink::portLost(const std::string& why) {
+    const std::string device = m_device;
+    linklog::warning("port lost: " + device + ": " + why);
+    close();
+    if (m_portLost)
+        m_portLost(device + ": " + why);
+}
+
+void SerialLink::append(const char* bytes, std::size_t n) {
+    linklog::wire("rx", std::string_view(bytes, n));
     compact();
-    m_rx.append(got.constData(), static_cast<std::size_t>(got.size()));
-    return true;
+    m_rx.append(bytes, n);
+}
+
+bool SerialLink::pump(Clock::time_point deadline) {
+    if (!isOpen())
+        return false;
+    Port& p = *m_port;
+    p.arrived = false;
+    p.io.restart();
+    p.startRead(*this);
+    p.armTimer(deadline);
+    while (!p.arrived && !p.timerExpired && p.failure.empty()) {
+        if (p.io.run_one() == 0)
+            break;
+        // A read that ended without bytes (possible on Windows) is simply asked again.
+        if (!p.arrived)
+            p.startRead(*this);
+    }
+    p.disarmTimer();
+    const bool arrived = p.arrived;
+    reportFailure();
+    return arrived;
+}
+
+void SerialLink::pumpNow() {
+    if (!isOpen())
+        return;
+    Port& p = *m_port;
+    p.io.restart();
+    p.startRead(*this);
+    p.io.poll();
+    reportFailure();
 }
 
 void SerialLink::compact() {
@@ -120,23 +350,45 @@ void SerialLink::compact() {
 void SerialLink::ClearBuffers() {
     m_rx.clear();
     m_rxPos = 0;
-    if (!isOpen()) return;
-    m_port->clear(QSerialPort::Input);
+    if (!isOpen())
+        return;
+    Port& p = *m_port;
+    // A read in progress may already hold bytes: let it finish, then drop them with the rest.
+    p.cancelAll();
+    m_rx.clear();
+    m_rxPos = 0;
+#ifdef _WIN32
+    ::PurgeComm(p.port.native_handle(), PURGE_RXABORT | PURGE_RXCLEAR);
+#else
+    ::tcflush(p.port.native_handle(), TCIFLUSH);
+#endif
+    reportFailure();
     clearTransmit();
 }
 
 void SerialLink::clearTransmit() {
     m_unsentEstimate = 0;
-    if (isOpen()) m_port->clear(QSerialPort::Output);
+    if (!isOpen())
+        return;
+    Port& p = *m_port;
+    p.outgoing.clear();
+    if (p.writing)
+        p.cancelAll();
+#ifdef _WIN32
+    ::PurgeComm(p.port.native_handle(), PURGE_TXABORT | PURGE_TXCLEAR);
+#else
+    ::tcflush(p.port.native_handle(), TCOFLUSH);
+#endif
+    reportFailure();
 }
 
 void SerialLink::send(std::string_view bytes) {
-    if (!isOpen() || bytes.empty()) return;
-    qCDebug(lcWire) << "tx" << hex(bytes);
-    m_port->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (!isOpen() || bytes.empty())
+        return;
+    linklog::wire("tx", bytes);
+    m_port->outgoing.append(bytes);
     m_unsentEstimate += bytes.size();
-    // Without an event loop Qt hands nothing to the system until one of its waits runs.
-    flushToSystem(Clock::now() + kCharTime * static_cast<int>(m_unsentEstimate) + kDrainMargin);
+    flushToSystem(Clock::now() + wireTime(m_unsentEstimate) + kDrainMargin);
 }
 
 void SerialLink::sendCommand(std::string_view text) {
@@ -146,43 +398,62 @@ void SerialLink::sendCommand(std::string_view text) {
 }
 
 bool SerialLink::flushToSystem(Clock::time_point deadline) {
-    while (isOpen() && m_port->bytesToWrite() > 0) {
-        if (cancelled() || Clock::now() >= deadline) return false;
-        m_port->clearError();
-        if (!m_port->waitForBytesWritten(static_cast<int>(std::min(until(deadline), kSlice).count()))) {
-            const auto err = m_port->error();
-            if (err != QSerialPort::NoError && err != QSerialPort::TimeoutError) {
-                portLost(m_port->errorString());
-                return false;
-            }
+    while (isOpen() && (m_port->writing || !m_port->outgoing.empty())) {
+        if (cancelled() || Clock::now() >= deadline)
+            return false;
+        Port& p = *m_port;
+        p.io.restart();
+        p.startWrite();
+        // Receiving goes on meanwhile, as in every other wait.
+        p.startRead(*this);
+        p.armTimer(std::min(deadline, Clock::now() + kSlice));
+        while (p.writing && !p.timerExpired && p.failure.empty()) {
+            if (p.io.run_one() == 0)
+                break;
+            p.startRead(*this);
+        }
+        p.disarmTimer();
+        if (!p.failure.empty()) {
+            reportFailure();
+            return false;
         }
     }
-    return true;
+    return isOpen();
 }
 
 int SerialLink::driverOutputCount() const {
-    if (!isOpen()) return 0;
+    if (!isOpen())
+        return 0;
 #ifdef _WIN32
     DWORD errors = 0;
     COMSTAT stat{};
-    if (!ClearCommError(reinterpret_cast<HANDLE>(m_port->handle()), &errors, &stat)) return 0;
+    if (!::ClearCommError(m_port->port.native_handle(), &errors, &stat))
+        return 0;
     return static_cast<int>(stat.cbOutQue);
 #else
     int queued = 0;
-    if (::ioctl(m_port->handle(), TIOCOUTQ, &queued) != 0) return 0;
+    if (::ioctl(m_port->port.native_handle(), TIOCOUTQ, &queued) != 0)
+        return 0;
     return queued;
 #endif
 }
 
 void SerialLink::WaitDrained() {
-    if (!isOpen()) return;
-    const auto deadline =
-        Clock::now() + kCharTime * static_cast<int>(m_unsentEstimate) + kDrainMargin;
+    if (!isOpen())
+        return;
+    const auto deadline = Clock::now() + wireTime(m_unsentEstimate) + kDrainMargin;
     m_unsentEstimate = 0;
-    if (!flushToSystem(deadline)) return;
-    while (isOpen() && !cancelled() && driverOutputCount() > 0 && Clock::now() < deadline) {
-        // Receiving doubles as the pause between two looks at the driver's count.
-        pump(std::min(until(deadline), 1ms));
+    if (!flushToSystem(deadline))
+        return;
+    while (isOpen() && !cancelled()) {
+        const int queued = driverOutputCount();
+        if (queued <= 0 || Clock::now() >= deadline)
+            return;
+        // Receiving doubles as the pause between two looks at the driver's count: about the
+        // time the bytes still queued need, at least 1 ms, at most one slice.
+        const std::chrono::microseconds rest = std::clamp<std::chrono::microseconds>(
+            wireTime(static_cast<std::size_t>(queued)), 1ms, kSlice);
+        pump(std::min(deadline, Clock::now() + rest));
     }
 }
 
@@ -194,32 +465,43 @@ bool SerialLink::ReadReply(std::string& rxLine) {
         while (m_rxPos < m_rx.size()) {
             const char c = m_rx[m_rxPos++];
             tookAny = true;
-            if (c == '\r') return true;
-            if (c != '\n') rxLine += c;
+            if (c == '\r')
+                return true;
+            if (c != '\n')
+                rxLine += c;
         }
-        if (tookAny) lastByte = Clock::now();
-        if (!isOpen() || cancelled()) return false;
+        if (tookAny)
+            lastByte = Clock::now();
+        if (!isOpen() || cancelled())
+            return false;
         const auto giveUp = lastByte + m_replySilence;
-        if (Clock::now() >= giveUp) return false;
-        pump(std::min(until(giveUp), kSlice));
+        if (Clock::now() >= giveUp)
+            return false;
+        pump(std::min(giveUp, Clock::now() + kSlice));
     }
 }
 
 std::optional<char> SerialLink::takeChar() {
-    if (m_rxPos >= m_rx.size()) pump(0ms);
-    if (m_rxPos >= m_rx.size()) return std::nullopt;
+    if (m_rxPos >= m_rx.size())
+        pumpNow();
+    if (m_rxPos >= m_rx.size())
+        return std::nullopt;
     return m_rx[m_rxPos++];
 }
 
 void SerialLink::Delay(int ms) {
-    if (ms <= 0) return;
+    if (ms <= 0)
+        return;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     while (isOpen() && !cancelled()) {
-        if (Clock::now() >= deadline) return;
-        if (pump(std::min(until(deadline), kSlice))) {
+        if (Clock::now() >= deadline)
+            return;
+        if (pump(std::min(deadline, Clock::now() + kSlice))) {
             // Let a stream gather for a moment: a wake-up per byte at 960 bytes a second
             // costs CPU for nothing, and the system holds far more than 20 ms of bytes.
-            QThread::msleep(static_cast<unsigned long>(std::min(until(deadline), 20ms).count()));
+            const auto left = deadline - Clock::now();
+            if (left > Clock::duration::zero())
+                std::this_thread::sleep_for(std::min<Clock::duration>(left, kGather));
         }
     }
 }

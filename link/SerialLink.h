@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -10,13 +8,16 @@
 #include <string>
 #include <string_view>
 
-class QSerialPort;
-
 // The serial port (Com1) and the line primitives every exchange is built from.
 //
-// Thread: one SerialLink belongs to one thread. It creates its QSerialPort on first open(),
-// in the thread that calls it, and every call must come from that thread, except
-// requestCancel() and clearCancel(), which any thread may call.
+// Thread: one SerialLink belongs to one thread. It owns its port and the Asio io_context that
+// port runs on; nothing else runs on that io_context, and it runs only inside the calls below,
+// on the calling thread. Every call must come from that one thread, except requestCancel()
+// and clearCancel(), which any thread may call (requestCancel() even from a signal handler).
+//
+// Waits: every wait is a read kept outstanding on the port plus a deadline timer on the
+// link's io_context, never longer than 50 ms at a time, so nothing spins and a cancel is seen
+// between two slices.
 //
 // Receiving: bytes are moved from the port into the link's own buffer during every Delay,
 // WaitDrained, ReadReply and takeChar, so a reply that arrives while the caller waits is kept
@@ -37,14 +38,19 @@ public:
     // Opens `device` at 9600 baud, no parity, 8 data bits, 1 stop bit, no handshaking.
     // Stale bytes are not discarded here; OpenComPort empties both buffers itself.
     // Returns false and fills `error` when the device does not exist or is in use.
-    bool open(const QString& device, QString* error = nullptr);
+    // POSIX: `device` is a path; the link takes exclusive use of it (TIOCEXCL and an flock on
+    // the open device, no lock file), so a second open of the same device, by this program or
+    // another, is refused while it is open. Windows: "COMn" is opened as "\\.\COMn" (so
+    // COM10 and above work), and Windows itself refuses a second open.
+    // close() puts back the device's settings as open() found them (POSIX).
+    bool open(const std::string& device, std::string* error = nullptr);
     void close();
     bool isOpen() const;
-    QString device() const { return m_device; }
+    std::string device() const { return m_device; }
 
     // Called once, on the link thread, when the port fails with anything but a time-out
     // (an adapter pulled, the other end gone). The port is closed before the call.
-    void setPortLostHandler(std::function<void(const QString&)> handler);
+    void setPortLostHandler(std::function<void(const std::string&)> handler);
 
     // ReadReply gives up after this much silence (default 250 ms: far above the 1.04 ms
     // between characters at 9600 baud, below the callers' own 500 ms waits).
@@ -79,20 +85,27 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    // Moves whatever the port has into m_rx, waiting up to `wait` for something to come.
-    // Returns true when bytes arrived.
-    bool pump(std::chrono::milliseconds wait);
+    struct Port;  // the Asio side: io_context, serial_port, timer, read and write state
+
+    // Moves whatever the port has into m_rx, waiting until `deadline` at the latest for
+    // something to come. Returns true when bytes arrived.
+    bool pump(Clock::time_point deadline);
+    // Takes only what has already arrived; never waits.
+    void pumpNow();
+    // Waits until every byte handed to send() is with the system, or `deadline`.
     bool flushToSystem(Clock::time_point deadline);
     int driverOutputCount() const;
-    void portLost(const QString& why);
+    void reportFailure();
+    void portLost(const std::string& why);
+    void append(const char* bytes, std::size_t n);
     void compact();
 
-    std::unique_ptr<QSerialPort> m_port;
-    QString m_device;
+    std::unique_ptr<Port> m_port;
+    std::string m_device;
     std::string m_rx;
     std::size_t m_rxPos = 0;
     std::size_t m_unsentEstimate = 0;  // bytes handed over since the last drain
     std::chrono::milliseconds m_replySilence{250};
     std::atomic<bool> m_cancel{false};
-    std::function<void(const QString&)> m_portLost;
+    std::function<void(const std::string&)> m_portLost;
 };

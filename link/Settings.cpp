@@ -2,40 +2,116 @@
 
 #include "IniFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
-std::string valueOr(const std::filesystem::path& file, const char* key, const char* fallback) {
+std::string valueOr(const fs::path& file, const char* key, const char* fallback) {
     const std::string v = ReadIniValue("Settings", key, file);
     return v.empty() ? fallback : v;
 }
 
-}  // namespace
-
-std::filesystem::path defaultConfigPath() {
-    const QString env = qEnvironmentVariable("KORVANE_CONFIG");
-    if (!env.isEmpty()) return env.toStdString();
-
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini");
-    const QFileInfo file(beside);
-    const QFileInfo folder(QCoreApplication::applicationDirPath());
-    if (file.exists() ? file.isWritable() : folder.isWritable()) return beside.toStdString();
-
-    const QString userFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-        QStringLiteral("/korvane");
-    QDir().mkpath(userFolder);
-    return (userFolder + QStringLiteral("/config.ini")).toStdString();
+#ifdef _WIN32
+// The folder's access rights decide, and only trying shows them: a probe file that the
+// system deletes again as soon as it is closed.
+bool canWrite(const fs::path& path, bool isFolder) {
+    if (!isFolder) {
+        const HANDLE h =
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        ::CloseHandle(h);
+        return true;
+    }
+    const fs::path probe = path / L"korvane-write-probe.tmp";
+    const HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(h);
+    return true;
 }
 
-std::string fullModeAccessCode(const std::filesystem::path& configPath) {
+fs::path userConfigFolder() {
+    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+    if (local && *local)
+        return fs::path(local);
+    const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
+    return profile && *profile ? fs::path(profile) / L"AppData" / L"Local" : fs::path();
+}
+#else
+bool canWrite(const fs::path& path, bool) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+fs::path userConfigFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/')
+        return fs::path(xdg);
+    const char* home = std::getenv("HOME");
+    return home && *home ? fs::path(home) / ".config" : fs::path();
+}
+#endif
+
+}  // namespace
+
+fs::path programFolder() {
+#ifdef _WIN32
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            return {};
+        if (n < buffer.size())
+            return fs::path(std::wstring(buffer.data(), n)).parent_path();
+        buffer.resize(buffer.size() * 2);
+    }
+#else
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : program.parent_path();
+#endif
+}
+
+fs::path defaultConfigPath() {
+#ifdef _WIN32
+    if (const wchar_t* env = ::_wgetenv(L"KORVANE_CONFIG"); env && *env)
+        return fs::path(env);
+#else
+    if (const char* env = std::getenv("KORVANE_CONFIG"); env && *env)
+        return fs::path(env);
+#endif
+
+    std::error_code ec;
+    if (const fs::path folder = programFolder(); !folder.empty()) {
+        const fs::path beside = folder / "config.ini";
+        const bool writable =
+            fs::exists(beside, ec) ? canWrite(beside, false) : canWrite(folder, true);
+        if (writable)
+            return beside;
+    }
+
+    const fs::path userFolder = userConfigFolder() / "korvane";
+    fs::create_directories(userFolder, ec);
+    return userFolder / "config.ini";
+}
+
+std::string fullModeAccessCode(const fs::path& configPath) {
     return valueOr(configPath, "FullModeCode", "58062");
 }
 
-std::string recipeModeAccessCode(const std::filesystem::path& configPath) {
+std::string recipeModeAccessCode(const fs::path& configPath) {
     return valueOr(configPath, "RecipeModeCode", "730985");
 }

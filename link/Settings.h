@@ -4,11 +4,17 @@
 #include <string>
 
 // Where config.ini lives, and the values the program reads from it besides the port.
-// Thread: any. Needs a QCoreApplication for the program's folder.
+// Thread: any.
+
+// The folder the running program lives in (/proc/self/exe on Linux, GetModuleFileNameW on
+// Windows); empty where the system does not say.
+std::filesystem::path programFolder();
 
 // KORVANE_CONFIG when set (tests, several installations side by side); else config.ini in
 // the program's folder when that folder (or the file) can be written; else
-// <user configuration folder>/korvane/config.ini (an installed build on Linux: ~/.config).
+// $XDG_CONFIG_HOME/korvane/config.ini, or ~/.config/korvane/config.ini without it (an
+// installed build on Linux; %LOCALAPPDATA%\korvane\config.ini on Windows). The user folder
+// is created when missing.
 std::filesystem::path defaultConfigPath();
 
 // The operator-panel codes shown in the instruction panels. They are the controller's, not

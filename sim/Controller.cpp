@@ -43,6 +43,15 @@ void Controller::abandonSectionWrite() {
     m_body.shrink_to_fit();
 }
 
+void Controller::powerCycle() {
+    abandonSectionWrite();
+    m_line.clear();
+    m_lineTooLong = false;
+    m_framePos = 0;
+    m_writeSection = 0;
+    m_writeAlreadyRefused = false;
+}
+
 void Controller::takeByte(char c, std::string& out) {
     switch (m_mode) {
         case Mode::Command:

@@ -27,6 +27,9 @@ public:
     // Gives up a section write whose sender went quiet, so that later commands
     // are not taken for section content.
     void abandonSectionWrite();
+    // Switched off and on at its panel: a section write in progress and a command half
+    // received are forgotten; the memory, recipes and mix log stay.
+    void powerCycle();
 
     const ControllerState& state() const { return m_state; }
 

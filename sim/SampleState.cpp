@@ -9,11 +9,6 @@
 
 namespace korvane::sim {
 
-const char* const kMixLogHeader =
-    "Recipe No., Batch No., Batch (kg), Target (%/L), Water Mode, Actual (L), Dry %, "
-    "Final %, w/c, Trim (L), Error (L), Hand (L), 2nd Shot (L), Dry-mix (s), Wet-1 (s), "
-    "Wet-2 (s), Total (s), Alarms-1, Alarms-2, I/P-1, I/P-2, I/P-3, Time, Date";
-
 namespace {
 
 struct SettingLine {
@@ -220,11 +215,13 @@ std::string mixLogLine(SplitMix& rng, int batch, std::chrono::sys_seconds when) 
 
 std::vector<std::string> mixLog(std::uint64_t seed, std::size_t targetBytes, std::size_t lines) {
     SplitMix rng(seed ^ 0x6D69786C6F67ULL);
-    std::vector<std::string> log{kMixLogHeader};
-    std::size_t bytes = log.front().size() + 1;
+    // Batch lines only, as the controller sends them: the column heading above them is the
+    // downloading program's own.
+    std::vector<std::string> log;
+    std::size_t bytes = 0;
     auto when = std::chrono::sys_days{std::chrono::year{2024} / 3 / 4} + std::chrono::hours{6};
     std::chrono::sys_seconds clock{when};
-    for (int batch = 1001; log.size() <= lines; ++batch) {
+    for (int batch = 1001; log.size() < lines; ++batch) {
         clock += std::chrono::seconds{rng.between(150, 420)};
         if (std::chrono::hh_mm_ss{clock - std::chrono::floor<std::chrono::days>(clock)}
                 .hours()

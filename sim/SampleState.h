@@ -13,8 +13,6 @@ namespace korvane::sim {
 
 inline constexpr std::size_t kDefaultMixLogLines = 60;
 
-extern const char* const kMixLogHeader;
-
 // Plausible settings text for memory section n (1..9), lines ended CR LF.
 std::string sampleSection(int n);
 
@@ -24,7 +22,7 @@ int sampleRecipeLength(int r);
 
 std::vector<std::vector<std::string>> sampleRecipes(std::uint64_t seed);
 
-// Header plus batch lines. With targetBytes set, as many lines as keep the
+// Batch lines, no column heading. With targetBytes set, as many lines as keep the
 // LF-ended file within that size; otherwise kDefaultMixLogLines batches.
 std::vector<std::string> sampleMixLog(std::uint64_t seed, std::size_t targetBytes);
 std::vector<std::string> sampleMixLog(std::uint64_t seed);

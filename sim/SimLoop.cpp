@@ -58,6 +58,14 @@ void SimLoop::run() {
             timeoutPtr = &timeout;
         }
         const int ready = ppoll(&pfd, 1, timeoutPtr, StopSignals::waitMask());
+        if (StopSignals::takePowerCycle()) {
+            // Off and on again: what it was receiving or still had to send is gone.
+            m_parts.controller.powerCycle();
+            m_pending.clear();
+            m_head = 0;
+            m_pacer.idle();
+            continue;
+        }
         if (ready < 0) {
             continue;  // EINTR: a stop signal, seen at the top of the loop
         }

@@ -56,9 +56,7 @@ void SectionSet::removeTemporaries() const {
 
 bool SectionSet::targetsReplaceable() const {
     for (int n = 1; n <= kSections; ++n) {
-        std::error_code ec;
-        const auto status = fs::symlink_status(sectionFilePath(m_folder, n), ec);
-        if (fs::exists(status) && !fs::is_regular_file(status))
+        if (!isReplaceable(sectionFilePath(m_folder, n)))
             return false;
     }
     return true;

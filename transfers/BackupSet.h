@@ -27,7 +27,8 @@ public:
     // Removes temporary section files that an earlier run left behind (it crashed or the
     // power went). Only names this class makes are touched.
     void removeStale() const;
-    // True when every n.KVX is either absent or an ordinary file, so it can be replaced.
+    // True when every n.KVX is either absent or an ordinary file that is not read-only, so it
+    // can be replaced.
     bool targetsReplaceable() const;
     // True when the folder holds any n.KVX: there is an earlier backup to keep unchanged.
     bool previousExists() const;

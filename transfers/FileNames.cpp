@@ -1,6 +1,5 @@
 #include "FileNames.h"
 
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -27,9 +26,13 @@ bool isOrdinaryFile(const std::filesystem::path& path) {
     return true;
 }
 
-bool isReadableFile(const std::filesystem::path& path) {
-    if (!isOrdinaryFile(path))
+bool isReplaceable(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (!std::filesystem::exists(status))
+        return true;
+    if (!std::filesystem::is_regular_file(status))
         return false;
-    std::ifstream in(path, std::ios::binary);
-    return in.is_open();
+    return (status.permissions() & std::filesystem::perms::owner_write) !=
+           std::filesystem::perms::none;
 }

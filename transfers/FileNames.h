@@ -10,5 +10,7 @@ std::filesystem::path recipeFilePath(const std::filesystem::path& folder);  // "
 // An ordinary file: not a folder, and (on Windows) not marked hidden or system.
 bool isOrdinaryFile(const std::filesystem::path& path);
 
-// An ordinary file that this program can open for reading.
-bool isReadableFile(const std::filesystem::path& path);
+// True when nothing stands at `path`, or an ordinary file that may be replaced: not a folder,
+// not marked read-only (Windows refuses to move a file over a read-only one, so such a file is
+// refused everywhere, before anything is sent).
+bool isReplaceable(const std::filesystem::path& path);

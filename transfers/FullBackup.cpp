@@ -10,6 +10,9 @@
 
 namespace {
 
+// Far more title lines before "[" than any controller sends.
+constexpr int kMaxLinesBeforeData = 10000;
+
 BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
     t.state.SectionDone = true;
     if (end != BackupSectionEnd::Received)
@@ -27,6 +30,7 @@ BackupSectionEnd failWith(Transfer& t, std::string_view status) {
 // Reply lines up to "]": those before "[" are skipped, those after it are the section.
 BackupSectionEnd receiveLines(Transfer& t, int n, BackupFile& file) {
     bool dataStarted = false;
+    int skipped = 0;
     t.state.SectionDone = false;
     for (;;) {
         if (t.line.cancelled())
@@ -43,6 +47,10 @@ BackupSectionEnd receiveLines(Transfer& t, int n, BackupFile& file) {
             return failWith(t, texts::kWrongMode);
         if (!dataStarted) {
             dataStarted = line == commands::kDataStart;
+            // A controller sends a title or two before its data; a stream of lines that never
+            // starts the section (a CR flood, another device) must not hold the run for ever.
+            if (!dataStarted && ++skipped > kMaxLinesBeforeData)
+                return failWith(t, texts::kNoSectionStart);
             continue;
         }
         if (line == commands::kDataEnd) {
@@ -123,6 +131,7 @@ Outcome CmdBackUp_Full(Transfer& t) {
     // Without a port nothing is asked, created or sent.
     if (!t.line.portOpen()) {
         t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
 

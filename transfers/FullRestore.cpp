@@ -57,9 +57,61 @@ RestoreSectionEnd judgeAnswer(Transfer& t, int n) {
     return failSection(t, RestoreSectionEnd::Failed);
 }
 
-RestoreSectionEnd stopSection(Transfer& t) {
+// Why a section file cannot be sent safely, or empty when it can. A line "]" or "?10" is
+// something no backup writes (either would have ended the section it came in), and the bytes
+// CR ">" CR inside the upload would end the controller's frame early and turn the rest of
+// the file into commands. The file follows the start frame's CR, so it is read as if one CR
+// came first. False is returned in `readable` when the file cannot be read to its end.
+std::string unsafeContent(const std::filesystem::path& path, bool& readable) {
+    std::ifstream in(path, std::ios::binary);
+    readable = in.is_open();
+    if (!readable)
+        return {};
+    std::string line;       // the current line without LF bytes, as far as it matters
+    bool longLine = false;  // longer than any line looked for
+    char before = '\r';     // the byte before the last one
+    char last = '\r';       // the start frame ends with a CR
+    auto lineEnded = [&]() -> std::string {
+        std::string found;
+        if (!longLine && (line == commands::kDataEnd || line == commands::kNotReady))
+            found = "it holds a line \"" + line + "\"";
+        line.clear();
+        longLine = false;
+        return found;
+    };
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        const char byte = static_cast<char>(c);
+        if (before == '\r' && last == '>' && byte == '\r')
+            return "it holds the end frame CR > CR";
+        before = last;
+        last = byte;
+        if (byte == '\r') {
+            if (auto found = lineEnded(); !found.empty())
+                return found;
+        } else if (byte != '\n') {
+            if (line.size() < 4)
+                line += byte;
+            else
+                longLine = true;
+        }
+    }
+    if (in.bad()) {
+        readable = false;
+        return {};
+    }
+    // A file that ends in CR ">" would make one with the end frame's first CR.
+    if (last == '>' && before == '\r')
+        return "it holds the end frame CR > CR";
+    return lineEnded();
+}
+
+// A stop. One that cut the upload short leaves the controller waiting for the rest of its
+// section: the end frame is not sent (the controller would take the cut section for a whole
+// one), so the user is told the section is incomplete and how to get the controller back.
+RestoreSectionEnd stopSection(Transfer& t, int n, bool midUpload) {
     t.line.clearTransmit();
-    t.view.setStatus(std::string(texts::kStopped));
+    t.view.setFinalStatus(std::string(texts::kStopped),
+                          midUpload ? texts::sectionLeftIncomplete(n) : std::string());
     return failSection(t, RestoreSectionEnd::Stopped);
 }
 
@@ -95,7 +147,7 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path
     t.view.setDots(false);
     file.close();
     if (upload == UploadEnd::Stopped)
-        return stopSection(t);
+        return stopSection(t, n, true);
     if (upload == UploadEnd::ReadError) {
         t.line.clearTransmit();
         t.line.Delay(t.timing.afterSectionWrite);
@@ -111,7 +163,7 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path
     t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
     // A stop cuts the read short; that is not the controller's silence.
     if (!t.state.ReplyOk && t.line.cancelled())
-        return stopSection(t);
+        return stopSection(t, n, false);
 
     const RestoreSectionEnd end = judgeAnswer(t, n);
 
@@ -124,6 +176,7 @@ Outcome CmdRestore_Full(Transfer& t) {
     // Without a port nothing is asked or sent.
     if (!t.line.portOpen()) {
         t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
     t.state.TransferFailed = false;
@@ -132,8 +185,16 @@ Outcome CmdRestore_Full(Transfer& t) {
     // section can never leave the controller half restored. The run sends from this folder.
     const std::filesystem::path folder = t.view.backupFolder();
     for (int n = 1; n <= kSectionCount; ++n) {
-        if (!isReadableFile(sectionFilePath(folder, n))) {
+        const auto path = sectionFilePath(folder, n);
+        bool readable = isOrdinaryFile(path);
+        const std::string unsafe = readable ? unsafeContent(path, readable) : std::string();
+        if (!readable) {
             t.view.setStatus(std::string(texts::kBackupFilesNotFound));
+            t.state.TransferFailed = true;
+            return Outcome::NotStarted;
+        }
+        if (!unsafe.empty()) {
+            t.view.setStatus(texts::unsafeSectionFile(path, unsafe));
             t.state.TransferFailed = true;
             return Outcome::NotStarted;
         }

@@ -2,12 +2,17 @@
 
 #include "Commands.h"
 #include "LineFile.h"
+#include "SafeFiles.h"
 #include "Texts.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
+
+// No controller's log comes near this: at 960 bytes a second it would take almost five hours.
+constexpr std::uint64_t kMaxMixLogBytes = 16u << 20;
 
 constexpr std::string_view kRule = "#=========================================================#";
 constexpr std::string_view kTitle = "   Korvane Utility: ";
@@ -62,10 +67,11 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     // Without a port no file is touched and nothing is sent.
     if (!t.line.portOpen()) {
         t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
 
-    // 1. A name, a file that takes the header: both before the controller hears anything.
+    // A name, a file that takes the header: both before the controller hears anything.
     LineFile log;
     if (file.empty())
         return ended(t, log, texts::kInvalidFilename, Outcome::NotStarted);
@@ -73,7 +79,7 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
         return ended(t, log, texts::kMixLogFileFailed, Outcome::NotStarted);
     }
 
-    // 2. The probe: one line of any text says the controller is there; it is not kept.
+    // The probe: one line of any text says the controller is there; it is not kept.
     t.line.Delay(t.timing.mixLogStart);
     if (t.line.cancelled())
         return stopped(t, log);
@@ -86,14 +92,17 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
         return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
     t.view.setStatus(std::string(texts::kReadingMixLog));
 
-    // 3. The request; ClearBuffers drops whatever followed the probe's answer.
+    // The request; ClearBuffers drops whatever followed the probe's answer.
     t.line.Delay(t.timing.beforeMixLogRequest);
     if (t.line.cancelled())
         return stopped(t, log);
     send(t, commands::kMixLogRequest);
     t.line.Delay(t.timing.mixLogGather);
 
-    // 4. Every line until the first silence; the silent read's text is the block's last line.
+    // Every line until the first silence; the silent read's text is the block's last line.
+    // A log far larger than any controller holds means something else is talking: the run
+    // ends there rather than filling the disk.
+    std::uint64_t logBytes = 0;
     do {
         t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
         if (!log.writeLine(t.state.RxLine)) {
@@ -101,10 +110,18 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
         }
         if (t.line.cancelled())
             return stopped(t, log);
+        logBytes += t.state.RxLine.size() + 2;
+        if (logBytes > kMaxMixLogBytes)
+            return ended(t, log, texts::kMixLogTooLarge, Outcome::Failed);
     } while (t.state.ReplyOk);
 
-    // 5. Captured only when it all reached the disk.
-    if (!log.close())
+    // The log ends with a silence; a port that went away ends it too, but then what came may
+    // be cut anywhere, and the run failed. What arrived stays in the file.
+    if (!t.line.portOpen())
+        return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
+
+    // Captured only when it all reached the disk.
+    if (!log.close() || !syncFile(file))
         return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
     return ended(t, log, texts::kMixLogCaptured, Outcome::Success);
 }

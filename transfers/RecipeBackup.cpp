@@ -140,11 +140,19 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
     // Without a port nothing is asked, created or sent.
     if (!t.line.portOpen()) {
         t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
     const auto path = recipeFilePath(t.view.backupFolder());
     if (isOrdinaryFile(path) && !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
         return Outcome::Declined;
+    }
+    // A Recipes.KVX that could never be replaced (a folder, a read-only file) is found now,
+    // not after every recipe has been read.
+    if (!isReplaceable(path)) {
+        t.view.setStatus(std::string(texts::kInvalidDirectory));
+        t.state.TransferFailed = true;
+        return Outcome::NotStarted;
     }
     return RecipeBackup(t);
 }

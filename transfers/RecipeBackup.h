@@ -15,8 +15,8 @@ struct RecipeNumberCheck {
 };
 RecipeNumberCheck checkRecipeNumber(std::string_view text);
 
-// From step 5 of the panel's OK click on: the overwrite question for Recipes.KVX, then
-// RecipeBackup for recipes 1 to maxRecipe.
+// What the recipe-number panel's OK starts once the number is taken: the overwrite question
+// for Recipes.KVX, then RecipeBackup for recipes 1 to maxRecipe.
 Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe);
 
 // Reads recipes 1 to t.state.MaxRecipe into Recipes.KVX.

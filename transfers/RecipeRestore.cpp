@@ -195,6 +195,7 @@ Outcome CmdRestore_Recipes(Transfer& t) {
     // Without a port nothing is asked or sent.
     if (!t.line.portOpen()) {
         t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
     const Outcome outcome = RecipeRestore(t);

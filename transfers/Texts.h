@@ -18,6 +18,9 @@ inline constexpr std::string_view kReceivedData = "Received data ";
 inline constexpr std::string_view kNoResponse = "Error - no response";
 inline constexpr std::string_view kWrongMode = "Error - check Korvane is in correct mode";
 inline constexpr std::string_view kSuccessfulBackup = "Successful backup";
+// More than 10000 lines came without the line that starts a section's data.
+inline constexpr std::string_view kNoSectionStart =
+    "Error - the Korvane sent 10000 lines without starting the section";
 inline constexpr std::string_view kIncompleteBackup = "Incomplete backup";
 
 // Full restore
@@ -27,6 +30,15 @@ inline constexpr std::string_view kSendingData = "Sending data ";
 inline constexpr std::string_view kSentData = "Sent data ";
 inline constexpr std::string_view kUnusualResponse = "Unusual response - Section ";
 inline constexpr std::string_view kSuccessfulRestore = "Successful restore";
+// A restore stopped in the middle of a section: the controller still waits for its end.
+inline std::string sectionLeftIncomplete(int n) {
+    return "section " + std::to_string(n) +
+           " is incomplete in the Korvane - switch it off and on before the next transfer";
+}
+// A section file that no backup can have written and that would confuse the controller.
+inline std::string unsafeSectionFile(const std::filesystem::path& file, const std::string& why) {
+    return "Error - " + file.string() + " cannot be restored: " + why + " - nothing sent";
+}
 inline constexpr std::string_view kIncompleteRestore = "Error - Incomplete restore";
 
 // Recipes
@@ -59,6 +71,9 @@ inline constexpr std::string_view kReadingMixLog = "Reading mix log...please wai
 inline constexpr std::string_view kMixLogCaptured = "Mix log captured";
 // The chosen mix log file cannot be opened for appending, or stopped taking lines.
 inline constexpr std::string_view kMixLogFileFailed = "Error - cannot write mix log file";
+// The log went on far past anything a controller holds (16 MB); what came is in the file.
+inline constexpr std::string_view kMixLogTooLarge =
+    "Error - mix log larger than 16 MB - download stopped";
 
 // A transfer asked for with no port open: nothing is created and nothing is sent.
 inline constexpr std::string_view kNoPortOpen =

@@ -24,21 +24,40 @@ public:
 
     QString saveAnswer;  // what the save-as dialog returns ("" = cancelled)
     int saveAsked = 0;
+    QString saveFolder;
     QString saveDefaultName;
     QString saveFilter;
 
+    QStringList withdrawn;  // boxes taken down by the window while onShow ran
+
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override {
         shown.push_back({message, parent && parent->isVisible()});
+        m_up << message.text;
         if (onShow)
             onShow(message);
+        m_up.removeLast();
+        const QMessageBox::StandardButton escape = message.defaultButton != QMessageBox::NoButton
+                                                       ? message.defaultButton
+                                                       : QMessageBox::Ok;
+        // A box taken down was never answered: it ends as its escape button would.
+        if (m_withdrawnNow.removeOne(message.text))
+            return escape;
         if (!answers.isEmpty())
             return answers.takeFirst();
-        return message.defaultButton != QMessageBox::NoButton ? message.defaultButton
-                                                              : QMessageBox::Ok;
+        return escape;
     }
 
-    QString saveFileName(QWidget*, const QString& defaultName, const QString& filter) override {
+    void withdraw(const QString& text) override {
+        if (!m_up.contains(text))
+            return;
+        withdrawn << text;
+        m_withdrawnNow << text;
+    }
+
+    QString saveFileName(QWidget*, const QString& folder, const QString& defaultName,
+                         const QString& filter) override {
         ++saveAsked;
+        saveFolder = folder;
         saveDefaultName = defaultName;
         saveFilter = filter;
         return saveAnswer;
@@ -50,4 +69,8 @@ public:
             out << s.message.text;
         return out;
     }
+
+private:
+    QStringList m_up;  // boxes "up": those whose onShow is running
+    QStringList m_withdrawnNow;
 };

@@ -2,18 +2,26 @@
 // recipe-number panel, the mix log click, the interlock while a transfer runs on the link
 // thread, the window staying live meanwhile, and closing during a transfer. The transfers
 // here are the tests' own jobs, held on the link thread until the test lets them go.
+#include "FolderName.h"
 #include "Texts.h"
 #include "WindowBench.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeView>
 
 #include <mutex>
 #include <string>
@@ -455,6 +463,7 @@ private slots:
         QSignalSpy ended(&w, &FrmMain::transferEnded);
         click(bench, "CmdMixLog");
         QCOMPARE(bench.dialogs.saveAsked, 1);
+        QCOMPARE(bench.dialogs.saveFolder, textFromPath(w.backupFolder()));
         QCOMPARE(bench.dialogs.saveDefaultName, QStringLiteral("KorvaneMixLog"));
         QCOMPARE(bench.dialogs.saveFilter, QStringLiteral("(*.txt)"));
         QCOMPARE(fileLabel->text(), label);
@@ -464,6 +473,127 @@ private slots:
         QVERIFY(ended.wait(5000));
         QCOMPARE(given, std::filesystem::path(answer.toStdString()));
         QVERIFY(bench.find<QWidget>("CmdMixLog")->isEnabled());
+    }
+
+    void saveAsDialogInTheBackupFolderWithReadableColumns() {
+        // The real save-as dialog, as Qt draws it where the system has none of its own: it
+        // opens in the backup folder (not the folder the program was started from) and its
+        // columns show a long file name and every heading whole.
+        JobLog log;
+        WindowBench bench({1});
+        logAll(bench, log);
+        bench.options.dialogs = nullptr;
+        const QString longName = QStringLiteral("Mix log North Yard mixer 2 - 2025-01-02.txt");
+        QDir(bench.dir.filePath(QStringLiteral("work"))).mkpath(QStringLiteral("Site A"));
+        WindowBench::writeFile(bench.dir.filePath(QStringLiteral("work/Site A/")) + longName, "x");
+        FrmMain& w = bench.start();
+        // The backup folder moves away from the one the window started in.
+        auto* folders = bench.find<QListWidget>("DirBackup");
+        const auto items = folders->findItems(QStringLiteral("Site A"), Qt::MatchEndsWith);
+        QCOMPARE(items.size(), 1);
+        WindowBench::doubleClick(folders->viewport(),
+                                 folders->visualItemRect(items.front()).center());
+        QTRY_COMPARE(w.backupFolder().filename(), std::filesystem::path("Site A"));
+
+        QString openedIn;
+        int nameWidth = -1;
+        int nameNeeds = 0;
+        int columnsWidth = 0;
+        int viewWidth = 0;
+        QStringList narrowHeadings;
+        auto measure = [&](QFileDialog* dialog) {
+            openedIn = QDir(dialog->directory()).canonicalPath();
+            auto* details = dialog->findChild<QTreeView*>();
+            if (!details)
+                return;
+            QHeaderView* header = details->header();
+            nameWidth = header->sectionSize(0);
+            // The name, its icon and the margins round both.
+            nameNeeds = details->fontMetrics().horizontalAdvance(longName) +
+                        details->iconSize().width() + 8;
+            columnsWidth = header->length();
+            viewWidth = details->viewport()->width();
+            narrowHeadings.clear();
+            for (int c = 0; c < header->count(); ++c) {
+                const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
+                if (header->sectionSize(c) < header->fontMetrics().horizontalAdvance(heading))
+                    narrowHeadings << heading;
+            }
+        };
+        QTimer look;
+        look.setInterval(20);
+        QElapsedTimer since;
+        connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!since.isValid())
+                since.start();
+            measure(dialog);
+            // The folder is read in the background: give it time to be read and shown.
+            const bool readable =
+                nameWidth >= nameNeeds && columnsWidth <= viewWidth && narrowHeadings.isEmpty();
+            if (!readable && since.elapsed() < 3000)
+                return;
+            look.stop();
+            dialog->reject();
+        });
+        look.start();
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdMixLog");
+        QVERIFY(ended.wait(5000));  // cancelled: the transfer ends at its file name
+        QCOMPARE(openedIn, QDir(textFromPath(w.backupFolder())).canonicalPath());
+        QVERIFY2(nameWidth >= nameNeeds,
+                 qPrintable(QStringLiteral("name column %1 px, the name needs %2 px")
+                                .arg(nameWidth)
+                                .arg(nameNeeds)));
+        // Every column in view, none pushed out past the right edge.
+        QVERIFY2(columnsWidth <= viewWidth,
+                 qPrintable(QStringLiteral("columns %1 px wide in a view of %2 px")
+                                .arg(columnsWidth)
+                                .arg(viewWidth)));
+        QVERIFY2(narrowHeadings.isEmpty(), qPrintable(narrowHeadings.join(QLatin1Char(','))));
+        QCOMPARE(log.names(), QStringList{QStringLiteral("mixLog")});
+        QCOMPARE(log.mixLogFile, std::filesystem::path());
+    }
+
+    // Only a Full restore leaves the controller inside a section when it is stopped; the close
+    // question then says so before the user chooses.
+    void closeQuestionDuringARestore_data() {
+        QTest::addColumn<bool>("recipes");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("Full restore")
+            << false
+            << QStringLiteral("A restore is still running. Stopping it leaves the section being "
+                              "sent incomplete in the Korvane, which must then be switched off "
+                              "and on before the next transfer.\nPress OK to stop it and close "
+                              "the program, or Cancel to let it finish");
+        QTest::newRow("Recipe restore")
+            << true
+            << QStringLiteral("A transfer is still running.\nPress OK to stop it and close the "
+                              "program, or Cancel to let it finish");
+    }
+
+    void closeQuestionDuringARestore() {
+        QFETCH(bool, recipes);
+        QFETCH(QString, question);
+        HeldJob held;
+        WindowBench bench({2});
+        bench.options.jobs.fullRestore = held.job();
+        bench.options.jobs.recipeRestore = held.job();
+        FrmMain& w = bench.start();
+        if (recipes)
+            click(bench, "Recipes");
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdRestore");
+        QTRY_VERIFY(held.started);
+
+        bench.dialogs.answers = {QMessageBox::Cancel};
+        QVERIFY(!w.close());
+        QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
+        QCOMPARE(bench.dialogs.shown.front().message.text, question);
+        held.release = true;
+        QVERIFY(ended.wait(5000));
     }
 
     void closingDuringATransfer_data() {
@@ -511,6 +641,67 @@ private slots:
         // Once it has ended, closing asks nothing.
         QVERIFY(w.close());
         QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
+    }
+
+    void closeQuestionGoesWhenTheTransferEnds_data() {
+        QTest::addColumn<bool>("realBox");
+        QTest::newRow("the window's dialogs") << false;
+        QTest::newRow("a real message box") << true;
+    }
+
+    void closeQuestionGoesWhenTheTransferEnds() {
+        // The user asks to close, and the transfer ends on its own while "A transfer is still
+        // running..." waits: the question goes away unanswered and the window closes, as the
+        // user asked; the transfer was not stopped.
+        QFETCH(bool, realBox);
+        HeldJob held;
+        WindowBench bench({2});
+        bench.options.jobs.fullBackup = held.job();
+        if (realBox)
+            bench.options.dialogs = nullptr;  // QMessageBox::exec, as the program runs it
+        FrmMain& w = bench.start();
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdBackUp");
+        QTRY_VERIFY(held.started);
+
+        QString seenUp;
+        auto endTheTransfer = [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                seenUp = box->text();
+            held.release = true;
+            QVERIFY(ended.wait(5000));
+        };
+        // Should the question stay up, a real box would hold the test: take it down late,
+        // and the checks below fail.
+        QTimer rescue;
+        if (realBox) {
+            QTimer::singleShot(50, &w, endTheTransfer);
+            rescue.setSingleShot(true);
+            connect(&rescue, &QTimer::timeout, [] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    box->close();
+            });
+            rescue.start(8000);
+        } else {
+            bench.dialogs.onShow = [&](const Dialogs::Message& m) {
+                seenUp = m.text;
+                endTheTransfer();
+            };
+        }
+        QElapsedTimer answered;
+        answered.start();
+        QVERIFY(!w.close());
+        QVERIFY2(answered.elapsed() < 5000, "the question stayed up after the transfer ended");
+        QVERIFY(seenUp.startsWith(QStringLiteral("A transfer is still running.")));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
+        QVERIFY(!held.sawCancel);
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Done"));
+        if (!realBox) {
+            QCOMPARE(bench.dialogs.withdrawn, QStringList{seenUp});
+            QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
+        }
     }
 
     void endingWhileTheOverwriteQuestionWaits() {

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
 class TestAppFullBackup : public QObject {
     Q_OBJECT
@@ -72,6 +73,46 @@ private slots:
             QCOMPARE(WindowBench::readFile(work + QStringLiteral("/%1.KVX").arg(n)),
                      StateFixture::section(n));
         }
+    }
+
+    // No port found at start: every button that would talk to the controller says so, and
+    // creates and sends nothing (a good backup in the folder stays as it was).
+    void noPortOpen_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("recipes");
+        QTest::newRow("Full Back-Up") << QStringLiteral("CmdBackUp") << false;
+        QTest::newRow("Full Restore") << QStringLiteral("CmdRestore") << false;
+        QTest::newRow("Recipe Restore") << QStringLiteral("CmdRestore") << true;
+        QTest::newRow("Download") << QStringLiteral("CmdMixLog") << false;
+    }
+
+    void noPortOpen() {
+        QFETCH(QString, button);
+        QFETCH(bool, recipes);
+        WindowBench bench;  // no port opens
+        const QString work = QString::fromStdString(bench.path("work").string());
+        for (int n = 1; n <= 9; ++n)
+            WindowBench::writeFile(work + QStringLiteral("/%1.KVX").arg(n), "good\r\n");
+        WindowBench::writeFile(work + QStringLiteral("/Recipes.KVX"), "1\t2\r\n");
+        bench.dialogs.saveAnswer = work + QStringLiteral("/log.txt");
+        FrmMain& w = bench.start();
+        bench.dialogs.shown.clear();  // "No Com Port found - please check"
+        if (recipes)
+            bench.find<QRadioButton>("OptionRecipe")->setChecked(true);
+
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        bench.find<QPushButton>(qPrintable(button))->click();
+        QVERIFY(ended.wait(10000));
+
+        QCOMPARE(ended.front().front().value<Outcome>(), Outcome::NotStarted);
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(),
+                 QStringLiteral("No Com port open - choose a port in the Com Port menu"));
+        QVERIFY(bench.dialogs.shown.empty());  // no question about overwriting anything
+        QStringList files = QDir(work).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        files.sort();
+        QCOMPARE(files, QStringList({"1.KVX", "2.KVX", "3.KVX", "4.KVX", "5.KVX", "6.KVX",
+                                     "7.KVX", "8.KVX", "9.KVX", "Recipes.KVX"}));
+        QCOMPARE(WindowBench::readFile(work + QStringLiteral("/1.KVX")), QByteArray("good\r\n"));
     }
 
     void restoreBranch_data() {

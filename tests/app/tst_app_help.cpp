@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -177,6 +179,31 @@ private slots:
         const QByteArray text = WindowBench::readFile(bin + QStringLiteral("/help.txt"));
         QVERIFY(text.contains("KORVANE UTILITY"));
         QVERIFY(text.contains("Successful backup"));
+    }
+
+    void shippedHelpReadsInTheHelpWindowsFont() {
+        // The help window's font is proportional: text set out in columns with runs of blanks
+        // runs together there, and a line wider than the box breaks into a ragged fragment.
+        const QString bin = qEnvironmentVariable("KORVANE_BIN_DIR");
+        if (bin.isEmpty())
+            QSKIP("KORVANE_BIN_DIR not set");
+        HelpBench bench;
+        bench.writeHelp(WindowBench::readFile(bin + QStringLiteral("/help.txt")));
+        FrmHelp* help = bench.clickHelp();
+        QVERIFY(help);
+        auto* box = help->findChild<QPlainTextEdit*>(QStringLiteral("TextHelp"));
+        const QStringList lines = box->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(lines.size() > 100);
+        const QRegularExpression columns(QStringLiteral("\\S {2,}\\S"));
+        const QFontMetrics metrics(box->font());
+        const int room = box->viewport()->width() -
+                         2 * static_cast<int>(std::ceil(box->document()->documentMargin()));
+        for (const QString& line : lines) {
+            QVERIFY2(!columns.match(line).hasMatch(), qPrintable(line));
+            QVERIFY2(metrics.horizontalAdvance(line) <= room, qPrintable(line));
+            // The progress dots follow their status without a blank.
+            QVERIFY2(!line.contains(QStringLiteral(" ..")), qPrintable(line));
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 // written out here once more rather than read from the layout table under test.
 #include "AppIcon.h"
 #include "PanelFrame.h"
+#include "StatusLabel.h"
 #include "WindowBench.h"
 
 #include <QAction>
@@ -22,6 +23,40 @@ namespace {
 
 int px(int twips) {
     return static_cast<int>(std::lround(twips / 15.0));
+}
+
+// What a reader sees of the status line: the rows and columns its red text covers, and how
+// many separate bands of text (lines) it makes.
+struct Ink {
+    QRect box;  // empty: no ink at all
+    int lines = 0;
+};
+
+Ink redInk(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    Ink ink;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool rowInked = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 160 && c.green() < 110 && c.blue() < 110) {
+                rowInked = true;
+                ink.box |= QRect(x, y, 1, 1);
+            }
+        }
+        if (rowInked && !inLine)
+            ++ink.lines;
+        inLine = rowInked;
+    }
+    return ink;
+}
+
+QString repeatedTo(const QString& words, int length) {
+    QString out;
+    while (out.size() < length)
+        out += words;
+    return out.left(length).trimmed();
 }
 
 }  // namespace
@@ -273,6 +308,67 @@ private slots:
         QVERIFY(status->autoFillBackground());
         QVERIFY(status->alignment() & Qt::AlignHCenter);
         QVERIFY(bench.find<QLabel>("Label8")->alignment() & Qt::AlignRight);
+    }
+
+    void longStatusShowsWhole_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("minLines");
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("short, one line in the label's own size") << "Successful backup" << 1 << 1;
+        QTest::newRow("a lost port after an incomplete backup")
+            << "Incomplete backup (Com 1 connection lost - check the cable, then choose the "
+               "port again)"
+            << 1 << 2;
+        const QString long120 = repeatedTo(
+            QStringLiteral("Error - recipe 123 parameter 45 - Backup cancelled while waiting "),
+            120);
+        QTest::newRow("120 characters") << long120 << 2 << 4;
+        QTest::newRow("a reply with no blank in it")
+            << "Unusual response - Section 3: " + QString(70, QLatin1Char('X')) << 2 << 4;
+    }
+
+    void longStatusShowsWhole() {
+        // The box keeps its size; the whole text is inside it, wrapped, never cut at its
+        // ends as a centred single line wider than the box would be.
+        QFETCH(QString, status);
+        QFETCH(int, minLines);
+        QFETCH(int, maxLines);
+        WindowBench bench({2});
+        FrmMain& w = bench.start();
+        auto* label = bench.find<StatusLabel>("LblStatus");
+        QVERIFY(label);
+        label->setText(status);
+        QCOMPARE(label->geometry(), QRect(px(120), px(0), px(7095), px(375)));
+
+        const StatusLabel::Fit fit = label->fit();
+        QVERIFY(fit.whole);
+        QVERIFY(fit.font.pointSizeF() >= StatusLabel::kSmallestPointSize);
+        const QRectF box(label->contentsRect());
+        const QRectF needed = QFontMetricsF(fit.font).boundingRect(box, fit.flags, status);
+        QVERIFY2(box.contains(needed), qPrintable(QStringLiteral("needs %1 x %2 in %3 x %4")
+                                                      .arg(needed.width())
+                                                      .arg(needed.height())
+                                                      .arg(box.width())
+                                                      .arg(box.height())));
+        if (maxLines == 1)
+            QCOMPARE(fit.font.pointSizeF(), label->font().pointSizeF());
+
+        // What is painted: the text clear of the box's left and right edges (a cut line
+        // runs into both), in as many lines as it needs.
+        const Ink ink = redInk(label);
+        QVERIFY(!ink.box.isEmpty());
+        QVERIFY2(ink.box.left() > 0 && ink.box.right() < label->width() - 1,
+                 qPrintable(QStringLiteral("ink from x %1 to %2 in a box %3 wide")
+                                .arg(ink.box.left())
+                                .arg(ink.box.right())
+                                .arg(label->width())));
+        QVERIFY2(ink.lines >= minLines && ink.lines <= maxLines,
+                 qPrintable(QString::number(ink.lines)));
+        // Centred: as much room on the left as on the right, give or take a letter.
+        QVERIFY(std::abs(ink.box.left() - (label->width() - 1 - ink.box.right())) < 12);
+        // The label's own font is what the layout gives it; only the drawing is smaller.
+        QCOMPARE(label->font().pointSizeF(), 9.0);
+        QVERIFY(w.isVisible());
     }
 
     void tabOrder() {

@@ -1,53 +1,10 @@
 #include "KorvaneProcess.h"
-#include "TerminalView.h"
 
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
-#include <cstdio>
-
-namespace {
-
-// A FILE* the view writes to, read back as bytes.
-class CapturedFile {
-public:
-    CapturedFile() : m_file(std::tmpfile()) {}
-    ~CapturedFile() {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    std::FILE* get() const { return m_file; }
-    QByteArray text() const {
-        std::fflush(m_file);
-        const long end = std::ftell(m_file);
-        QByteArray out(end, '\0');
-        std::rewind(m_file);
-        const std::size_t got = std::fread(out.data(), 1, static_cast<std::size_t>(end), m_file);
-        std::fseek(m_file, 0, SEEK_END);
-        out.resize(static_cast<qsizetype>(got));
-        return out;
-    }
-
-private:
-    std::FILE* m_file;
-};
-
-TerminalView::Setup setupFor(const CapturedFile& out, const CapturedFile& err, bool terminal) {
-    TerminalView::Setup s;
-    s.out = out.get();
-    s.err = err.get();
-    s.terminal = terminal;
-    s.folder = "/backups";
-    s.dotInterval = std::chrono::milliseconds(10);
-    return s;
-}
-
-}  // namespace
-
-// The command line's contract without a controller: usage, help, ports that do not open,
-// and how statuses reach standard output.
+// The korvane program's contract without a controller: usage, help, ports that do not open.
+// How statuses reach standard output is tested on TerminalView itself (tests/cli).
 class TestCli : public QObject {
     Q_OBJECT
 
@@ -58,11 +15,6 @@ private slots:
     void version();
     void portCannotBeOpened_data();
     void portCannotBeOpened();
-    void statusLinesAreExactOffTerminal();
-    void dotsFollowTheStatusOnTerminal();
-    void recipeProgressOnTerminalOnly_data();
-    void recipeProgressOnTerminalOnly();
-    void overwriteNeedsYes();
 };
 
 void TestCli::usageErrors_data() {
@@ -167,84 +119,6 @@ void TestCli::portCannotBeOpened() {
     QCOMPARE(r.out, QByteArray());
     // Nothing is created before the port is open.
     QVERIFY(QDir(cwd.path()).isEmpty());
-}
-
-void TestCli::statusLinesAreExactOffTerminal() {
-    CapturedFile out, err;
-    {
-        TerminalView view(setupFor(out, err, false));
-        view.setStatus("Receiving data 1");
-        view.setDots(true);
-        QThread::msleep(50);
-        view.setDots(false);
-        view.setStatus("");  // an emptied status line prints nothing
-        view.setStatus("Unusual response - Section 1: \xE9\x01");
-        view.finish();
-    }
-    QCOMPARE(out.text(), QByteArray("Receiving data 1\nUnusual response - Section 1: \xE9\x01\n"));
-}
-
-void TestCli::dotsFollowTheStatusOnTerminal() {
-    CapturedFile out, err;
-    TerminalView view(setupFor(out, err, true));
-    view.setStatus("Receiving data 1");
-    view.setDots(true);
-    QDeadlineTimer deadline(5000);
-    while (!out.text().contains("..") && !deadline.hasExpired())
-        QThread::msleep(5);
-    view.setDots(false);
-    const QByteArray stopped = out.text();
-    QThread::msleep(50);
-    QCOMPARE(out.text(), stopped);  // no dot after the stop
-
-    view.setStatus("Received data 1");
-    view.finish();
-
-    const QByteArray text = out.text();
-    QVERIFY2(text.startsWith("Receiving data 1.."), text.constData());
-    QCOMPARE(text.mid(stopped.size()), QByteArray("\nReceived data 1\n"));
-    QCOMPARE(text.count("Receiving data 1"), 1);
-}
-
-void TestCli::recipeProgressOnTerminalOnly_data() {
-    QTest::addColumn<bool>("terminal");
-    QTest::addColumn<QByteArray>("status");
-    QTest::addColumn<QByteArray>("shown");
-
-    QTest::newRow("terminal") << true << QByteArray("Recipe 12") << QByteArray("Recipe 12 of 20\n");
-    QTest::newRow("pipe") << false << QByteArray("Recipe 12") << QByteArray("Recipe 12\n");
-    QTest::newRow("terminal, not a recipe number")
-        << true << QByteArray("Recipe ") << QByteArray("Recipe \n");
-    QTest::newRow("terminal, error text")
-        << true << QByteArray("Error - recipe 3 parameter 7 - Backup cancelled")
-        << QByteArray("Error - recipe 3 parameter 7 - Backup cancelled\n");
-}
-
-void TestCli::recipeProgressOnTerminalOnly() {
-    QFETCH(bool, terminal);
-    QFETCH(QByteArray, status);
-    QFETCH(QByteArray, shown);
-    CapturedFile out, err;
-    {
-        auto setup = setupFor(out, err, terminal);
-        setup.recipeCount = 20;
-        TerminalView view(setup);
-        view.setStatus(status.toStdString());
-    }
-    QCOMPARE(out.text(), shown);
-}
-
-void TestCli::overwriteNeedsYes() {
-    for (const bool yes : {false, true}) {
-        CapturedFile out, err;
-        auto setup = setupFor(out, err, false);
-        setup.overwriteAllowed = yes;
-        TerminalView view(setup);
-
-        QCOMPARE(view.confirmOverwrite("Backup file already exists."), yes);
-        QCOMPARE(err.text().contains("--yes"), !yes);
-        QCOMPARE(out.text(), QByteArray());
-    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 // A 20,000-byte mix log sent at line rate from the "*4" command on, while the download still
 // waits its 10 seconds: about 9,600 bytes pile up before the first read, and every one of
 // them must reach the file. Real timing throughout.
@@ -36,8 +38,8 @@ void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
     header.timeText = [] { return std::string("10:11:12"); };
     {
         SerialLink link;
-        QString error;
-        QVERIFY2(link.open(sim.device(), &error), qPrintable(error));
+        std::string error;
+        QVERIFY2(link.open(sim.device().toStdString(), &error), error.c_str());
         PortLine line(link);
         Transfer t{line, view, Timing::production()};
         QCOMPARE(CmdMixLog_Download(t, logFile.toStdString(), header), Outcome::Success);
@@ -58,6 +60,12 @@ void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
         QCOMPARE(lines[6 + i], expected[i] + '\r');
     }
     QCOMPARE(lines[6 + expected.size()], QByteArray("\r"));
+    // The column heading is the program's, written once: the controller sends none.
+    const auto headings = std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) {
+        return line.startsWith("Recipe No., Batch No.,");
+    });
+    QCOMPARE(headings, 1);
+    QVERIFY(lines[5].startsWith("Recipe No., Batch No.,"));
     QCOMPARE(lines.last(), QByteArray());
 }
 

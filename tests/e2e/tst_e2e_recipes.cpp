@@ -55,8 +55,8 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
     QVERIFY2(simA.start({"--state", stateA, "--seed", "1", "--fast"}), simA.standardError());
     {
         SerialLink link;
-        QString error;
-        QVERIFY2(link.open(simA.device(), &error), qPrintable(error));
+        std::string error;
+        QVERIFY2(link.open(simA.device().toStdString(), &error), error.c_str());
         link.setReplySilence(timing.replySilence);
         PortLine line(link);
         Transfer t{line, view, timing};
@@ -75,8 +75,8 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
     QVERIFY2(simRecipes(stateB, kRecipes) != original, "the two seeds must differ to prove it");
     {
         SerialLink link;
-        QString error;
-        QVERIFY2(link.open(simB.device(), &error), qPrintable(error));
+        std::string error;
+        QVERIFY2(link.open(simB.device().toStdString(), &error), error.c_str());
         link.setReplySilence(timing.replySilence);
         PortLine line(link);
         Transfer t{line, view, timing};

@@ -37,6 +37,7 @@ public:
 
     bool ok() const { return m_master >= 0 && m_slave >= 0 && !m_device.isEmpty(); }
     QString device() const { return m_device; }
+    std::string path() const { return m_device.toStdString(); }
 
     bool write(std::string_view bytes) {
         std::size_t done = 0;

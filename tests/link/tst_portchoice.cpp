@@ -42,14 +42,14 @@ class TestPortChoice : public QObject {
 private slots:
     void mapping() {
         qputenv("KORVANE_PORTS", "/dev/a:/dev/b::/dev/d");
-        QCOMPARE(portDevice(1), QStringLiteral("/dev/a"));
-        QCOMPARE(portDevice(2), QStringLiteral("/dev/b"));
-        QCOMPARE(portDevice(3), QString());
-        QCOMPARE(portDevice(4), QStringLiteral("/dev/d"));
-        QCOMPARE(portDevice(10), QString());
-        QCOMPARE(portDevice(0), QString());
-        QCOMPARE(portDevice(11), QString());
-        QCOMPARE(portDevices().size(), kPortCount);
+        QCOMPARE(portDevice(1), std::string("/dev/a"));
+        QCOMPARE(portDevice(2), std::string("/dev/b"));
+        QCOMPARE(portDevice(3), std::string());
+        QCOMPARE(portDevice(4), std::string("/dev/d"));
+        QCOMPARE(portDevice(10), std::string());
+        QCOMPARE(portDevice(0), std::string());
+        QCOMPARE(portDevice(11), std::string());
+        QCOMPARE(portDevices().size(), std::size_t{kPortCount});
         qunsetenv("KORVANE_PORTS");
     }
 
@@ -115,14 +115,14 @@ private slots:
         QCOMPARE(result.noPortFound, found.isEmpty());
         QCOMPARE(result.opened, !found.isEmpty());
         QCOMPARE(com1.isOpen(), !found.isEmpty());
-        if (!found.isEmpty()) QCOMPARE(com1.device(), bench.devices.at(comPort - 1));
+        if (!found.isEmpty()) QCOMPARE(com1.device(), bench.devices.at(comPort - 1).toStdString());
     }
 
     // A port another program holds counts as not found.
     void busyPortIsNotFound() {
         Bench bench({3, 5});
         SerialLink other;
-        QVERIFY(other.open(bench.devices.at(2)));
+        QVERIFY(other.open(bench.devices.at(2).toStdString()));
         SerialLink com1;
         PortState state;
         SetComPort(com1, state, bench.config());
@@ -140,7 +140,7 @@ private slots:
             PortState state;
             FindComPorts(com1, state);
             QVERIFY(com1.isOpen());
-            QCOMPARE(com1.device(), bench.devices.at(9));
+            QCOMPARE(com1.device(), bench.devices.at(9).toStdString());
         }
         {
             Bench bench({4});
@@ -162,7 +162,7 @@ private slots:
         // Another item: the new number is stored and the port reopened there.
         QVERIFY(MnuCom_Click(com1, state, 4, bench.config()));
         QCOMPARE(state.ComPort, 5);
-        QCOMPARE(com1.device(), bench.devices.at(4));
+        QCOMPARE(com1.device(), bench.devices.at(4).toStdString());
         QCOMPARE(ReadIniValue("Settings", "Port", bench.config()), std::string("5"));
 
         // The checked item again: same port, closed and reopened with the buffers emptied.
@@ -183,9 +183,9 @@ private slots:
         PortState state;
         SetComPort(com1, state, bench.config());
         bench.peers[5].reset();  // the device went away after discovery
-        QString error;
+        std::string error;
         QVERIFY(!MnuCom_Click(com1, state, 4, bench.config(), &error));
-        QVERIFY(!error.isEmpty());
+        QVERIFY(!error.empty());
         QCOMPARE(state.ComPort, 5);
         QCOMPARE(ReadIniValue("Settings", "Port", bench.config()), std::string("5"));
         QVERIFY(!com1.isOpen());

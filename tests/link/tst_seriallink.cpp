@@ -49,7 +49,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        QVERIFY(link.open(peer.device()));
+        QVERIFY(link.open(peer.path()));
         QVERIFY(peer.write(incoming.toStdString()));
         link.Delay(50);
         for (const Read& expected : reads) {
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(peer.ok());
         SerialLink link;
         link.setReplySilence(150);
-        QVERIFY(link.open(peer.device()));
+        QVERIFY(link.open(peer.path()));
         std::thread writer([&] {
             for (char c : std::string("SLOWLINE")) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -85,7 +85,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        QVERIFY(link.open(peer.device()));
+        QVERIFY(link.open(peer.path()));
         link.sendCommand("*3");
         link.WaitDrained();
         QCOMPARE(QByteArray::fromStdString(peer.readAvailable()), QByteArray("\x2a\x33\x0d"));
@@ -99,7 +99,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        QVERIFY(link.open(peer.device()));
+        QVERIFY(link.open(peer.path()));
         QVERIFY(peer.write("old reply\r"));
         link.Delay(50);
         QVERIFY(peer.write("unread by us\r"));  // still in the system's buffer
@@ -116,7 +116,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        QVERIFY(link.open(peer.device()));
+        QVERIFY(link.open(peer.path()));
         QCOMPARE(link.takeChar(), std::optional<char>());
         QVERIFY(peer.write("00\r"));
         link.Delay(50);
@@ -132,7 +132,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        QVERIFY(link.open(peer.device()));
+        QVERIFY(link.open(peer.path()));
         std::string sent;
         for (int i = 0; sent.size() < 20000; ++i) sent += "line " + std::to_string(i) + "\r\n";
         sent.resize(20000 - 2);
@@ -166,7 +166,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        QVERIFY(link.open(peer.device()));
+        QVERIFY(link.open(peer.path()));
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 20; ++i) link.Delay(5);
         QVERIFY(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100));
@@ -186,8 +186,8 @@ private slots:
         QCOMPARE(link.takeChar(), std::optional<char>());
         // Not a timing requirement: a closed port that waited would take 5 s here.
         QVERIFY(clock.elapsed() < 2000);
-        QVERIFY(!link.open(QString()));
-        QVERIFY(!link.open(QStringLiteral("/nonexistent/tty")));
+        QVERIFY(!link.open(std::string()));
+        QVERIFY(!link.open("/nonexistent/tty"));
     }
 
     void lostPortIsReportedOnceAndClosed() {
@@ -195,8 +195,8 @@ private slots:
         QVERIFY(peer->ok());
         SerialLink link;
         int reports = 0;
-        link.setPortLostHandler([&](const QString&) { ++reports; });
-        QVERIFY(link.open(peer->device()));
+        link.setPortLostHandler([&](const std::string&) { ++reports; });
+        QVERIFY(link.open(peer->path()));
         peer->hangUp();
         link.Delay(300);
         std::string line;
@@ -210,7 +210,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        QVERIFY(link.open(peer.device()));
+        QVERIFY(link.open(peer.path()));
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             link.requestCancel();

@@ -69,7 +69,7 @@ QByteArray sectionWrite(int n, const QByteArray& content) {
 }
 
 const QByteArray kProbe = "Korvane mix log ready\r\n";
-const QByteArray kMixLog = "H1, H2\r\nline a\r\nline b\r\n";
+const QByteArray kMixLog = "12, 1001\r\nline a\r\nline b\r\n";
 
 }  // namespace
 
@@ -178,7 +178,7 @@ void SimControllerTest::answers_data() {
     QTest::newRow("no-cr probe") << noCr << QByteArray("*3\r")
                                  << QByteArray("Korvane mix log ready");
     QTest::newRow("no-cr mix log")
-        << noCr << QByteArray("*4\r") << QByteArray("H1, H2\r\nline a\r\nline b");
+        << noCr << QByteArray("*4\r") << QByteArray("12, 1001\r\nline a\r\nline b");
     QTest::newRow("no-cr each reply")
         << noCr << QByteArray("#R 1 1\r#R 1 2\r") << QByteArray("1020");
     QTest::newRow("no-cr with not-ready")

@@ -54,6 +54,10 @@ bool SimProcess::stop(int signal) {
     return m_process.waitForFinished(10000);
 }
 
+bool SimProcess::sendSignal(int signal) {
+    return isRunning() && ::kill(static_cast<pid_t>(m_process.processId()), signal) == 0;
+}
+
 QByteArray SimProcess::standardError() {
     m_stderr += m_process.readAllStandardError();
     return m_stderr;

@@ -26,6 +26,8 @@ public:
 
     // Sends the signal and waits for the exit; false if it did not exit.
     bool stop(int signal = SIGTERM);
+    // Sends the signal and goes on (SIGUSR1: the controller is switched off and on).
+    bool sendSignal(int signal);
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     QByteArray standardError();

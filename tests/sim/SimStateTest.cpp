@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cctype>
 #include <optional>
 
 namespace ks = korvane::sim;
@@ -44,11 +45,6 @@ QStringList toStrings(const std::vector<std::string>& values) {
     }
     return list;
 }
-
-const QByteArray kHeader =
-    "Recipe No., Batch No., Batch (kg), Target (%/L), Water Mode, Actual (L), Dry %, Final %, "
-    "w/c, Trim (L), Error (L), Hand (L), 2nd Shot (L), Dry-mix (s), Wet-1 (s), Wet-2 (s), "
-    "Total (s), Alarms-1, Alarms-2, I/P-1, I/P-2, I/P-3, Time, Date";
 
 }  // namespace
 
@@ -169,7 +165,11 @@ void SimStateTest::sampleMixLog() {
     QVERIFY(text.endsWith('\n'));
     QVERIFY(!text.contains('\r'));
     const QList<QByteArray> lines = text.chopped(1).split('\n');
-    QCOMPARE(lines.first(), kHeader);
+    // The controller sends batch lines only, from the first line on: no column heading,
+    // which the downloading program writes above them itself.
+    QVERIFY2(!lines.first().isEmpty() && std::isdigit(static_cast<unsigned char>(lines.first()[0])),
+             lines.first());
+    QCOMPARE(lines.first().split(',').value(1).trimmed(), QByteArray("1001"));
     if (bytes > 0) {
         QVERIFY2(text.size() <= bytes && text.size() > bytes - 300,
                  qPrintable(QString::number(text.size())));
@@ -181,7 +181,7 @@ void SimStateTest::sampleMixLog() {
     const QRegularExpression date(
         QStringLiteral("^(0[1-9]|[12][0-9]|3[01])/(0[1-9]|1[0-2])/[0-9]{2}$"));
     int lastBatch = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split(',');
         QCOMPARE(fields.size(), 24);
         const int recipe = fields[0].toInt();

@@ -47,7 +47,7 @@ QByteArray StateFixture::recipesText() {
 }
 
 QByteArray StateFixture::mixLogText() {
-    return "H1, H2\nline a\nline b\n";
+    return "12, 1001\nline a\nline b\n";
 }
 
 QByteArray StateFixture::file(const QString& name) const {

@@ -61,6 +61,11 @@ inline std::string shown(bool b) {
 inline std::string shown(int i) {
     return std::to_string(i);
 }
+// A path as its bytes; needed where a path does not turn into a std::string by itself
+// (Windows keeps it as wide characters).
+inline std::string shown(const std::filesystem::path& p) {
+    return literal(p.string());
+}
 template <class A, class B>
 std::string shown(const std::pair<A, B>& p) {
     return "(" + shown(p.first) + ", " + shown(p.second) + ")";

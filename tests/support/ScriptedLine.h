@@ -25,7 +25,7 @@ public:
 
     enum class Op { Clear, Send, ClearTx, Drain, Read, Take, Delay };
     struct Event {
-        Us at;          // virtual time the call started, in microseconds
+        Us at;  // virtual time the call started, in microseconds
         Op op;
         std::string bytes;  // Send: what was sent; Read/Take: what was returned
         int ms = 0;         // Delay: its length; Read: 1 when a CR ended the line
@@ -35,6 +35,7 @@ public:
     Us latencyUs = 2000;
     int replySilenceMs = 250;
     bool stop = false;  // what cancelled() reports
+    bool open = true;   // what portOpen() reports
 
     Us now() const { return m_now; }
     const std::vector<Event>& events() const { return m_events; }
@@ -89,7 +90,8 @@ public:
                     m_events.push_back({start, Op::Read, rxLine, 1});
                     return true;
                 }
-                if (p.c != '\n') rxLine += p.c;
+                if (p.c != '\n')
+                    rxLine += p.c;
                 continue;
             }
             m_now = last + replySilenceMs * 1000;
@@ -109,9 +111,11 @@ public:
     }
     void Delay(int ms) override {
         m_events.push_back({m_now, Op::Delay, {}, ms});
-        if (ms > 0) m_now += Us(ms) * 1000;
+        if (ms > 0)
+            m_now += Us(ms) * 1000;
     }
     bool cancelled() const override { return stop; }
+    bool portOpen() const override { return open; }
 
 private:
     struct Pending {
@@ -131,11 +135,14 @@ private:
                 continue;
             }
             const std::string line = std::exchange(m_lineSoFar, {});
-            if (!controller) continue;
+            if (!controller)
+                continue;
             const std::string answer = controller(line);
             // The line's last byte leaves the port after everything queued before it.
-            const Us lineEnd = m_now + (m_undrained - static_cast<Us>(bytes.size() - i - 1)) * kCharUs;
-            if (!answer.empty()) arriveAt(lineEnd + latencyUs, answer);
+            const Us lineEnd =
+                m_now + (m_undrained - static_cast<Us>(bytes.size() - i - 1)) * kCharUs;
+            if (!answer.empty())
+                arriveAt(lineEnd + latencyUs, answer);
         }
     }
 

@@ -134,6 +134,7 @@ public:
         count(ScriptedLine::Op::Delay);
     }
     bool cancelled() const override { return m_line.cancelled(); }
+    bool portOpen() const override { return m_line.portOpen(); }
 
 private:
     void count(ScriptedLine::Op op) {

@@ -1,17 +1,22 @@
 #include "CoreChecks.h"
 #include "FullBackup.h"
+#include "KeptFiles.h"
 #include "PortLine.h"
+#include "SafeFiles.h"
 #include "SectionRun.h"
 #include "SerialLink.h"
 #include "TempDir.h"
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <string>
 #include <vector>
 
 using namespace sectionrun;
+using keptfiles::Entries;
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
@@ -20,6 +25,11 @@ namespace {
 const std::string kQuestion =
     "Backup file already exists.\rPress OK to overwrite this file or Cancel to select another "
     "directory";
+const std::string kNoPort = "No Com port open - choose a port in the Com Port menu";
+const std::string kInvalidDirectory = "Invalid directory name - please check";
+const std::string kNoResponse = "Error - no response";
+const std::string kWrongMode = "Error - check Korvane is in correct mode";
+const std::string kIncompletePrefix = "Incomplete backup ";
 
 // A backup folder and a controller that answers every read-section command "#nR" with
 // replies[n] (by default the section's one data line between the markers).
@@ -51,6 +61,10 @@ struct BackupRun {
         return CmdBackUp_Full(t);
     }
     fs::path file(int n) const { return sectionPath(folder, n); }
+    // The subfolders where failed runs kept what they received.
+    std::vector<fs::path> incomplete() const {
+        return keptfiles::startingWith(folder, kIncompletePrefix);
+    }
 };
 
 Bytes commands(int first, int last) {
@@ -72,6 +86,52 @@ Lines receivedStatuses(int last) {
 
 Bytes sectionText(int n) {
     return "section " + std::to_string(n) + "\r\n";
+}
+
+std::string sectionName(int n) {
+    return std::to_string(n) + ".KVX";
+}
+
+// Sections 1 to last as the default controller sends them, named as a set names them.
+Entries receivedSections(int last) {
+    Entries out;
+    for (int n = 1; n <= last; ++n)
+        out.emplace_back(sectionName(n), sectionText(n).value);
+    return out;
+}
+
+// An earlier good backup's section n, with bytes a text conversion would change: a run
+// that does not finish must leave it exactly so.
+std::string oldSection(int n) {
+    return "old " + std::to_string(n) + "\r\n" + std::string("\0\xFF\x1A\n\r", 5);
+}
+
+Entries oldSet() {
+    Entries out;
+    for (int n = 1; n <= 9; ++n)
+        out.emplace_back(sectionName(n), oldSection(n));
+    return out;
+}
+
+void writeEntries(const fs::path& folder, const Entries& files) {
+    for (const auto& [name, bytes] : files)
+        REQUIRE(bytefiles::write(folder / name, bytes));
+}
+
+Entries plusEntries(Entries items, const Entries& more) {
+    items.insert(items.end(), more.begin(), more.end());
+    return keptfiles::sorted(std::move(items));
+}
+
+// What the final status adds when the received sections were kept in `kept`.
+std::string keptNote(const fs::path& kept, bool previous) {
+    return "the sections received are in " + kept.string() + "; " +
+           (previous ? "the previous backup is unchanged" : "no backup set was written");
+}
+
+std::string nothingKeptNote(bool previous) {
+    return std::string("nothing received was kept; ") +
+           (previous ? "the previous backup is unchanged" : "no backup set was written");
 }
 
 std::string everyByteButCrLf() {
@@ -98,12 +158,12 @@ TEST_CASE("Full backup: nine sections in order") {
     CHECK(r.view.statuses == plus(receivedStatuses(9), {"Successful backup"}));
     CHECK(r.view.dots == dotPairs(9));
     CHECK(r.view.questions.empty());
-    for (int n = 1; n <= 9; ++n) {
-        CAPTURE(n);
-        CHECK(Bytes(bytefiles::read(r.file(n))) == sectionText(n));
-    }
+    // The nine sections and nothing else: no temporary file, no incomplete folder.
+    CHECK(keptfiles::entries(r.folder) == receivedSections(9));
 }
 
+// What the reply puts in 1.KVX when the backup succeeds; when section 1 fails, no 1.KVX is
+// written at all and what came of it is kept aside as "1 (incomplete).KVX".
 TEST_CASE("Full backup: what section 1's reply puts in 1.KVX") {
     struct Row {
         std::string name;
@@ -111,8 +171,6 @@ TEST_CASE("Full backup: what section 1's reply puts in 1.KVX") {
         std::string file;
         std::string error;  // empty: the whole backup succeeds
     };
-    const std::string noResponse = "Error - no response";
-    const std::string wrongMode = "Error - check Korvane is in correct mode";
     const std::vector<Row> rows = {
         {"lines before [ are skipped, ] and empty ones too", "hello\r]\r\r[\rA\rB\r]\r",
          "A\r\nB\r\n", ""},
@@ -125,12 +183,12 @@ TEST_CASE("Full backup: what section 1's reply puts in 1.KVX") {
          everyByteButCrLf() + "\r\n", ""},
         {"near-markers are data", "[\r ]\r]]\r[ \r?10 \r?1O\r]\r",
          " ]\r\n]]\r\n[ \r\n?10 \r\n?1O\r\n", ""},
-        {"?10 before [", "?10\r[\rA\r]\r", "", wrongMode},
-        {"?10 mid-data keeps the earlier lines", "[\rA\rB\r?10\rC\r]\r", "A\r\nB\r\n", wrongMode},
-        {"silent controller", "", "", noResponse},
-        {"cut off mid-data: the partial line is not stored", "[\rA\rpart", "A\r\n", noResponse},
-        {"] without its CR does not end the section", "[\rA\r]", "A\r\n", noResponse},
-        {"?10 without its CR is no answer", "[\rA\r?10", "A\r\n", noResponse},
+        {"?10 before [", "?10\r[\rA\r]\r", "", kWrongMode},
+        {"?10 mid-data keeps the earlier lines", "[\rA\rB\r?10\rC\r]\r", "A\r\nB\r\n", kWrongMode},
+        {"silent controller", "", "", kNoResponse},
+        {"cut off mid-data: the partial line is not stored", "[\rA\rpart", "A\r\n", kNoResponse},
+        {"] without its CR does not end the section", "[\rA\r]", "A\r\n", kNoResponse},
+        {"?10 without its CR is no answer", "[\rA\r?10", "A\r\n", kNoResponse},
     };
 
     for (const Row& row : rows) {
@@ -140,19 +198,32 @@ TEST_CASE("Full backup: what section 1's reply puts in 1.KVX") {
 
             const Outcome outcome = r.run();
 
-            REQUIRE(fs::exists(r.file(1)));
-            CHECK(Bytes(bytefiles::read(r.file(1))) == Bytes(row.file));
+            CHECK(keptfiles::temporaries(r.folder).empty());
             if (row.error.empty()) {
+                REQUIRE(fs::exists(r.file(1)));
+                CHECK(Bytes(bytefiles::read(r.file(1))) == Bytes(row.file));
                 CHECK(outcome == Outcome::Success);
                 CHECK(r.view.statuses == plus(receivedStatuses(9), {"Successful backup"}));
                 CHECK(Bytes(r.line.sent()) == commands(1, 9));
+                continue;
+            }
+            CHECK(outcome == Outcome::Failed);
+            CHECK(Bytes(r.line.sent()) == commands(1, 1));
+            CHECK(delays(r.line) == std::vector<int>{5000, 100});
+            CHECK(r.view.dots == dotPairs(1));
+            const auto kept = r.incomplete();
+            if (row.file.empty()) {
+                // Nothing came: nothing is kept, and the folder stays empty.
+                CHECK(keptfiles::entries(r.folder).empty());
+                CHECK(r.view.statuses == Lines{"Receiving data 1", row.error,
+                                               "Incomplete backup - " + nothingKeptNote(false)});
             } else {
-                CHECK(outcome == Outcome::Failed);
-                CHECK(r.view.statuses == Lines{"Receiving data 1", row.error, "Incomplete backup"});
-                CHECK(Bytes(r.line.sent()) == commands(1, 1));
-                CHECK(delays(r.line) == std::vector<int>{5000, 100});
-                CHECK(r.view.dots == dotPairs(1));
-                CHECK_FALSE(fs::exists(r.file(2)));
+                REQUIRE(kept.size() == 1);
+                CHECK(keptfiles::entries(r.folder) ==
+                      Entries{{kept[0].filename().string(), keptfiles::kFolderMark}});
+                CHECK(keptfiles::entries(kept[0]) == Entries{{"1 (incomplete).KVX", row.file}});
+                CHECK(r.view.statuses == Lines{"Receiving data 1", row.error,
+                                               "Incomplete backup - " + keptNote(kept[0], false)});
             }
         }
     }
@@ -186,70 +257,125 @@ TEST_CASE("Full backup: the overwrite question") {
                 CHECK(r.line.sent().empty());
                 CHECK(r.view.statuses.empty());
                 CHECK(r.view.dots.empty());
-                CHECK(Bytes(bytefiles::read(r.file(1))) == Bytes("old\r\n"));
+                CHECK(keptfiles::entries(r.folder) == Entries{{"1.KVX", "old\r\n"}});
             } else {
-                for (int n = 1; n <= 9; ++n) {
-                    CAPTURE(n);
-                    CHECK(Bytes(bytefiles::read(r.file(n))) == sectionText(n));
-                }
+                CHECK(keptfiles::entries(r.folder) == receivedSections(9));
             }
         }
     }
 }
 
-TEST_CASE("Full backup: a section file that cannot be created") {
+// A folder that cannot take the set is refused before the controller hears anything, and
+// an earlier set in it stays as it was.
+TEST_CASE("Full backup: a folder that cannot take the set") {
     struct Row {
         std::string name;
-        int blocked;  // the section whose file name is taken by a folder
+        int blocked;  // the section whose file name is taken by a folder; 0: none
         bool folderMissing;
-        Outcome outcome;
+        bool oldSet;  // the folder holds a good set (the blocked section excepted)
     };
     const std::vector<Row> rows = {
-        {"backup folder missing", 1, true, Outcome::NotStarted},
-        {"1.KVX is a folder", 1, false, Outcome::NotStarted},
-        {"4.KVX is a folder after 1 to 3", 4, false, Outcome::Failed},
+        {"backup folder missing", 0, true, false},
+        {"1.KVX is a folder", 1, false, false},
+        {"1.KVX is a folder beside an old set", 1, false, true},
+        {"4.KVX is a folder beside an old set", 4, false, true},
+        {"9.KVX is a folder", 9, false, false},
     };
 
     for (const Row& row : rows) {
         SUBCASE(row.name.c_str()) {
             BackupRun r;
+            Entries before;
+            if (row.oldSet) {
+                for (const auto& entry : oldSet())
+                    if (entry.first != sectionName(row.blocked))
+                        before.push_back(entry);
+                writeEntries(r.folder, before);
+            }
             if (row.folderMissing)
                 r.view.folder = r.folder / "missing";
-            else
+            if (row.blocked > 0) {
                 REQUIRE(fs::create_directory(r.file(row.blocked)));
-
-            CHECK(r.run() == row.outcome);
-
-            const int done = row.blocked - 1;
-            CHECK(r.view.statuses ==
-                  plus(receivedStatuses(done), {"Invalid directory name - please check"}));
-            CHECK(Bytes(r.line.sent()) == commands(1, done));
-            CHECK(r.view.dots == dotPairs(done));
-            CHECK(r.view.questions.empty());
-            for (int n = 1; n <= done; ++n) {
-                CAPTURE(n);
-                CHECK(Bytes(bytefiles::read(r.file(n))) == sectionText(n));
+                REQUIRE(bytefiles::write(r.file(row.blocked) / "inside.txt", "x"));
+                before = plusEntries(before, {{sectionName(row.blocked), keptfiles::kFolderMark}});
             }
-            CHECK_FALSE(fs::exists(r.file(row.blocked + 1)));
+
+            CHECK(r.run() == Outcome::NotStarted);
+
+            CHECK(r.view.statuses == Lines{kInvalidDirectory});
+            CHECK(r.line.events().empty());
+            CHECK(r.view.dots.empty());
+            // Only an ordinary 1.KVX is asked about.
+            const bool asked = row.oldSet && row.blocked != 1;
+            CHECK(r.view.questions == (asked ? Lines{kQuestion} : Lines{}));
+            CHECK(keptfiles::entries(r.folder) == before);
+            CHECK_FALSE(fs::exists(r.folder / "missing"));
         }
     }
 }
 
+// The temporary file of a later section cannot be made (its name is taken by a folder): the
+// run ends on the folder error and keeps the sections that came, as any failed run does.
+TEST_CASE("Full backup: a section's file that cannot be made during the run") {
+    for (const bool previous : {false, true}) {
+        CAPTURE(previous);
+        BackupRun r;
+        if (previous)
+            writeEntries(r.folder, oldSet());
+        const fs::path blocker = r.folder / "~korvane-section-4.tmp";
+        REQUIRE(fs::create_directory(blocker));
+        REQUIRE(bytefiles::write(blocker / "inside.txt", "x"));
+
+        CHECK(r.run() == Outcome::Failed);
+
+        CHECK(Bytes(r.line.sent()) == commands(1, 3));
+        CHECK(r.view.dots == dotPairs(3));
+        const auto kept = r.incomplete();
+        REQUIRE(kept.size() == 1);
+        CHECK(keptfiles::entries(kept[0]) == receivedSections(3));
+        CHECK(r.view.statuses ==
+              plus(receivedStatuses(3),
+                   {kInvalidDirectory, kInvalidDirectory + " - " + keptNote(kept[0], previous)}));
+        CHECK(keptfiles::entries(r.folder) ==
+              plusEntries(previous ? oldSet() : Entries{},
+                          {{kept[0].filename().string(), keptfiles::kFolderMark},
+                           {blocker.filename().string(), keptfiles::kFolderMark}}));
+        CHECK(keptfiles::temporaries(r.folder) == Lines{"~korvane-section-4.tmp"});
+    }
+}
+
+// Every write of section 2 fails as on a full disk. The temporary file is put in place once
+// the run has cleared old ones away, as section 1 is read.
 TEST_CASE("Full backup: a failed write makes the backup incomplete" *
           doctest::description("needs /dev/full, a file every write to fails (Linux)") *
           doctest::skip(!corechecks::haveDevFull())) {
     BackupRun r;
-    // Every write to 2.KVX fails as on a full disk.
-    fs::create_symlink("/dev/full", r.file(2));
+    writeEntries(r.folder, oldSet());
+    auto answer = r.line.controller;
+    r.line.controller = [&](const std::string& sent) {
+        if (sent == "#1R")
+            fs::create_symlink("/dev/full", r.folder / "~korvane-section-2.tmp");
+        return answer(sent);
+    };
 
     CHECK(r.run() == Outcome::Failed);
 
-    CHECK(r.view.statuses == plus(receivedStatuses(1), {"Receiving data 2", "Incomplete backup"}));
+    const auto kept = r.incomplete();
+    REQUIRE(kept.size() == 1);
+    CHECK(keptfiles::entries(kept[0]) == receivedSections(1));
+    CHECK(r.view.statuses ==
+          plus(receivedStatuses(1),
+               {"Receiving data 2", "Incomplete backup - " + keptNote(kept[0], true)}));
     CHECK(Bytes(r.line.sent()) == commands(1, 2));
     CHECK(r.view.dots == dotPairs(2));
+    CHECK(keptfiles::entries(r.folder) ==
+          plusEntries(oldSet(), {{kept[0].filename().string(), keptfiles::kFolderMark}}));
+    CHECK(keptfiles::temporaries(r.folder).empty());
 }
 
-TEST_CASE("Full backup: a new folder applies from the next section") {
+// The folder is read once, when the run starts: one set is never spread over two folders,
+// and the folder chosen during the run is the next run's.
+TEST_CASE("Full backup: a folder chosen during the run applies to the next run") {
     BackupRun r;
     TempDir other;
     const fs::path second = other.path();
@@ -263,14 +389,12 @@ TEST_CASE("Full backup: a new folder applies from the next section") {
 
     CHECK(r.run() == Outcome::Success);
 
-    for (int n = 1; n <= 9; ++n) {
-        CAPTURE(n);
-        const bool inFirst = n <= 2;
-        CHECK(fs::exists(sectionPath(r.folder, n)) == inFirst);
-        CHECK(fs::exists(sectionPath(second, n)) == !inFirst);
-        CHECK(Bytes(bytefiles::read(sectionPath(inFirst ? r.folder : second, n))) ==
-              sectionText(n));
-    }
+    CHECK(keptfiles::entries(r.folder) == receivedSections(9));
+    CHECK(keptfiles::entries(second).empty());
+
+    r.line.controller = answer;
+    CHECK(r.run() == Outcome::Success);
+    CHECK(keptfiles::entries(second) == receivedSections(9));
 }
 
 TEST_CASE("Full backup: stopped by the user") {
@@ -280,7 +404,7 @@ TEST_CASE("Full backup: stopped by the user") {
         int count;  // the stop comes right after this many calls of op
         std::string reply1;
         int lastSection;
-        std::string lastFile;
+        Entries kept;
         Lines statuses;
     };
     const std::vector<Row> rows = {
@@ -289,21 +413,21 @@ TEST_CASE("Full backup: stopped by the user") {
          2,
          "[\rA\r]\r",
          2,
-         "",
+         {{"1.KVX", "A\r\n"}},
          {"Receiving data 1", "Received data 1", "Receiving data 2"}},
         {"after two data lines",
          ScriptedLine::Op::Read,
          3,
          "[\rA\rB\rC\r]\r",
          1,
-         "A\r\nB\r\n",
+         {{"1 (incomplete).KVX", "A\r\nB\r\n"}},
          {"Receiving data 1"}},
         {"between two sections",
          ScriptedLine::Op::Read,
          3,
          "[\rA\r]\r",
          1,
-         "A\r\n",
+         {{"1.KVX", "A\r\n"}},
          {"Receiving data 1", "Received data 1"}},
     };
 
@@ -315,24 +439,365 @@ TEST_CASE("Full backup: stopped by the user") {
 
             CHECK(r.run(line) == Outcome::Cancelled);
 
-            CHECK(r.view.statuses == plus(row.statuses, {"Transfer stopped by user"}));
-            CHECK(Bytes(bytefiles::read(r.file(row.lastSection))) == Bytes(row.lastFile));
+            const auto kept = r.incomplete();
+            REQUIRE(kept.size() == 1);
+            CHECK(keptfiles::entries(kept[0]) == row.kept);
+            CHECK(r.view.statuses ==
+                  plus(row.statuses, {"Transfer stopped by user - " + keptNote(kept[0], false)}));
             CHECK(Bytes(r.line.sent()) == commands(1, row.lastSection));
-            CHECK_FALSE(fs::exists(r.file(row.lastSection + 1)));
             CHECK(r.view.dots == dotPairs(row.lastSection));
-            CHECK_FILE_CLOSED(r.file(row.lastSection));
+            CHECK(keptfiles::entries(r.folder) ==
+                  Entries{{kept[0].filename().string(), keptfiles::kFolderMark}});
+            for (const auto& [name, bytes] : row.kept)
+                CHECK_FILE_CLOSED(kept[0] / name);
         }
     }
 }
 
-TEST_CASE("Full backup: with no port open it ends as with a silent controller") {
+// A run that fails, is stopped or cannot start, into a folder holding a good set: the set
+// stays byte for byte, and what came is kept aside, exactly that and under a name a restore
+// never picks up.
+TEST_CASE("Full backup: a run that does not finish leaves the previous set as it was") {
+    struct Row {
+        std::string name;
+        int section;        // the section the run ends in
+        std::string reply;  // that section's reply, when it is not the default
+        ScriptedLine::Op stopOp = ScriptedLine::Op::Clear;
+        int stopAfter = 0;  // the stop comes right after this many calls of stopOp; 0: none
+        bool portOpen = true;
+        Outcome outcome;
+        Lines endStatuses;  // after the statuses of the sections before `section`
+        std::string finalStatus;
+        Entries cut;  // kept beside the sections before `section`
+    };
+    const std::vector<Row> rows = {
+        {"silence at section 4",
+         4,
+         "",
+         {},
+         0,
+         true,
+         Outcome::Failed,
+         {"Receiving data 4", kNoResponse},
+         "Incomplete backup",
+         {}},
+        {"?10 in section 4's data",
+         4,
+         "[\rA\rB\r?10\rC\r]\r",
+         {},
+         0,
+         true,
+         Outcome::Failed,
+         {"Receiving data 4", kWrongMode},
+         "Incomplete backup",
+         {{"4 (incomplete).KVX", "A\r\nB\r\n"}}},
+        {"section 4 cut off mid-line",
+         4,
+         "[\rA\rpart",
+         {},
+         0,
+         true,
+         Outcome::Failed,
+         {"Receiving data 4", kNoResponse},
+         "Incomplete backup",
+         {{"4 (incomplete).KVX", "A\r\n"}}},
+        {"stopped as section 5 is asked for",
+         5,
+         "",
+         ScriptedLine::Op::Send,
+         5,
+         true,
+         Outcome::Cancelled,
+         {"Receiving data 5"},
+         "Transfer stopped by user",
+         {}},
+        // Sections 1 to 4 take three reads each; the stop follows section 5's "[", A and B.
+        {"stopped in section 5's data",
+         5,
+         "[\rA\rB\rC\r]\r",
+         ScriptedLine::Op::Read,
+         15,
+         true,
+         Outcome::Cancelled,
+         {"Receiving data 5"},
+         "Transfer stopped by user",
+         {{"5 (incomplete).KVX", "A\r\nB\r\n"}}},
+        {"no port open", 1, "", {}, 0, false, Outcome::NotStarted, {kNoPort}, "", {}},
+    };
+
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            BackupRun r;
+            writeEntries(r.folder, oldSet());
+            if (!row.reply.empty())
+                r.replies[row.section] = row.reply;
+            else if (row.stopAfter == 0)
+                r.replies[row.section] = "";
+            r.line.open = row.portOpen;
+            StopAfter stopping(r.line, row.stopOp, row.stopAfter);
+
+            const Outcome outcome = row.stopAfter > 0 ? r.run(stopping) : r.run();
+
+            CHECK(outcome == row.outcome);
+            CHECK(keptfiles::temporaries(r.folder).empty());
+            const auto kept = r.incomplete();
+            if (!row.portOpen) {
+                // Nothing asked, sent or written.
+                CHECK(r.view.statuses == row.endStatuses);
+                CHECK(r.view.questions.empty());
+                CHECK(r.line.events().empty());
+                CHECK(keptfiles::entries(r.folder) == oldSet());
+                continue;
+            }
+            const int before = row.section - 1;
+            REQUIRE(kept.size() == 1);
+            CHECK(keptfiles::isStamped(kept[0].filename().string(), kIncompletePrefix));
+            CHECK(keptfiles::entries(kept[0]) == plusEntries(receivedSections(before), row.cut));
+            CHECK(keptfiles::entries(r.folder) ==
+                  plusEntries(oldSet(), {{kept[0].filename().string(), keptfiles::kFolderMark}}));
+            CHECK(r.view.questions == Lines{kQuestion});
+            CHECK(Bytes(r.line.sent()) == commands(1, row.section));
+            CHECK(r.view.statuses == plus(plus(receivedStatuses(before), row.endStatuses),
+                                          {row.finalStatus + " - " + keptNote(kept[0], true)}));
+        }
+    }
+}
+
+TEST_CASE("Full backup: a whole set replaces the previous one") {
     BackupRun r;
+    writeEntries(r.folder, oldSet());
+    writeEntries(r.folder, {{"notes.txt", "mine\r\n"}});
+
+    CHECK(r.run() == Outcome::Success);
+
+    CHECK(r.view.lastStatus() == "Successful backup");
+    CHECK(keptfiles::entries(r.folder) ==
+          plusEntries(receivedSections(9), {{"notes.txt", "mine\r\n"}}));
+}
+
+// Temporary section files left by a run that crashed go at the next run, whether it
+// succeeds or fails; anything else in the folder stays, and stale bytes never reach a
+// section.
+TEST_CASE("Full backup: temporary files of an earlier run are removed") {
+    struct Row {
+        std::string name;
+        std::string reply1;
+        Outcome outcome;
+        Entries added;
+    };
+    const std::vector<Row> rows = {
+        {"the next run succeeds", "[\rsection 1\r]\r", Outcome::Success, receivedSections(9)},
+        {"the next run fails at section 1", "", Outcome::Failed, {}},
+    };
+    const Entries unrelated = {
+        {"notes.txt", "mine"},
+        {"korvane-section-3.tmp", "not ours"},
+        {"~korvane-section-3.tmp.keep", "not ours either"},
+        {"Recipes.KVX", "1\t5\r\n"},
+    };
+
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            BackupRun r;
+            writeEntries(r.folder, unrelated);
+            writeEntries(r.folder, {{"~korvane-section-3.tmp", "stale 3\r\n"},
+                                    {"~korvane-section-9.tmp", "stale 9\r\n"}});
+            // What an earlier failed run kept stays as it was.
+            const fs::path earlier = r.folder / "Incomplete backup 2024-01-02 030405";
+            REQUIRE(fs::create_directory(earlier));
+            writeEntries(earlier, {{"1.KVX", "earlier\r\n"}});
+            r.replies[1] = row.reply1;
+            // They are gone before the controller is asked for anything.
+            Lines leftWhenAsked = {"not asked"};
+            auto answer = r.line.controller;
+            r.line.controller = [&](const std::string& sent) {
+                if (sent == "#1R")
+                    leftWhenAsked = keptfiles::temporaries(r.folder);
+                return answer(sent);
+            };
+
+            CHECK(r.run() == row.outcome);
+
+            // By then the first section's own file is there, and the look-alike of another name.
+            CHECK(leftWhenAsked == Lines{"~korvane-section-1.tmp", "~korvane-section-3.tmp.keep"});
+            CHECK(keptfiles::entries(r.folder) ==
+                  plusEntries(plusEntries(unrelated, row.added),
+                              {{earlier.filename().string(), keptfiles::kFolderMark}}));
+            CHECK(keptfiles::entries(earlier) == Entries{{"1.KVX", "earlier\r\n"}});
+        }
+    }
+}
+
+// The sections have all come but cannot all be moved into place (a section name became a
+// folder while the run went on). The status says what the folder now holds.
+TEST_CASE("Full backup: a set that cannot be moved into place") {
+    struct Row {
+        std::string name;
+        int blocked;
+        std::string note;  // empty: the nine are kept aside
+    };
+    const std::vector<Row> rows = {
+        {"1.KVX becomes a folder: nothing replaced", 1, ""},
+        {"6.KVX becomes a folder: 1 to 5 replaced", 6,
+         "sections 1 to 5 were replaced but the others could not be; back up again"},
+    };
+
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            BackupRun r;
+            writeEntries(r.folder, oldSet());
+            auto answer = r.line.controller;
+            const fs::path blocked = r.file(row.blocked);
+            r.line.controller = [&](const std::string& sent) {
+                if (sent == "#9R") {
+                    fs::remove(blocked);
+                    fs::create_directory(blocked);
+                    bytefiles::write(blocked / "inside.txt", "x");
+                }
+                return answer(sent);
+            };
+
+            CHECK(r.run() == Outcome::Failed);
+
+            CHECK(keptfiles::temporaries(r.folder).empty());
+            const auto kept = r.incomplete();
+            Entries expected;
+            for (int n = 1; n <= 9; ++n) {
+                if (n == row.blocked)
+                    expected.emplace_back(sectionName(n), keptfiles::kFolderMark);
+                else if (n < row.blocked)
+                    expected.emplace_back(sectionName(n), sectionText(n).value);
+                else
+                    expected.emplace_back(sectionName(n), oldSection(n));
+            }
+            if (row.note.empty()) {
+                REQUIRE(kept.size() == 1);
+                CHECK(keptfiles::entries(kept[0]) == receivedSections(9));
+                CHECK(r.view.lastStatus() == "Incomplete backup - " + keptNote(kept[0], true));
+                expected.emplace_back(kept[0].filename().string(), keptfiles::kFolderMark);
+            } else {
+                CHECK(kept.empty());
+                CHECK(r.view.lastStatus() == "Incomplete backup - " + row.note);
+            }
+            CHECK(keptfiles::entries(r.folder) == keptfiles::sorted(expected));
+        }
+    }
+}
+
+// A read-only section file of the previous set: Linux would replace it like any other (a
+// rename needs only the folder's permission), Windows refuses to move a file over it. So it is
+// refused everywhere, before anything is sent, and the old set stays whole.
+TEST_CASE("Full backup: a read-only section file is refused before anything is sent") {
+    for (const int readOnly : {1, 4, 9}) {
+        CAPTURE(readOnly);
+        BackupRun r;
+        writeEntries(r.folder, oldSet());
+        const fs::path file = r.file(readOnly);
+        const auto writable =
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        fs::permissions(file, writable, fs::perm_options::remove);
+
+        const Outcome outcome = r.run();
+
+        // Writable again, so that the folder can be checked and removed everywhere.
+        std::error_code ec;
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
+        CHECK(outcome == Outcome::NotStarted);
+        CHECK(r.line.sent().empty());
+        CHECK(r.view.lastStatus() == "Invalid directory name - please check");
+        for (int n = 1; n <= 9; ++n)
+            CHECK(bytefiles::read(r.file(n)) == oldSection(n));
+        CHECK(keptfiles::temporaries(r.folder).empty());
+    }
+}
+
+// A second failure within the same second must not overwrite what the first kept. Every
+// name the run could pick in the next few seconds is taken beforehand.
+TEST_CASE("Full backup: what two failed runs keep never shares a folder") {
+    BackupRun r;
+    const std::time_t now = std::time(nullptr);
+    std::vector<fs::path> taken;
+    for (int s = -1; s <= 5; ++s) {
+        taken.push_back(r.folder / (kIncompletePrefix + keptfiles::stamp(now + s)));
+        REQUIRE(fs::create_directory(taken.back()));
+        writeEntries(taken.back(), {{"1.KVX", "earlier\r\n"}});
+    }
+    r.replies[3] = "";
+
+    CHECK(r.run() == Outcome::Failed);
+
+    for (const fs::path& earlier : taken) {
+        CAPTURE(earlier.string());
+        CHECK(keptfiles::entries(earlier) == Entries{{"1.KVX", "earlier\r\n"}});
+    }
+    std::vector<fs::path> added;
+    for (const fs::path& folder : r.incomplete())
+        if (std::find(taken.begin(), taken.end(), folder) == taken.end())
+            added.push_back(folder);
+    REQUIRE(added.size() == 1);
+    const std::string name = added[0].filename().string();
+    CHECK(keptfiles::isStamped(name, kIncompletePrefix));
+    CHECK(name.ends_with(" (2)"));
+    CHECK(keptfiles::entries(added[0]) == receivedSections(2));
+}
+
+// A free name for what a failed run keeps: the stem, or the stem with " (2)", " (3)" … when
+// a file or folder already has it.
+TEST_CASE("Full backup: the name of what a failed run keeps") {
+    struct Row {
+        std::string name;
+        Lines taken;
+        std::string extension;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"free", {}, "", "Incomplete backup X"},
+        {"taken by a folder", {"Incomplete backup X/"}, "", "Incomplete backup X (2)"},
+        {"taken twice",
+         {"Incomplete backup X/", "Incomplete backup X (2)/"},
+         "",
+         "Incomplete backup X (3)"},
+        {"taken by a file", {"Incomplete backup X"}, "", "Incomplete backup X (2)"},
+        {"a gap is used",
+         {"Incomplete backup X", "Incomplete backup X (3)"},
+         "",
+         "Incomplete backup X (2)"},
+        {"number before the extension",
+         {"Incomplete backup X.KVX"},
+         ".KVX",
+         "Incomplete backup X (2).KVX"},
+        {"a name without the extension does not count",
+         {"Incomplete backup X"},
+         ".KVX",
+         "Incomplete backup X.KVX"},
+    };
+
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            TempDir dir;
+            for (const std::string& name : row.taken) {
+                if (name.back() == '/')
+                    REQUIRE(fs::create_directory(dir.path() / name.substr(0, name.size() - 1)));
+                else
+                    REQUIRE(bytefiles::write(dir.path() / name, "x"));
+            }
+            CHECK(freeName(dir.path(), "Incomplete backup X", row.extension) ==
+                  dir.path() / row.expected);
+        }
+    }
+}
+
+// A real port that was never opened, as when none was found at start.
+TEST_CASE("Full backup: with no port open nothing is created or sent") {
+    BackupRun r;
+    writeEntries(r.folder, oldSet());
     SerialLink link;  // never opened
     PortLine line(link);
 
-    CHECK(r.run(line) == Outcome::Failed);
+    CHECK(r.run(line) == Outcome::NotStarted);
 
-    CHECK(r.view.statuses == Lines{"Receiving data 1", "Error - no response", "Incomplete backup"});
-    CHECK(Bytes(bytefiles::read(r.file(1))) == Bytes(""));
-    CHECK_FALSE(fs::exists(r.file(2)));
+    CHECK(r.view.statuses == Lines{kNoPort});
+    CHECK(r.view.questions.empty());
+    CHECK(r.view.dots.empty());
+    CHECK(keptfiles::entries(r.folder) == oldSet());
 }

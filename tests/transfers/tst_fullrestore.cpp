@@ -231,17 +231,19 @@ TEST_CASE("Full restore: the first line after the command is the answer") {
     }
 }
 
-TEST_CASE("Full restore: a section file not found") {
+// The whole set is checked before the first byte goes out: a file missing or unusable
+// anywhere in it sends nothing at all, asks nothing, and waits for nothing.
+TEST_CASE("Full restore: a set with a file missing sends nothing") {
     struct Row {
         std::string name;
         int missing;
         bool asFolder;
-        Outcome outcome;
     };
     const std::vector<Row> rows = {
-        {"1.KVX missing: nothing sent", 1, false, Outcome::NotStarted},
-        {"6.KVX missing", 6, false, Outcome::Failed},
-        {"6.KVX is a folder", 6, true, Outcome::Failed},
+        {"1.KVX missing", 1, false},
+        {"6.KVX missing", 6, false},
+        {"6.KVX is a folder", 6, true},
+        {"9.KVX missing", 9, false},
     };
 
     for (const Row& row : rows) {
@@ -251,24 +253,48 @@ TEST_CASE("Full restore: a section file not found") {
             if (row.asFolder)
                 REQUIRE(fs::create_directory(r.file(row.missing)));
 
-            CHECK(r.run() == row.outcome);
+            CHECK(r.run() == Outcome::NotStarted);
 
-            const int sent = row.missing - 1;
-            CHECK(r.view.statuses ==
-                  plus(sentStatuses(sent), {"BackUp Files not found - please check directory"}));
-            CHECK(Bytes(r.line.sent()) == Bytes(uploads(sent)));
-            CHECK(r.view.dots == dotPairs(sent));
-            // The missing section still ends with the closing wait.
-            const auto all = delays(r.line);
-            REQUIRE_FALSE(all.empty());
-            CHECK(all.back() == 2000);
-            CHECK(std::count(all.begin(), all.end(), 2000) == sent + 1);
+            CHECK(r.view.statuses == Lines{"BackUp Files not found - please check directory"});
+            CHECK(r.line.events().empty());
+            CHECK(r.line.sent().empty());
+            CHECK(r.view.questions.empty());
+            CHECK(r.view.dots.empty());
+        }
+    }
+}
+
+// Asked once the set has passed its check and before anything is sent; Cancel leaves the
+// controller and the status line as they were.
+TEST_CASE("Full restore: the question before the controller is overwritten") {
+    for (const bool ok : {true, false}) {
+        CAPTURE(ok);
+        RestoreRun r;
+        r.view.answerOk = ok;
+        std::size_t sentBeforeQuestion = 99;
+        r.view.onQuestion = [&] { sentBeforeQuestion = r.line.events().size(); };
+
+        CHECK(r.run() == (ok ? Outcome::Success : Outcome::Declined));
+
+        CHECK(r.view.questions ==
+              Lines{"Restore will overwrite the Korvane's memory with the backup in " +
+                    r.folder.string() +
+                    ". Press OK to restore or Cancel to keep the Korvane as it is."});
+        CHECK(r.view.restoreSources == std::vector<fs::path>{r.folder});
+        CHECK(sentBeforeQuestion == 0);
+        if (ok) {
+            CHECK(Bytes(r.line.sent()) == Bytes(uploads(9)));
+            CHECK(r.view.statuses == plus(sentStatuses(9), {"Successful restore"}));
+        } else {
+            CHECK(r.line.events().empty());
+            CHECK(r.view.statuses.empty());
+            CHECK(r.view.dots.empty());
         }
     }
 }
 
 TEST_CASE(
-    "Full restore: a file that fails to read sends no end frame" *
+    "Full restore: a file that fails to read is refused before anything is sent" *
     doctest::description("needs /proc/self/mem, a file that opens but fails to read (Linux)") *
     doctest::skip(!corechecks::haveProcSelfMem())) {
     RestoreRun r;
@@ -276,15 +302,18 @@ TEST_CASE(
     fs::remove(r.file(3));
     fs::create_symlink("/proc/self/mem", r.file(3));
 
-    CHECK(r.run() == Outcome::Failed);
+    CHECK(r.run() == Outcome::NotStarted);
 
-    CHECK(Bytes(r.line.sent()) == Bytes(uploads(2) + "#3W\r\r<\r"));
-    CHECK(r.view.statuses ==
-          plus(sentStatuses(2), {"Sending data 3", "Error - Incomplete restore"}));
-    CHECK(r.view.dots == dotPairs(3));
+    // The whole set is read through before the first command, so the failing read is found
+    // then, and nothing reaches the controller.
+    CHECK(Bytes(r.line.sent()) == Bytes(""));
+    CHECK(r.view.statuses == Lines{"BackUp Files not found - please check directory"});
+    CHECK(r.view.dots.empty());
 }
 
-TEST_CASE("Full restore: a new folder applies from the next section") {
+// The run sends the set of the folder in use when it started, all of it: a folder chosen
+// during the run is the next run's.
+TEST_CASE("Full restore: a folder chosen during the run applies to the next run") {
     RestoreRun r;
     TempDir other;
     const fs::path second = other.path();
@@ -299,11 +328,14 @@ TEST_CASE("Full restore: a new folder applies from the next section") {
     };
 
     CHECK(r.run() == Outcome::Success);
+    CHECK(Bytes(r.line.sent()) == Bytes(uploads(9)));
 
-    std::string expected = uploads(2);
-    for (int n = 3; n <= 9; ++n)
+    const std::size_t first = r.line.sent().size();
+    CHECK(r.run() == Outcome::Success);
+    std::string expected;
+    for (int n = 1; n <= 9; ++n)
         expected += upload(n, "other");
-    CHECK(Bytes(r.line.sent()) == Bytes(expected));
+    CHECK(Bytes(r.line.sent().substr(first)) == Bytes(expected));
 }
 
 TEST_CASE("Full restore: stopped by the user") {
@@ -314,6 +346,7 @@ TEST_CASE("Full restore: stopped by the user") {
         std::string sent;
         Lines statuses;
         int lastSection;
+        std::string final;
     };
     const std::vector<Row> rows = {
         // Section 1 takes 1 + 1 + 16 + 1 sends; section 2 then the command, start and "lin".
@@ -322,14 +355,17 @@ TEST_CASE("Full restore: stopped by the user") {
          24,
          uploads(1) + "#2W\r\r<\rlin",
          {"Sending data 1", "Sent data 1", "Sending data 2"},
-         2},
+         2,
+         "Transfer stopped by user - section 2 is incomplete in the Korvane - switch it off and "
+         "on before the next transfer"},
         // Section 1 pauses before its two CR bytes, then closes with the third wait.
         {"during the closing wait",
          ScriptedLine::Op::Delay,
          3,
          uploads(1),
          {"Sending data 1", "Sent data 1"},
-         1},
+         1,
+         "Transfer stopped by user"},
     };
 
     for (const Row& row : rows) {
@@ -340,20 +376,73 @@ TEST_CASE("Full restore: stopped by the user") {
             CHECK(r.run(line) == Outcome::Cancelled);
 
             CHECK(Bytes(r.line.sent()) == Bytes(row.sent));
-            CHECK(r.view.statuses == plus(row.statuses, {"Transfer stopped by user"}));
+            CHECK(r.view.statuses == plus(row.statuses, {row.final}));
             CHECK(r.view.dots == dotPairs(row.lastSection));
             CHECK_FILE_CLOSED(r.file(row.lastSection));
         }
     }
 }
 
-TEST_CASE("Full restore: with no port open it ends as with a silent controller") {
+// A real port that was never opened, as when none was found at start.
+TEST_CASE("Full restore: with no port open nothing is asked or sent") {
     RestoreRun r;
     SerialLink link;  // never opened
     PortLine line(link);
 
-    CHECK(r.run(line) == Outcome::Failed);
+    CHECK(r.run(line) == Outcome::NotStarted);
 
-    CHECK(r.view.statuses ==
-          Lines{"Sending data 1", "Error - no response", "Error - Incomplete restore"});
+    CHECK(r.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
+    CHECK(r.view.questions.empty());
+    CHECK(r.view.dots.empty());
+}
+
+// The same through the scripted line, which shows that not a byte goes out.
+TEST_CASE("Full restore: a line that reports no port gets nothing") {
+    RestoreRun r;
+    r.line.open = false;
+
+    CHECK(r.run() == Outcome::NotStarted);
+
+    CHECK(r.line.events().empty());
+    CHECK(r.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
+    CHECK(r.view.questions.empty());
+}
+
+// Section files that no backup can have written, and that would confuse the controller, are
+// refused before the first byte goes out, naming the file. Look-alikes are sent as they are.
+TEST_CASE("Full restore: section files that cannot be sent safely") {
+    struct Row {
+        std::string name;
+        std::string content;  // of 5.KVX
+        std::string why;      // empty: the file is sent
+    };
+    const std::vector<Row> rows = {
+        {"a line ]", "a\r\n]\r\nb\r\n", "it holds a line \"]\""},
+        {"a line ?10", "a\r\n?10\r\n", "it holds a line \"?10\""},
+        {"a last line ] without its CR", "a\r\n]", "it holds a line \"]\""},
+        {"the end frame inside", "a\r>\rb\r\n", "it holds the end frame CR > CR"},
+        {"the end frame right after the start frame", ">\r\nb\r\n",
+         "it holds the end frame CR > CR"},
+        {"a last line ending CR >", "a\r\nb\r>", "it holds the end frame CR > CR"},
+        {"look-alikes: ]x, ?100, > between LFs", "]x\r\n?100\r\n\n>\n\r\n", ""},
+    };
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            RestoreRun r;
+            REQUIRE(bytefiles::write(r.file(5), row.content));
+
+            const Outcome outcome = r.run();
+
+            if (row.why.empty()) {
+                CHECK(outcome == Outcome::Success);
+                CHECK(r.line.sent().find("#5W\r\r<\r" + row.content + "\r>\r") !=
+                      std::string::npos);
+                continue;
+            }
+            CHECK(outcome == Outcome::NotStarted);
+            CHECK(Bytes(r.line.sent()) == Bytes(""));
+            CHECK(r.view.statuses == Lines{"Error - " + r.file(5).string() +
+                                           " cannot be restored: " + row.why + " - nothing sent"});
+        }
+    }
 }

@@ -1,10 +1,12 @@
 #include "ByteFiles.h"
 #include "CoreChecks.h"
+#include "PortLine.h"
 #include "RecordingView.h"
 #include "ScriptedLine.h"
 #include "TempDir.h"
 
 #include "MixLog.h"
+#include "SerialLink.h"
 #include "Texts.h"
 
 #include <doctest/doctest.h>
@@ -271,4 +273,31 @@ TEST_CASE("Mix log: stopped by the user") {
     CHECK_FILE_CLOSED(run.file());
     // Nothing is read once the stop is seen, beyond the line already in hand.
     CHECK(run.line.eventsOf(Op::Read).size() == std::size_t(2));
+}
+
+// With no port open the file is not created nor touched (its header would announce a log
+// that never came), the clock is not read and nothing is sent.
+TEST_CASE("Mix log: with no port open no file is touched") {
+    SUBCASE("a real port never opened, no file yet") {
+        Run run;
+        SerialLink link;
+        PortLine line(link);
+        Transfer t{line, run.view, Timing::production()};
+        CHECK(CmdMixLog_Download(t, run.file(), run.header) == Outcome::NotStarted);
+        CHECK(run.view.statuses ==
+              std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
+        CHECK_FALSE(fs::exists(run.file()));
+        CHECK(run.clockReads.empty());
+    }
+    SUBCASE("a line that reports no port, an earlier log there") {
+        Run run;
+        REQUIRE(bytefiles::write(run.file(), "earlier\r\n"));
+        run.line.open = false;
+        CHECK(run.download() == Outcome::NotStarted);
+        CHECK(run.view.statuses ==
+              std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
+        CHECK(run.line.events().empty());
+        CHECK(Bytes(bytefiles::read(run.file())) == Bytes("earlier\r\n"));
+        CHECK(run.clockReads.empty());
+    }
 }

@@ -1,15 +1,19 @@
 #include "ByteFiles.h"
 #include "CoreChecks.h"
+#include "KeptFiles.h"
+#include "PortLine.h"
 #include "RecipeController.h"
 #include "RecipeRun.h"
 #include "ScriptedLine.h"
 
 #include "RecipeBackup.h"
+#include "SerialLink.h"
 #include "Texts.h"
 
 #include <doctest/doctest.h>
 
-#include <cstdint>
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -18,6 +22,7 @@
 namespace fs = std::filesystem;
 using Recipes = std::vector<std::vector<std::string>>;
 using Op = ScriptedLine::Op;
+using keptfiles::Entries;
 
 namespace {
 
@@ -33,6 +38,25 @@ std::vector<std::string> numbered(int count) {
     for (int i = 1; i <= count; ++i)
         values.push_back("v" + std::to_string(i));
     return values;
+}
+
+const std::string kIncompletePrefix = "Recipes incomplete ";
+const std::string kOldFile = std::string("1\told\r\n2\t\xFF\0\r\n", 12);
+
+// What the final status adds: where recipes 1 to `last` were kept (none when last is 0),
+// and what became of Recipes.KVX.
+std::string keptNote(int last, const fs::path& kept, bool previous) {
+    std::string note;
+    if (last == 1)
+        note = "recipe 1 is in " + kept.string() + "; ";
+    else if (last > 1)
+        note = "recipes 1 to " + std::to_string(last) + " are in " + kept.string() + "; ";
+    return note + (previous ? "Recipes.KVX is unchanged" : "no recipe file was written");
+}
+
+// The files where failed runs kept their recipes.
+std::vector<fs::path> incomplete(const RecipeRun& run) {
+    return keptfiles::startingWith(run.dir.path(), kIncompletePrefix);
 }
 
 }  // namespace
@@ -108,7 +132,8 @@ TEST_CASE("Recipe backup: the bytes and waits of each exchange") {
           std::vector<std::string>{"", "Recipe 1", "Recipe 2", "Backup complete"});
     CHECK(run.view.dots == std::vector<bool>{true, false});
     CHECK_FALSE(run.t.state.TransferFailed);
-    CHECK(run.t.state.TransferFile == run.file());
+    // Recipes.KVX and nothing else: no temporary file left.
+    CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", "1\t10\t20\r\n2\r\n"}});
 }
 
 TEST_CASE("Recipe backup: the file's layout") {
@@ -159,19 +184,22 @@ TEST_CASE("Recipe backup: the file's layout") {
             CHECK(int(run.controller.reads.size()) == row.commands);
             CHECK(run.view.lastStatus() == std::string(texts::kBackupComplete));
             CHECK_FILE_CLOSED(run.file());
+            CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", row.file}});
         }
     }
 }
 
 // A refused or unanswered parameter: the dots stop, the text names recipe and parameter,
-// nothing more is asked, and the file holds exactly the recipes before it.
+// nothing more is asked. Recipes.KVX stays as it was (or is not written), and the recipes
+// completed before are kept, exactly their lines, in a file of their own; none when the
+// first recipe failed.
 TEST_CASE("Recipe backup: a refused or unanswered parameter") {
     struct Row {
         std::string name;
         int recipe;
         int parameter;
         std::string reply;
-        std::string file;
+        std::string kept;  // empty: no incomplete file
     };
     const std::string firstTwo = tabbed(1, numbered(9)) + tabbed(2, numbered(9));
     const std::vector<Row> rows = {
@@ -180,40 +208,50 @@ TEST_CASE("Recipe backup: a refused or unanswered parameter") {
         {"?10 without its CR", 3, 7, "?10", firstTwo},
         {"a value without its CR", 3, 7, "42", firstTwo},
         {"?10 at recipe 2 parameter 1", 2, 1, "?10\r", tabbed(1, numbered(9))},
+        {"?10 at recipe 1 parameter 1", 1, 1, "?10\r", ""},
+        {"silence at recipe 1 parameter 4", 1, 4, "", ""},
     };
 
     for (const Row& row : rows) {
-        SUBCASE(row.name.c_str()) {
-            RecipeRun run;
-            run.controller.recipes = Recipes(5, numbered(9));
-            run.controller.failRead = {row.recipe, row.parameter};
-            run.controller.failReply = row.reply;
-            CHECK(run.backup(5) == Outcome::Failed);
+        for (const bool previous : {false, true}) {
+            SUBCASE((row.name + (previous ? ", Recipes.KVX there" : "")).c_str()) {
+                RecipeRun run;
+                if (previous)
+                    REQUIRE(run.writeFile(kOldFile));
+                run.controller.recipes = Recipes(5, numbered(9));
+                run.controller.failRead = {row.recipe, row.parameter};
+                run.controller.failReply = row.reply;
+                CHECK(run.backup(5) == Outcome::Failed);
 
-            const std::string text = "Error - recipe " + std::to_string(row.recipe) +
-                                     " parameter " + std::to_string(row.parameter) +
-                                     " - Backup cancelled";
-            CHECK(run.view.lastStatus() == text);
-            REQUIRE_FALSE(run.view.dots.empty());
-            CHECK(run.view.dots.back() == false);
-            CHECK(run.t.state.TransferFailed);
-            REQUIRE_FALSE(run.controller.reads.empty());
-            CHECK(run.controller.reads.back() == std::make_pair(row.recipe, row.parameter));
-            CHECK(Bytes(bytefiles::read(run.file())) == Bytes(row.file));
-            CHECK_FILE_CLOSED(run.file());
+                REQUIRE_FALSE(run.view.dots.empty());
+                CHECK(run.view.dots.back() == false);
+                CHECK(run.t.state.TransferFailed);
+                REQUIRE_FALSE(run.controller.reads.empty());
+                CHECK(run.controller.reads.back() == std::make_pair(row.recipe, row.parameter));
+
+                const std::string text = "Error - recipe " + std::to_string(row.recipe) +
+                                         " parameter " + std::to_string(row.parameter) +
+                                         " - Backup cancelled";
+                const auto kept = incomplete(run);
+                Entries expected;
+                if (previous)
+                    expected.emplace_back("Recipes.KVX", kOldFile);
+                if (row.kept.empty()) {
+                    CHECK(kept.empty());
+                    CHECK(run.view.lastStatus() == text + " - " + keptNote(0, {}, previous));
+                } else {
+                    REQUIRE(kept.size() == 1);
+                    const std::string name = kept[0].filename().string();
+                    CHECK(keptfiles::isStamped(name, kIncompletePrefix, ".KVX"));
+                    CHECK(run.view.lastStatus() ==
+                          text + " - " + keptNote(row.recipe - 1, kept[0], previous));
+                    expected.emplace_back(name, row.kept);
+                    CHECK_FILE_CLOSED(kept[0]);
+                }
+                CHECK(keptfiles::entries(run.dir.path()) == keptfiles::sorted(expected));
+            }
         }
     }
-}
-
-TEST_CASE("Recipe backup: a failure at the first recipe empties the old file") {
-    RecipeRun run;
-    REQUIRE(bytefiles::write(run.file(), "1\told\r\n"));
-    run.controller.recipes = Recipes(3, numbered(2));
-    run.controller.failRead = {1, 1};
-    CHECK(run.backup(3) == Outcome::Failed);
-    REQUIRE(fs::exists(run.file()));
-    CHECK(fs::file_size(run.file()) == std::uintmax_t(0));
-    CHECK(run.view.lastStatus() == std::string("Error - recipe 1 parameter 1 - Backup cancelled"));
 }
 
 TEST_CASE("Recipe backup: the overwrite question") {
@@ -249,10 +287,10 @@ TEST_CASE("Recipe backup: the overwrite question") {
             }
             if (row.answerOk) {
                 CHECK(outcome == Outcome::Success);
-                CHECK(Bytes(bytefiles::read(run.file())) == Bytes("1\tnew\r\n"));
+                CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", "1\tnew\r\n"}});
             } else {
                 CHECK(outcome == Outcome::Declined);
-                CHECK(Bytes(bytefiles::read(run.file())) == Bytes(old));
+                CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", old}});
                 CHECK(run.line.sent().empty());
                 CHECK(run.view.statuses.empty());
                 CHECK(run.view.dots.empty());
@@ -270,34 +308,56 @@ TEST_CASE("Recipe backup: a folder that cannot take the file") {
     CHECK(run.t.state.TransferFailed);
     CHECK(run.line.sent().empty());
     CHECK(run.view.dots.empty());
+    CHECK(keptfiles::entries(run.dir.path()).empty());
+}
+
+// A Recipes.KVX that can never be replaced (a folder has the name) is refused before the
+// controller hears anything, as when the file could not be created: not found out only once
+// every recipe has been read, which can take an hour for 199 recipes.
+TEST_CASE("Recipe backup: a Recipes.KVX that cannot be replaced is refused at once") {
+    RecipeRun run;
+    REQUIRE(fs::create_directory(run.file()));
+    REQUIRE(bytefiles::write(run.file() / "inside.txt", "x"));
+    run.controller.recipes = Recipes(3, numbered(2));
+    CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
+    CHECK(run.view.lastStatus() == std::string(texts::kInvalidDirectory));
+    CHECK(run.t.state.TransferFailed);
+    CHECK(run.line.events().empty());
+    CHECK(run.view.dots.empty());
+    CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", keptfiles::kFolderMark}});
 }
 
 // A disk that takes no bytes: the first line fails, and the run must not go on asking the
-// controller for recipes it cannot keep, nor end with "Backup complete".
+// controller for recipes it cannot keep, nor end with "Backup complete". The file being
+// received is the one that refuses every write.
 TEST_CASE("Recipe backup: a line that cannot be written" *
           doctest::description("needs /dev/full, a file every write to fails (Linux)") *
           doctest::skip(!corechecks::haveDevFull())) {
     RecipeRun run;
-    fs::create_symlink("/dev/full", run.file());
+    REQUIRE(run.writeFile(kOldFile));
+    fs::create_symlink("/dev/full", run.dir.path() / "~korvane-recipes.tmp");
     run.controller.recipes = Recipes(3, numbered(2));
     CHECK(run.backup(3) == Outcome::Failed);
-    CHECK(run.view.lastStatus() == std::string(texts::kRecipeFileWriteFailed));
+    CHECK(run.view.lastStatus() ==
+          std::string(texts::kRecipeFileWriteFailed) + " - Recipes.KVX is unchanged");
     CHECK(run.t.state.TransferFailed);
     REQUIRE_FALSE(run.controller.reads.empty());
     CHECK(run.controller.reads.back() == std::make_pair(1, 3));
     REQUIRE_FALSE(run.view.dots.empty());
     CHECK(run.view.dots.back() == false);
+    CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", kOldFile}});
 }
 
-// The file is swapped for a folder while recipe 1 is read: its line reaches the first
-// opening, the reopening for appending fails, and the run stops there.
+// The file being received is swapped for a folder while recipe 1 is read: its line reaches
+// the first opening, the reopening for appending fails, and the run stops there.
 TEST_CASE("Recipe backup: a file that cannot be reopened" *
           doctest::description("removes the file while the run holds it open, which Windows "
                                "refuses") *
           doctest::skip(corechecks::kOnWindows)) {
     RecipeRun run;
+    REQUIRE(run.writeFile(kOldFile));
     run.controller.recipes = Recipes(3, numbered(2));
-    const fs::path file = run.file();
+    const fs::path file = run.dir.path() / "~korvane-recipes.tmp";
     run.line.controller = [&run, file](const std::string& l) {
         if (l == "#R 1 3") {
             fs::remove(file);
@@ -306,26 +366,124 @@ TEST_CASE("Recipe backup: a file that cannot be reopened" *
         return run.controller(l);
     };
     CHECK(run.backup(3) == Outcome::Failed);
-    CHECK(run.view.lastStatus() == std::string(texts::kRecipeFileWriteFailed));
+    CHECK(run.view.lastStatus() ==
+          std::string(texts::kRecipeFileWriteFailed) + " - Recipes.KVX is unchanged");
     CHECK(run.t.state.TransferFailed);
     REQUIRE_FALSE(run.controller.reads.empty());
     CHECK(run.controller.reads.back() == std::make_pair(1, 3));
+    CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kOldFile));
+    CHECK(incomplete(run).empty());
 }
 
 TEST_CASE("Recipe backup: stopped by the user") {
-    RecipeRun run;
-    run.controller.recipes = Recipes(5, numbered(3));
-    run.line.controller = [&run](const std::string& l) {
-        if (l == "#R 2 2")
-            run.line.stop = true;
-        return run.controller(l);
+    struct Row {
+        std::string name;
+        std::string stopAt;  // the read command after which the stop comes
+        std::string kept;    // empty: no incomplete file
     };
-    CHECK(run.backup(5) == Outcome::Cancelled);
-    CHECK(run.view.lastStatus() == std::string(texts::kStopped));
-    REQUIRE_FALSE(run.controller.reads.empty());
-    CHECK(run.controller.reads.back() == std::make_pair(2, 2));
-    CHECK(Bytes(bytefiles::read(run.file())) == Bytes(tabbed(1, numbered(3))));
-    REQUIRE_FALSE(run.view.dots.empty());
-    CHECK(run.view.dots.back() == false);
-    CHECK_FILE_CLOSED(run.file());
+    const std::vector<Row> rows = {
+        {"in recipe 2", "#R 2 2", tabbed(1, numbered(3))},
+        {"in recipe 4", "#R 4 1",
+         tabbed(1, numbered(3)) + tabbed(2, numbered(3)) + tabbed(3, numbered(3))},
+        {"in recipe 1", "#R 1 2", ""},
+    };
+
+    for (const Row& row : rows) {
+        for (const bool previous : {false, true}) {
+            SUBCASE((row.name + (previous ? ", Recipes.KVX there" : "")).c_str()) {
+                RecipeRun run;
+                if (previous)
+                    REQUIRE(run.writeFile(kOldFile));
+                run.controller.recipes = Recipes(5, numbered(3));
+                run.line.controller = [&run, &row](const std::string& l) {
+                    if (l == row.stopAt)
+                        run.line.stop = true;
+                    return run.controller(l);
+                };
+                CHECK(run.backup(5) == Outcome::Cancelled);
+
+                REQUIRE_FALSE(run.controller.reads.empty());
+                const auto [r, p] = run.controller.reads.back();
+                CHECK("#R " + std::to_string(r) + " " + std::to_string(p) == row.stopAt);
+                REQUIRE_FALSE(run.view.dots.empty());
+                CHECK(run.view.dots.back() == false);
+
+                const auto kept = incomplete(run);
+                Entries expected;
+                if (previous)
+                    expected.emplace_back("Recipes.KVX", kOldFile);
+                if (row.kept.empty()) {
+                    CHECK(kept.empty());
+                    CHECK(run.view.lastStatus() ==
+                          "Transfer stopped by user - " + keptNote(0, {}, previous));
+                } else {
+                    REQUIRE(kept.size() == 1);
+                    CHECK(run.view.lastStatus() ==
+                          "Transfer stopped by user - " + keptNote(r - 1, kept[0], previous));
+                    expected.emplace_back(kept[0].filename().string(), row.kept);
+                    CHECK_FILE_CLOSED(kept[0]);
+                }
+                CHECK(keptfiles::entries(run.dir.path()) == keptfiles::sorted(expected));
+            }
+        }
+    }
+}
+
+// What a failed run keeps never overwrites what an earlier one kept, even within the same
+// second. Every name the runs could pick in the next few seconds is taken beforehand.
+TEST_CASE("Recipe backup: what two failed runs keep never shares a file") {
+    RecipeRun run;
+    const std::time_t now = std::time(nullptr);
+    std::vector<fs::path> taken;
+    for (int s = -1; s <= 5; ++s) {
+        taken.push_back(run.dir.path() / (kIncompletePrefix + keptfiles::stamp(now + s) + ".KVX"));
+        REQUIRE(bytefiles::write(taken.back(), "earlier\r\n"));
+    }
+    run.controller.recipes = Recipes(5, numbered(2));
+    run.controller.failRead = {3, 1};
+    CHECK(run.backup(5) == Outcome::Failed);
+    run.controller.failRead = {2, 2};
+    CHECK(run.backup(5) == Outcome::Failed);
+
+    std::vector<std::string> added;
+    for (const fs::path& file : incomplete(run)) {
+        if (std::find(taken.begin(), taken.end(), file) != taken.end()) {
+            CHECK(Bytes(bytefiles::read(file)) == Bytes("earlier\r\n"));
+            continue;
+        }
+        const std::string name = file.filename().string();
+        CHECK(keptfiles::isStamped(name, kIncompletePrefix, ".KVX"));
+        CHECK((name.ends_with(" (2).KVX") || name.ends_with(" (3).KVX")));
+        added.push_back(bytefiles::read(file));
+    }
+    std::sort(added.begin(), added.end());
+    CHECK(added == std::vector<std::string>{tabbed(1, numbered(2)),
+                                            tabbed(1, numbered(2)) + tabbed(2, numbered(2))});
+}
+
+// With no port open nothing is asked, created or sent, whatever the folder holds.
+TEST_CASE("Recipe backup: with no port open nothing is created or sent") {
+    SUBCASE("a real port never opened") {
+        RecipeRun run;
+        REQUIRE(run.writeFile(kOldFile));
+        SerialLink link;
+        PortLine line(link);
+        Transfer t{line, run.view, Timing::production()};
+        CHECK(CmdOK_RecipeBackup(t, 3) == Outcome::NotStarted);
+        CHECK(run.view.statuses ==
+              std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
+        CHECK(run.view.questions.empty());
+        CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", kOldFile}});
+    }
+    SUBCASE("a line that reports no port") {
+        RecipeRun run;
+        run.line.open = false;
+        run.controller.recipes = Recipes(3, numbered(2));
+        CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
+        CHECK(run.view.statuses ==
+              std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
+        CHECK(run.line.events().empty());
+        CHECK(run.view.dots.empty());
+        CHECK(keptfiles::entries(run.dir.path()).empty());
+    }
 }

@@ -1,11 +1,13 @@
 #include "ByteFiles.h"
 #include "CoreChecks.h"
+#include "PortLine.h"
 #include "RecipeController.h"
 #include "RecipeRun.h"
 #include "ScriptedLine.h"
 
 #include "RecipeBackup.h"
 #include "RecipeRestore.h"
+#include "SerialLink.h"
 #include "Texts.h"
 
 #include <doctest/doctest.h>
@@ -26,6 +28,17 @@ std::string valuesLine(int recipe, int count) {
     for (int i = 1; i <= count; ++i)
         line += "\t" + std::to_string(i);
     return line + "\r\n";
+}
+
+Lines plus(Lines items, const Lines& more) {
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+}
+
+// The line with LF alone as its end instead of CR LF.
+std::string lfEnded(std::string line) {
+    line.replace(line.size() - 2, 2, "\n");
+    return line;
 }
 
 }  // namespace
@@ -64,10 +77,18 @@ TEST_CASE("Recipe restore: how the file is read") {
          "12\t\t5\r\n",
          {"#R 12 1 ", "#R 12 2 5"},
          {"Recipe 12", "Finished", "Successful restore"}},
-        {"LF ignored inside a value",
+        {"a lone LF ends a line",
          "1\t4\n2\r\n",
-         {"#R 1 1 42"},
-         {"Recipe 1", "Finished", "Successful restore"}},
+         {"#R 1 1 4"},
+         {"Recipe 1", "Recipe 2", "Finished", "Successful restore"}},
+        {"LF then CR: an empty line between",
+         "1\t4\n\r2\t5\r\n",
+         {"#R 1 1 4", "#R 2 1 5"},
+         {"Recipe 1", "Recipe ", "Recipe 2", "Finished", "Successful restore"}},
+        {"CR LF LF: an empty line after",
+         "1\t4\r\n\n2\t5\r\n",
+         {"#R 1 1 4", "#R 2 1 5"},
+         {"Recipe 1", "Recipe ", "Recipe 2", "Finished", "Successful restore"}},
         {"CR alone ends a line",
          "1\t2\r3\t4\r",
          {"#R 1 1 2", "#R 3 1 4"},
@@ -83,6 +104,10 @@ TEST_CASE("Recipe restore: how the file is read") {
          valuesLine(4, 50),
          fiftyCommands,
          {"Recipe 4", "Finished", "Successful restore"}},
+        {"exactly 50 values on an LF-ended line, then another",
+         lfEnded(valuesLine(4, 50)) + "5\t1\n",
+         plus(fiftyCommands, {"#R 5 1 1"}),
+         {"Recipe 4", "Recipe 5", "Finished", "Successful restore"}},
     };
 
     for (const Row& row : rows) {
@@ -95,6 +120,44 @@ TEST_CASE("Recipe restore: how the file is read") {
             CHECK_FALSE(run.t.state.TransferFailed);
             CHECK((run.view.dots.empty() || !run.view.dots.back()));
             CHECK_FILE_CLOSED(run.file());
+        }
+    }
+}
+
+// A file saved on Linux (LF alone) or by an editor that mixes line ends sends what its
+// CR LF twin sends, command for command.
+TEST_CASE("Recipe restore: line ends of other systems") {
+    const std::string twin = "1\t10\tabc\r\n2\t7\r\n3\t\t5\r\n";
+    struct Row {
+        std::string name;
+        std::string file;
+        bool sameStatuses;  // false: the last line has no line end, so goes after "Finished"
+    };
+    const std::vector<Row> rows = {
+        {"LF only", "1\t10\tabc\n2\t7\n3\t\t5\n", true},
+        {"CR only", "1\t10\tabc\r2\t7\r3\t\t5\r", true},
+        {"mixed", "1\t10\tabc\n2\t7\r\n3\t\t5\r", true},
+        {"LF only, none after the last line", "1\t10\tabc\n2\t7\n3\t\t5", false},
+    };
+
+    RecipeRun reference;
+    REQUIRE(reference.writeFile(twin));
+    REQUIRE(CmdRestore_Recipes(reference.t) == Outcome::Success);
+    REQUIRE(reference.controller.writes ==
+            Lines{"#R 1 1 10", "#R 1 2 abc", "#R 2 1 7", "#R 3 1 ", "#R 3 2 5"});
+
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            RecipeRun run;
+            REQUIRE(run.writeFile(row.file));
+            CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
+            CHECK(Bytes(run.line.sent()) == Bytes(reference.line.sent()));
+            CHECK(run.controller.writes == reference.controller.writes);
+            if (row.sameStatuses)
+                CHECK(run.view.statuses == reference.view.statuses);
+            else
+                CHECK(run.view.statuses ==
+                      Lines{"Recipe 1", "Recipe 2", "Finished", "Successful restore"});
         }
     }
 }
@@ -236,6 +299,7 @@ TEST_CASE("Recipe restore: the recipe file not found") {
                 run.view.folder /= "gone";
             CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
             CHECK(run.view.statuses == Lines{"Backup File not found - please check directory"});
+            CHECK(run.view.questions.empty());
             CHECK(run.t.state.TransferFailed);
             CHECK(run.line.sent().empty());
             CHECK(run.view.dots.empty());
@@ -243,43 +307,39 @@ TEST_CASE("Recipe restore: the recipe file not found") {
     }
 }
 
-// A line with more values than a recipe holds is refused whole: none of its values goes
-// out (a cut line would restore a different recipe than the one saved), and the run ends.
+// A line with more values than a recipe holds is refused, and with it the whole file: the
+// file is read through before anything goes out, so not even the lines before it are sent
+// (a cut line would restore a different recipe than the one saved).
 TEST_CASE("Recipe restore: a line of more than fifty values") {
     struct Row {
         std::string name;
         std::string file;
-        Lines statuses;
+        std::string status;
     };
     const std::string first = "1\t5\r\n";
     std::string fiftyAndTab = valuesLine(2, 50);
     fiftyAndTab.insert(fiftyAndTab.size() - 2, "\t");
     std::string last = valuesLine(2, 60);
     last.resize(last.size() - 2);
+    const std::string tooMany = "Error - recipe 2 has more than 50 values";
     const std::vector<Row> rows = {
-        {"51 values",
-         first + valuesLine(2, 51) + "3\t1\r\n",
-         {"Recipe 1", "Recipe 2", "Error - recipe 2 has more than 50 values",
-          "Error - Incomplete restore"}},
-        {"50 values and a TAB before the CR",
-         first + fiftyAndTab,
-         {"Recipe 1", "Recipe 2", "Error - recipe 2 has more than 50 values",
-          "Error - Incomplete restore"}},
-        {"60 values on a last line without CR",
-         first + last,
-         {"Recipe 1", "Finished", "Error - recipe 2 has more than 50 values",
-          "Error - Incomplete restore"}},
+        {"51 values", first + valuesLine(2, 51) + "3\t1\r\n", tooMany},
+        {"50 values and a TAB before the CR", first + fiftyAndTab, tooMany},
+        {"60 values on a last line without CR", first + last, tooMany},
+        {"51 values on an LF-ended line", first + lfEnded(valuesLine(2, 51)), tooMany},
     };
 
     for (const Row& row : rows) {
         SUBCASE(row.name.c_str()) {
             RecipeRun run;
             REQUIRE(run.writeFile(row.file));
-            CHECK(CmdRestore_Recipes(run.t) == Outcome::Failed);
-            CHECK(run.controller.writes == Lines{"#R 1 1 5"});
-            CHECK(run.view.statuses == row.statuses);
-            REQUIRE_FALSE(run.view.dots.empty());
-            CHECK(run.view.dots.back() == false);
+            CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+            CHECK(run.line.events().empty());
+            CHECK(run.controller.writes.empty());
+            CHECK(run.view.statuses == Lines{row.status});
+            CHECK(run.view.questions.empty());
+            CHECK(run.view.dots.empty());
+            CHECK(run.t.state.TransferFailed);
             CHECK_FILE_CLOSED(run.file());
         }
     }
@@ -293,10 +353,63 @@ TEST_CASE(
     doctest::skip(!corechecks::haveProcSelfMem())) {
     RecipeRun run;
     fs::create_symlink("/proc/self/mem", run.file());
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::Failed);
-    CHECK(run.view.statuses ==
-          Lines{"Error - cannot read recipe file", "Error - Incomplete restore"});
+    CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+    CHECK(run.view.statuses == Lines{"Error - cannot read recipe file"});
+    CHECK(run.view.questions.empty());
     CHECK(run.line.sent().empty());
+}
+
+// Asked once the file has passed its check and before anything is sent; Cancel leaves the
+// controller and the status line as they were.
+TEST_CASE("Recipe restore: the question before the recipes are overwritten") {
+    for (const bool ok : {true, false}) {
+        CAPTURE(ok);
+        RecipeRun run;
+        REQUIRE(run.writeFile("1\t5\t6\r\n2\t7\r\n"));
+        run.view.answerOk = ok;
+        std::size_t sentBeforeQuestion = 99;
+        run.view.onQuestion = [&] { sentBeforeQuestion = run.line.events().size(); };
+
+        CHECK(CmdRestore_Recipes(run.t) == (ok ? Outcome::Success : Outcome::Declined));
+
+        CHECK(run.view.questions ==
+              Lines{"Restore will overwrite the Korvane's recipes with " + run.file().string() +
+                    ". Press OK to restore or Cancel to keep the Korvane as it is."});
+        CHECK(run.view.restoreSources == std::vector<fs::path>{run.file()});
+        CHECK(sentBeforeQuestion == 0);
+        CHECK_FILE_CLOSED(run.file());
+        if (ok) {
+            CHECK(run.controller.writes == Lines{"#R 1 1 5", "#R 1 2 6", "#R 2 1 7"});
+        } else {
+            CHECK(run.line.events().empty());
+            CHECK(run.view.statuses.empty());
+            CHECK(run.view.dots.empty());
+        }
+    }
+}
+
+// With no port open nothing is asked or sent, however good the file.
+TEST_CASE("Recipe restore: with no port open nothing is asked or sent") {
+    SUBCASE("a real port never opened") {
+        RecipeRun run;
+        REQUIRE(run.writeFile("1\t5\r\n"));
+        SerialLink link;
+        PortLine line(link);
+        Transfer t{line, run.view, Timing::production()};
+        CHECK(CmdRestore_Recipes(t) == Outcome::NotStarted);
+        CHECK(run.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
+        CHECK(run.view.questions.empty());
+    }
+    SUBCASE("a line that reports no port") {
+        RecipeRun run;
+        REQUIRE(run.writeFile("1\t5\r\n"));
+        run.line.open = false;
+        CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+        CHECK(run.line.events().empty());
+        CHECK(run.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
+        CHECK(run.view.questions.empty());
+        CHECK(run.view.dots.empty());
+    }
 }
 
 TEST_CASE("Recipe restore: stopped by the user") {
