@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -33,16 +34,16 @@ std::tm localNow() {
     return t;
 }
 
+}  // namespace
+
+#ifndef _WIN32
+
 bool isDigits(const std::string& text) {
     for (const char c : text)
         if (!std::isdigit(static_cast<unsigned char>(c)))
             return false;
     return !text.empty();
 }
-
-}  // namespace
-
-#ifndef _WIN32
 
 // The user's forms, as setlocale(LC_ALL, "") makes them: the locales come from the build
 // folder (LOCPATH), made there by localedef, so the test does not depend on what the machine
@@ -123,8 +124,25 @@ TEST_CASE("The mix log's date and time in the user's forms") {
     CHECK(date.find("24") != std::string::npos);
     CHECK(time.find("05") != std::string::npos);
     CHECK(time.find("09") != std::string::npos);
-    CHECK(!systemDateText().empty());
-    CHECK(!systemTimeText().empty());
+}
+
+TEST_CASE("The system clock's date and time are now, in the user's forms") {
+    // Windows: today's day of the month and year, and the minute, in whatever short date and
+    // long time forms the user has (a long time form always writes the minute as two digits).
+    const std::tm before = localNow();
+    const std::string date = systemDateText();
+    const std::string time = systemTimeText();
+    const std::tm after = localNow();
+    CAPTURE(date);
+    CAPTURE(time);
+    const auto shows = [&](const std::tm& t) {
+        char year[3], minute[3];
+        std::snprintf(year, sizeof year, "%02d", (t.tm_year + 1900) % 100);
+        std::snprintf(minute, sizeof minute, "%02d", t.tm_min);
+        return date.find(std::to_string(t.tm_mday)) != std::string::npos &&
+               date.find(year) != std::string::npos && time.find(minute) != std::string::npos;
+    };
+    CHECK((shows(before) || shows(after)));
 }
 
 #endif
