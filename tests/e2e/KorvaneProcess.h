@@ -45,6 +45,16 @@ inline QByteArray asLfText(QByteArray text) {
     return korvaneIsWindowsProgram() ? text.replace("\r\n", "\n") : text;
 }
 
+// A file or folder as the program names it in what it prints. A Windows program under Wine
+// sees the Linux file system as drive Z: (a Wine prefix's own mapping), with backslashes.
+inline QByteArray programPath(const QString& path) {
+    if (!korvaneIsWindowsProgram())
+        return path.toLocal8Bit();
+    QString windows = path;
+    windows.replace(u'/', u'\\');
+    return "Z:" + windows.toLocal8Bit();
+}
+
 inline void startKorvane(QProcess& process, const QStringList& args, const QProcessEnvironment& env,
                          const QString& workDir) {
     process.setProcessEnvironment(env);

@@ -139,7 +139,7 @@ void TestE2eFull::restoreIntoFreshController() {
 
     QVERIFY(r.finished);
     // The first line names what goes into the controller; nothing is asked.
-    QCOMPARE(r.lines(), QByteArrayList{"Restoring from " + m_backup.toLocal8Bit()}
+    QCOMPARE(r.lines(), QByteArrayList{"Restoring from " + programPath(m_backup)}
                             << sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
     QCOMPARE(r.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
@@ -184,7 +184,7 @@ void TestE2eFull::silentController() {
     for (int n = 1; n <= 9; ++n)
         QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "x\r\n"));
     if (statuses.front().contains("%1"))
-        statuses.front().replace("%1", folder.path().toLocal8Bit());
+        statuses.front().replace("%1", programPath(folder.path()));
     SimProcess sim;
     const SimPort port(1);
     QVERIFY2(port.start(sim, {"--fast", "--silent"}), sim.standardError().constData());
@@ -213,13 +213,14 @@ void TestE2eFull::failedBackupKeepsPreviousSet() {
         QVERIFY(writeWholeFile(sectionFile(state, n), n == 4 ? QByteArray("first\r\n?10\r\nlast\r\n")
                                                              : sectionBytes(n)));
     SimProcess sim;
-    QVERIFY2(sim.start({"--fast", "--state", state}), sim.standardError().constData());
+    const SimPort port(1);
+    QVERIFY2(port.start(sim, {"--fast", "--state", state}), sim.standardError().constData());
     QTemporaryDir folder;
     for (int n = 1; n <= 9; ++n)
         QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "good " + QByteArray::number(n) + "\r\n"));
 
     const KorvaneResult r =
-        runKorvane({"--device", sim.device(), "--dir", folder.path(), "backup", "--yes"});
+        runKorvane(port.args(sim) + QStringList{"--dir", folder.path(), "backup", "--yes"});
 
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 1);
@@ -246,7 +247,7 @@ void TestE2eFull::failedBackupKeepsPreviousSet() {
     for (int n = 1; n <= 3; ++n)
         expected << "Receiving data " + QByteArray::number(n) << "Received data " + QByteArray::number(n);
     expected << "Receiving data 4" << "Error - check Korvane is in correct mode"
-             << "the sections received are in " + keptDir.path().toLocal8Bit() +
+             << "the sections received are in " + programPath(keptDir.path()) +
                     "; the previous backup is unchanged"
              << "Incomplete backup";
     QCOMPARE(r.lines(), expected);
@@ -259,7 +260,8 @@ void TestE2eFull::restoreWithMissingSectionSendsNothing() {
             QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "x\r\n"));
     const QByteArray before = received();
 
-    const KorvaneResult r = runKorvane({"--device", m_simA.device(), "--dir", folder.path(), "restore"});
+    const KorvaneResult r =
+        runKorvane(m_portA.args(m_simA) + QStringList{"--dir", folder.path(), "restore"});
 
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 2);

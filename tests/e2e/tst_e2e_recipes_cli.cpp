@@ -213,7 +213,7 @@ void TestE2eRecipesCli::restoreIntoSecondController() {
     QVERIFY2(r.finished, r.err.constData());
     // The first line names the file that goes into the controller; nothing is asked.
     QCOMPARE(r.lines(), QByteArrayList{"Restoring from " +
-                                       QDir(m_backup).filePath("Recipes.KVX").toLocal8Bit()}
+                                       programPath(QDir(m_backup).filePath("Recipes.KVX"))}
                             << recipeStatuses() << "Finished"
                             << "Successful restore");
     QCOMPARE(r.exitCode, 0);
