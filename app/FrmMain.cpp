@@ -357,14 +357,18 @@ void FrmMain::portsChosen(const PortReport& report) {
     setExchangeRunning(false);
     if (report.noPortFound) {
         // A user who may not open the serial devices finds none; the status says why.
-        if (report.deniedPort)
-            LblStatus->setText(
-                portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied));
+        if (report.deniedPort) {
+            m_portFailureShown =
+                portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied);
+            LblStatus->setText(m_portFailureShown);
+        }
         inform(apptexts::kNoComPort);
     } else {
         MnuCom[m_ports.ComPort - 1]->setChecked(true);
-        if (!report.opened)
-            LblStatus->setText(portOpenFailed(m_ports.ComPort, report.openFailure));
+        if (!report.opened) {
+            m_portFailureShown = portOpenFailed(m_ports.ComPort, report.openFailure);
+            LblStatus->setText(m_portFailureShown);
+        }
     }
     emit startUpDone();
 }
@@ -372,8 +376,13 @@ void FrmMain::portsChosen(const PortReport& report) {
 void FrmMain::comChosen(int port, bool opened, PortOpenFailure failure) {
     setExchangeRunning(false);
     qCDebug(lcApp) << "port" << port << (opened ? "opened" : "could not be opened");
-    if (!opened)
-        LblStatus->setText(portOpenFailed(port, failure));
+    if (!opened) {
+        m_portFailureShown = portOpenFailed(port, failure);
+        LblStatus->setText(m_portFailureShown);
+    } else if (!m_portFailureShown.isEmpty() && LblStatus->text() == m_portFailureShown) {
+        // Why the last choice failed no longer holds.
+        LblStatus->clear();
+    }
 }
 
 void FrmMain::portLost(int port) {

@@ -137,6 +137,7 @@ private:
 
     PortState m_ports;
     std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at
+    QString m_portFailureShown;         // the last "could not be opened" put on the status line
     int m_maxRecipe = -99;
     bool m_linkStarted = false;
     QSize m_centredFrame;
