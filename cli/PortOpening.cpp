@@ -19,9 +19,9 @@ DeviceChoice chooseDevice(const CliOptions& options) {
         const auto config = defaultConfigPath();
         const auto stored = readWholeNumber(ReadIniValue(kSettingsSection, kPortKey, config));
         if (!stored || *stored < 1 || *stored > kPortCount) {
-            return {{}, 0,
-                    "no port stored in " + pathText(config) +
-                        "; give --port N or --device PATH"};
+            return {{},
+                    0,
+                    "no port stored in " + pathText(config) + "; give --port N or --device PATH"};
         }
         port = static_cast<int>(*stored);
     }

@@ -15,8 +15,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <stdlib.h>
 #include <grp.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,8 +131,7 @@ int runWithoutRights(const std::vector<std::string>& devices, Body body) {
     if (child < 0)
         return -1;
     if (child == 0) {
-        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                     ::setuid(65534) != 0))
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(255);
         ::_exit(body());
     }
@@ -203,8 +202,8 @@ TEST_CASE("With no port this user may open, start-up names the first one refused
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     const auto config = dir.path() / "config.ini";
     // Port 1 has no device at all, ports 3 and 4 are the two the user may not open.
-    const std::string ports = ":" + (dir.path() / "missing").string() + ":" + a.device() + ":" +
-                              b.device();
+    const std::string ports =
+        ":" + (dir.path() / "missing").string() + ":" + a.device() + ":" + b.device();
     ::setenv("KORVANE_PORTS", ports.c_str(), 1);
     const int status = runWithoutRights({a.device(), b.device()}, [&] {
         SerialLink com1;
