@@ -198,6 +198,11 @@ private slots:
     void menuFollowsDevicesWithoutRenumbering() {
         // Port 4's device is not there at start-up; port 5's goes away later.
         WindowBench bench({3, 5});
+        // Port 5 through a name of the test's own: a freed pseudo-terminal's number may be
+        // taken by another program's at once, so only a removed name goes away for sure.
+        const QString five = bench.dir.filePath(QStringLiteral("port-5"));
+        QVERIFY(QFile::link(bench.peers[5]->device(), five));
+        bench.setPortDevice(5, five);
         bench.options.jobs.fullBackup = [](Transfer& t) {
             t.line.sendCommand("on four");
             t.line.WaitDrained();
@@ -212,6 +217,7 @@ private slots:
 
         PtyPeer later;
         QVERIFY(QFile::link(later.device(), bench.dir.filePath(QStringLiteral("no-port-4"))));
+        QVERIFY(QFile::remove(five));
         bench.peers[5]->hangUp();
         // Nothing changes until the menu is opened...
         QCOMPARE(enabledPorts(bench), (QList<int>{3, 5}));
