@@ -71,9 +71,7 @@ inline constexpr char kHelpNotFound[] = "Help File could not be found";
 inline constexpr char kHelpCaption[] = "Korvane Utility - Help";
 
 // The port and the end of the program, where the window has to say something of its own.
-inline QString comOpenFailed(int port) {
-    return QStringLiteral("Com %1 could not be opened").arg(port);
-}
+// (A port that does not open is told in the words korvane uses too: link/PortTexts.h.)
 inline QString comLost(int port) {
     return QStringLiteral("Com %1 connection lost - check the cable, then choose the port again")
         .arg(port);

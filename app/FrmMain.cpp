@@ -14,6 +14,7 @@
 #include "HelpFile.h"
 #include "LinkThread.h"
 #include "PanelFrame.h"
+#include "PortTexts.h"
 #include "RecipeBackup.h"
 #include "Settings.h"
 #include "TabControl.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -35,6 +37,10 @@ constexpr int kPaintFallbackMs = 250;
 
 QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
+}
+
+QString portOpenFailed(int port, PortOpenFailure failure) {
+    return QString::fromStdString(portOpenFailedText(comName(port), failure));
 }
 
 }  // namespace
@@ -111,7 +117,9 @@ void FrmMain::connectLink() {
     LinkWorker* worker = &m_link->worker();
     connect(worker, &LinkWorker::portsChosen, this, &FrmMain::portsChosen);
     connect(worker, &LinkWorker::comChosen, this,
-            [this](int port, bool opened, const QString&) { comChosen(port, opened); });
+            [this](int port, bool opened, PortOpenFailure failure, const QString&) {
+                comChosen(port, opened, failure);
+            });
     connect(worker, &LinkWorker::portLost, this,
             [this](int port, const QString&) { portLost(port); });
     connect(worker, &LinkWorker::statusChanged, LblStatus, &QLabel::setText);
@@ -304,6 +312,30 @@ void FrmMain::MnuCom_Click(int index) {
         [index, path = m_configPath](LinkWorker& worker) { worker.chooseCom(index, path); });
 }
 
+void FrmMain::MnuComPort_AboutToShow() {
+    // A device plugged in since takes the next free number; one that went away keeps its
+    // number and shows disabled; no other number moves.
+    m_portSlots = refreshPortSlots();
+    showComItems();
+}
+
+void FrmMain::showComItems() {
+    const bool idle = !m_exchangeRunning;
+    for (int i = 0; i < MnuCom.size(); ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const PortSlot slot = index < m_portSlots.size() ? m_portSlots[index] : PortSlot{};
+        QString caption = apptexts::comItem(i + 1);
+        // Beside the number, where numbers are not the system's own names for its ports.
+        if (const std::string detail = portDetail(slot); !detail.empty())
+            caption += QStringLiteral("  ") + QString::fromLocal8Bit(detail);
+        MnuCom[i]->setText(caption);
+        // Where devices come and go, any device that is there may be chosen (one plugged in
+        // after start-up was never probed); elsewhere only the ports that opened at start-up.
+        const bool usable = portsComeAndGo() ? slot.present : m_ports.PortFound[index + 1];
+        MnuCom[i]->setEnabled(idle && usable);
+    }
+}
+
 void FrmMain::MnuHelp_Click() {
     const auto file = findHelpFile(m_options.helpFiles);
     if (!file) {
@@ -324,18 +356,33 @@ void FrmMain::portsChosen(const PortReport& report) {
                    << "opened:" << report.opened;
     setExchangeRunning(false);
     if (report.noPortFound) {
+        // A user who may not open the serial devices finds none; the status says why.
+        if (report.deniedPort) {
+            m_portFailureShown =
+                portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied);
+            LblStatus->setText(m_portFailureShown);
+        }
         inform(apptexts::kNoComPort);
     } else {
         MnuCom[m_ports.ComPort - 1]->setChecked(true);
+        if (!report.opened) {
+            m_portFailureShown = portOpenFailed(m_ports.ComPort, report.openFailure);
+            LblStatus->setText(m_portFailureShown);
+        }
     }
     emit startUpDone();
 }
 
-void FrmMain::comChosen(int port, bool opened) {
+void FrmMain::comChosen(int port, bool opened, PortOpenFailure failure) {
     setExchangeRunning(false);
     qCDebug(lcApp) << "port" << port << (opened ? "opened" : "could not be opened");
-    if (!opened)
-        LblStatus->setText(apptexts::comOpenFailed(port));
+    if (!opened) {
+        m_portFailureShown = portOpenFailed(port, failure);
+        LblStatus->setText(m_portFailureShown);
+    } else if (!m_portFailureShown.isEmpty() && LblStatus->text() == m_portFailureShown) {
+        // Why the last choice failed no longer holds.
+        LblStatus->clear();
+    }
 }
 
 void FrmMain::portLost(int port) {
@@ -385,8 +432,7 @@ void FrmMain::setExchangeRunning(bool running) {
     CmdRestore->setEnabled(idle);
     CmdOK->setEnabled(idle);
     CmdMixLog->setEnabled(idle);
-    for (int i = 0; i < MnuCom.size(); ++i)
-        MnuCom[i]->setEnabled(idle && m_ports.PortFound[static_cast<std::size_t>(i) + 1]);
+    showComItems();
 }
 
 void FrmMain::inform(const char* message) {

@@ -3,6 +3,7 @@
 #include "AppOptions.h"
 #include "FrmHelp.h"
 #include "LinkWorker.h"
+#include "Ports.h"
 #include "SharedFolder.h"
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class DirList;
 class DriveList;
@@ -22,6 +24,7 @@ class PanelFrame;
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -83,10 +86,14 @@ private:
     void CmdMixLog_Click();
     void MnuCom_Click(int index);
     void MnuHelp_Click();
+    // The Com Port menu as it opens: the devices looked at again, newcomers numbered.
+    void MnuComPort_AboutToShow();
+    // Captions and enabled state of the Com Port items from m_portSlots and the port state.
+    void showComItems();
 
     // What the link thread reports.
     void portsChosen(const PortReport& report);
-    void comChosen(int port, bool opened);
+    void comChosen(int port, bool opened, PortOpenFailure failure);
     void portLost(int port);
     void jobFinished(Outcome outcome);
 
@@ -122,12 +129,15 @@ private:
     QLabel* LblMixLogFile = nullptr;
     QPushButton* CmdMixLog = nullptr;
     QTimer* Timer1 = nullptr;
+    QMenu* MnuComPort = nullptr;
     QList<QAction*> MnuCom;
     QAction* MnuHelp = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 
     PortState m_ports;
+    std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at
+    QString m_portFailureShown;         // the last "could not be opened" put on the status line
     int m_maxRecipe = -99;
     bool m_linkStarted = false;
     QSize m_centredFrame;

@@ -132,14 +132,10 @@ void FrmMain::buildWidgets() {
 }
 
 void FrmMain::buildMenus() {
-    QMenu* comPort = menuBar()->addMenu(text(apptexts::kComPortMenu));
-    comPort->setObjectName(QStringLiteral("MnuComPort"));
+    MnuComPort = menuBar()->addMenu(text(apptexts::kComPortMenu));
+    MnuComPort->setObjectName(QStringLiteral("MnuComPort"));
     for (int port = 1; port <= kPortCount; ++port) {
-        QString caption = apptexts::comItem(port);
-        // Beside the number, where numbers are not the system's own names for its ports.
-        if (const std::string hint = portDeviceHint(port); !hint.empty())
-            caption += QLatin1Char('\t') + QString::fromLocal8Bit(hint);
-        QAction* item = comPort->addAction(caption);
+        QAction* item = MnuComPort->addAction(apptexts::comItem(port));
         item->setObjectName(QStringLiteral("MnuCom%1").arg(port - 1));
         item->setCheckable(true);
         item->setChecked(false);
@@ -147,6 +143,10 @@ void FrmMain::buildMenus() {
         connect(item, &QAction::triggered, this, [this, port] { MnuCom_Click(port - 1); });
         MnuCom << item;
     }
+    // The devices are looked at once here, at start-up, and then each time the menu opens.
+    m_portSlots = refreshPortSlots();
+    showComItems();
+    connect(MnuComPort, &QMenu::aboutToShow, this, &FrmMain::MnuComPort_AboutToShow);
     MnuHelp = menuBar()->addAction(text(apptexts::kHelpMenu));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
     connect(MnuHelp, &QAction::triggered, this, &FrmMain::MnuHelp_Click);

@@ -38,13 +38,15 @@ void LinkWorker::setComPort(const std::filesystem::path& configPath) {
     if (m_setup.beforeProbe)
         m_setup.beforeProbe();
     const SetComPortResult result = SetComPort(com1, m_state, configPath);
-    emit portsChosen(PortReport{m_state, result.noPortFound, result.opened});
+    emit portsChosen(PortReport{m_state, result.noPortFound, result.deniedPort, result.opened,
+                                result.openFailure});
 }
 
 void LinkWorker::chooseCom(int index, const std::filesystem::path& configPath) {
     std::string error;
-    const bool opened = MnuCom_Click(link(), m_state, index, configPath, &error);
-    emit comChosen(m_state.ComPort, opened, QString::fromLocal8Bit(error));
+    PortOpenFailure failure = PortOpenFailure::None;
+    const bool opened = MnuCom_Click(link(), m_state, index, configPath, &error, &failure);
+    emit comChosen(m_state.ComPort, opened, failure, QString::fromLocal8Bit(error));
 }
 
 void LinkWorker::runJob(const Job& job) {

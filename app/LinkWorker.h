@@ -21,9 +21,12 @@ class SerialLink;
 struct PortReport {
     PortState state;
     bool noPortFound = false;
+    int deniedPort = 0;  // with no port found: the lowest this user may not open
     bool opened = false;
+    PortOpenFailure openFailure = PortOpenFailure::None;
 };
 Q_DECLARE_METATYPE(PortReport)
+Q_DECLARE_METATYPE(PortOpenFailure)
 Q_DECLARE_METATYPE(Outcome)
 
 // The link thread's worker: owns the serial port (created on this thread, on first use) and
@@ -62,7 +65,8 @@ public:
 
 signals:
     void portsChosen(const PortReport& report);
-    void comChosen(int port, bool opened, const QString& error);
+    // `failure` says why the port did not open, `error` in the system's words.
+    void comChosen(int port, bool opened, PortOpenFailure failure, const QString& error);
     void portLost(int port, const QString& why);
     void statusChanged(const QString& text);
     void dotsChanged(bool running);

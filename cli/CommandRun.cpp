@@ -73,8 +73,9 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     }
     SerialLink link;
     std::string error;
-    if (!openDevice(link, choice.device, &error)) {
-        complain("cannot open " + choice.device + ": " + error);
+    PortOpenFailure failure = PortOpenFailure::None;
+    if (!openDevice(link, choice.device, &error, &failure)) {
+        complain(openFailureMessage(choice, failure, error));
         return kExitUsage;
     }
     link.setPortLostHandler([](const std::string& why) { complain("port lost: " + why); });

@@ -3,13 +3,14 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "PortChoice.h"
+#include "PortTexts.h"
 #include "Ports.h"
 #include "ProgramArguments.h"
 #include "Settings.h"
 
 DeviceChoice chooseDevice(const CliOptions& options) {
     if (!options.device.empty())
-        return {options.device, {}};
+        return {options.device, 0, {}};
 
     int port = 0;
     if (options.port) {
@@ -19,21 +20,29 @@ DeviceChoice chooseDevice(const CliOptions& options) {
         const auto stored = readWholeNumber(ReadIniValue(kSettingsSection, kPortKey, config));
         if (!stored || *stored < 1 || *stored > kPortCount) {
             return {{},
-                    "no port stored in " + pathText(config) +
-                        "; give --port N or --device PATH"};
+                    0,
+                    "no port stored in " + pathText(config) + "; give --port N or --device PATH"};
         }
         port = static_cast<int>(*stored);
     }
 
     const std::string device = portDevice(port);
     if (device.empty())
-        return {{}, "port " + std::to_string(port) + " has no device"};
-    return {device, {}};
+        return {{}, port, "port " + std::to_string(port) + " has no device"};
+    return {device, port, {}};
 }
 
-bool openDevice(SerialLink& link, const std::string& device, std::string* error) {
-    if (!link.open(device, error))
+bool openDevice(SerialLink& link, const std::string& device, std::string* error,
+                PortOpenFailure* failure) {
+    if (!link.open(device, error, failure))
         return false;
     link.ClearBuffers();
     return true;
+}
+
+std::string openFailureMessage(const DeviceChoice& choice, PortOpenFailure failure,
+                               const std::string& systemError) {
+    if (failure == PortOpenFailure::InUse || failure == PortOpenFailure::PermissionDenied)
+        return portOpenFailedText(choice.port ? comName(choice.port) : choice.device, failure);
+    return "cannot open " + choice.device + ": " + systemError;
 }

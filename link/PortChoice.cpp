@@ -12,14 +12,15 @@ void FindComPorts(SerialLink& com1, PortState& state) {
     const std::vector<std::string> devices = portDevices();
     for (std::size_t i = 1; i <= kPortCount; ++i) {
         if (com1.isOpen()) com1.close();
-        state.PortFound[i] = com1.open(devices.at(i - 1));
+        state.PortFound[i] = com1.open(devices.at(i - 1), nullptr, &state.refusals[i]);
         if (state.PortFound[i]) ++state.PortCount;
     }
 }
 
-bool OpenComPort(SerialLink& com1, const PortState& state, std::string* error) {
+bool OpenComPort(SerialLink& com1, const PortState& state, std::string* error,
+                 PortOpenFailure* failure) {
     if (com1.isOpen()) com1.close();
-    if (!com1.open(portDevice(state.ComPort), error)) return false;
+    if (!com1.open(portDevice(state.ComPort), error, failure)) return false;
     com1.clearTransmit();
     com1.ClearBuffers();
     return true;
@@ -39,6 +40,10 @@ SetComPortResult SetComPort(SerialLink& com1, PortState& state,
     FindComPorts(com1, state);
     if (state.PortCount == 0) {
         result.noPortFound = true;
+        for (int i = 1; i <= kPortCount && !result.deniedPort; ++i) {
+            if (state.refusals[static_cast<std::size_t>(i)] == PortOpenFailure::PermissionDenied)
+                result.deniedPort = i;
+        }
         return result;
     }
     if (!state.PortFound[static_cast<std::size_t>(state.ComPort)]) {
@@ -50,13 +55,14 @@ SetComPortResult SetComPort(SerialLink& com1, PortState& state,
             }
         }
     }
-    result.opened = OpenComPort(com1, state, &result.openError);
+    result.opened = OpenComPort(com1, state, &result.openError, &result.openFailure);
     return result;
 }
 
 bool MnuCom_Click(SerialLink& com1, PortState& state, int index,
-                  const std::filesystem::path& configPath, std::string* error) {
+                  const std::filesystem::path& configPath, std::string* error,
+                  PortOpenFailure* failure) {
     state.ComPort = index + 1;
     WriteIniValue(kSettingsSection, kPortKey, std::to_string(state.ComPort), configPath);
-    return OpenComPort(com1, state, error);
+    return OpenComPort(com1, state, error, failure);
 }

@@ -58,16 +58,19 @@ std::string systemMessage(int error) {
 
 // Opens the device for this link alone and in raw mode: no echo, no line editing, no
 // translation of CR or LF, reads that wait for at least one byte (which Asio's non-blocking
-// reads rely on), modem lines ignored. Returns the descriptor, or -1 with `error` filled;
-// `before` receives the device's settings as they were, for close() to put back.
-int openExclusive(const std::string& device, termios& before, std::string& error) {
+// reads rely on), modem lines ignored. Returns the descriptor, or -1 with `error` filled and
+// `code` set to the errno value that says why; `before` receives the device's settings as
+// they were, for close() to put back.
+int openExclusive(const std::string& device, termios& before, std::string& error, int& code) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = systemMessage(errno);
+        code = errno;
+        error = systemMessage(code);
         return -1;
     }
-    auto fail = [&](int code, bool exclusive) {
-        error = systemMessage(code);
+    auto fail = [&](int why, bool exclusive) {
+        code = why;
+        error = systemMessage(why);
         if (exclusive)
             ::ioctl(fd, TIOCNXCL);
         ::close(fd);
@@ -95,6 +98,47 @@ int openExclusive(const std::string& device, termios& before, std::string& error
 #endif
 
 }  // namespace
+
+PortOpenFailure openFailureOf(int systemError) {
+#ifdef _WIN32
+    switch (static_cast<DWORD>(systemError)) {
+        case ERROR_SUCCESS:
+            return PortOpenFailure::None;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_BAD_UNIT:
+        case ERROR_DEV_NOT_EXIST:
+            return PortOpenFailure::NoDevice;
+        // Windows opens a COM port for one program at a time and turns the others away with
+        // "access denied"; there are no per-user rights on serial ports to lack.
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY:
+            return PortOpenFailure::InUse;
+        default:
+            return PortOpenFailure::Other;
+    }
+#else
+    switch (systemError) {
+        case 0:
+            return PortOpenFailure::None;
+        case ENOENT:
+        case ENOTDIR:
+        case ENXIO:
+        case ENODEV:
+            return PortOpenFailure::NoDevice;
+        case EACCES:
+        case EPERM:
+            return PortOpenFailure::PermissionDenied;
+        // A device held with TIOCEXCL refuses every later open with EBUSY, and a held flock
+        // is reported as EBUSY by openExclusive().
+        case EBUSY:
+            return PortOpenFailure::InUse;
+        default:
+            return PortOpenFailure::Other;
+    }
+#endif
+}
 
 // The Asio side of an open port, made afresh by every open() and dropped by close(): the
 // io_context that only this link runs, the port, the deadline timer, and the state of the one
@@ -197,16 +241,20 @@ SerialLink::~SerialLink() {
     close();
 }
 
-bool SerialLink::open(const std::string& device, std::string* error) {
+bool SerialLink::open(const std::string& device, std::string* error, PortOpenFailure* failure) {
     close();
-    auto fail = [&](const std::string& why) {
+    if (failure)
+        *failure = PortOpenFailure::None;
+    auto fail = [&](const std::string& why, PortOpenFailure kind) {
         if (error)
             *error = why;
+        if (failure)
+            *failure = kind;
         linklog::debug("cannot open " + device + ": " + why);
         return false;
     };
     if (device.empty())
-        return fail("no device");
+        return fail("no device", PortOpenFailure::NoDevice);
 
     auto port = std::make_unique<Port>();
     asio::error_code ec;
@@ -215,17 +263,18 @@ bool SerialLink::open(const std::string& device, std::string* error) {
     // then returns what has come), which works on Windows and under Wine alike.
     port->port.open(windowsDeviceName(device), ec);
     if (ec)
-        return fail(ec.message());
+        return fail(ec.message(), openFailureOf(ec.value()));
 #else
     std::string why;
-    const int fd = openExclusive(device, port->before, why);
+    int code = 0;
+    const int fd = openExclusive(device, port->before, why, code);
     if (fd < 0)
-        return fail(why);
+        return fail(why, openFailureOf(code));
     port->port.assign(fd, ec);
     if (ec) {
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
-        return fail(ec.message());
+        return fail(ec.message(), PortOpenFailure::Other);
     }
 #endif
     using Serial = asio::serial_port;
@@ -245,7 +294,7 @@ bool SerialLink::open(const std::string& device, std::string* error) {
 #endif
         asio::error_code ignored;
         port->port.close(ignored);
-        return fail(ec.message());
+        return fail(ec.message(), PortOpenFailure::Other);
     }
 
 #ifdef _WIN32

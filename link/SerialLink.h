@@ -8,6 +8,19 @@
 #include <string>
 #include <string_view>
 
+// Why a port did not open, as far as the user can do something about it.
+enum class PortOpenFailure {
+    None,              // it opened
+    NoDevice,          // nothing by that name (an adapter unplugged, a number with no device)
+    PermissionDenied,  // the user may not open it (Linux: not in the 'dialout' group)
+    InUse,             // another program (or another window of this one) holds it
+    Other,             // anything else: a device that is no serial port, a driver's error
+};
+
+// The kind of a system error from opening a device: an errno value on POSIX, a Win32 error
+// code on Windows (where a port held by another program answers "access denied").
+PortOpenFailure openFailureOf(int systemError);
+
 // The serial port (Com1) and the line primitives every exchange is built from.
 //
 // Thread: one SerialLink belongs to one thread. It owns its port and the Asio io_context that
@@ -37,13 +50,15 @@ public:
 
     // Opens `device` at 9600 baud, no parity, 8 data bits, 1 stop bit, no handshaking.
     // Stale bytes are not discarded here; OpenComPort empties both buffers itself.
-    // Returns false and fills `error` when the device does not exist or is in use.
+    // Returns false and fills `error` (the system's words) and `failure` (its kind) when the
+    // device does not exist, may not be opened, or is in use.
     // POSIX: `device` is a path; the link takes exclusive use of it (TIOCEXCL and an flock on
     // the open device, no lock file), so a second open of the same device, by this program or
     // another, is refused while it is open. Windows: "COMn" is opened as "\\.\COMn" (so
     // COM10 and above work), and Windows itself refuses a second open.
     // close() puts back the device's settings as open() found them (POSIX).
-    bool open(const std::string& device, std::string* error = nullptr);
+    bool open(const std::string& device, std::string* error = nullptr,
+              PortOpenFailure* failure = nullptr);
     void close();
     bool isOpen() const;
     std::string device() const { return m_device; }

@@ -419,7 +419,7 @@ private slots:
         for (int i = 0; i < 10; ++i) {
             // Each number with the device behind it.
             const QString device = bench.dir.filePath(QStringLiteral("no-port-%1").arg(i + 1));
-            QCOMPARE(items[i]->text(), QStringLiteral("Com %1\t%2").arg(i + 1).arg(device));
+            QCOMPARE(items[i]->text(), QStringLiteral("Com %1  %2").arg(i + 1).arg(device));
             QVERIFY(items[i]->isCheckable());
             QVERIFY(!items[i]->isChecked());
             QVERIFY(!items[i]->isEnabled());

@@ -4,7 +4,9 @@
 #include "WindowBench.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 
 #include <QPushButton>
 
@@ -174,6 +176,69 @@ private slots:
         comItem(bench, 3)->trigger();
         QTRY_VERIFY(!w.exchangeRunning());
         QCOMPARE(checkedPorts(bench), QList<int>{3});
+    }
+
+    void menuChoiceOfAPortInUse() {
+        // Another program takes port 5 after start-up.
+        WindowBench bench({3, 5});
+        FrmMain& w = bench.start();
+        SerialLink other;
+        QVERIFY(other.open(bench.peers[5]->path()));
+        comItem(bench, 5)->trigger();
+        QTRY_VERIFY(!w.exchangeRunning());
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(),
+                 QStringLiteral("Com 5 is in use by another program"));
+        // Once it lets go, the same item opens it.
+        other.close();
+        comItem(bench, 5)->trigger();
+        QTRY_VERIFY(!w.exchangeRunning());
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QString());
+    }
+
+    void menuFollowsDevicesWithoutRenumbering() {
+        // Port 4's device is not there at start-up; port 5's goes away later.
+        WindowBench bench({3, 5});
+        // Port 5 through a name of the test's own: a freed pseudo-terminal's number may be
+        // taken by another program's at once, so only a removed name goes away for sure.
+        const QString five = bench.dir.filePath(QStringLiteral("port-5"));
+        QVERIFY(QFile::link(bench.peers[5]->device(), five));
+        bench.setPortDevice(5, five);
+        bench.options.jobs.fullBackup = [](Transfer& t) {
+            t.line.sendCommand("on four");
+            t.line.WaitDrained();
+            return Outcome::Success;
+        };
+        FrmMain& w = bench.start();
+        auto* menu = bench.find<QMenu>("MnuComPort");
+        QCOMPARE(enabledPorts(bench), (QList<int>{3, 5}));
+        QStringList captions;
+        for (int port = 1; port <= 10; ++port)
+            captions << comItem(bench, port)->text();
+
+        PtyPeer later;
+        QVERIFY(QFile::link(later.device(), bench.dir.filePath(QStringLiteral("no-port-4"))));
+        QVERIFY(QFile::remove(five));
+        bench.peers[5]->hangUp();
+        // Nothing changes until the menu is opened...
+        QCOMPARE(enabledPorts(bench), (QList<int>{3, 5}));
+        emit menu->aboutToShow();
+        // ...and then each number still stands for its device: 4 usable, 5 shown disabled.
+        QCOMPARE(enabledPorts(bench), (QList<int>{3, 4}));
+        for (int port = 1; port <= 10; ++port)
+            QCOMPARE(comItem(bench, port)->text(), captions.at(port - 1));
+        QCOMPARE(checkedPorts(bench), QList<int>{3});
+
+        comItem(bench, 4)->trigger();
+        QTRY_VERIFY(!w.exchangeRunning());
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QString());
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        bench.find<QPushButton>("CmdBackUp")->click();
+        // Opened during a transfer, the menu still shows every item disabled.
+        emit menu->aboutToShow();
+        QVERIFY(enabledPorts(bench).isEmpty());
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(later.readAvailable(), std::string("on four\r"));
+        QCOMPARE(enabledPorts(bench), (QList<int>{3, 4}));
     }
 
     void portLostDuringATransfer() {

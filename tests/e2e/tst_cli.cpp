@@ -3,6 +3,45 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// A serial device held by another program: a pseudo-terminal's device, opened and locked as
+// a program that wants it for itself does.
+class HeldDevice {
+public:
+    HeldDevice() {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        if (const char* name = ::ptsname(m_master))
+            m_device = QString::fromLocal8Bit(name);
+        m_held = ::open(qPrintable(m_device), O_RDWR | O_NOCTTY);
+        if (m_held >= 0 && ::flock(m_held, LOCK_EX | LOCK_NB) != 0)
+            m_device.clear();
+    }
+    ~HeldDevice() {
+        if (m_held >= 0)
+            ::close(m_held);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    HeldDevice(const HeldDevice&) = delete;
+    HeldDevice& operator=(const HeldDevice&) = delete;
+    QString device() const { return m_held >= 0 ? m_device : QString(); }
+
+private:
+    int m_master = -1;
+    int m_held = -1;
+    QString m_device;
+};
+
+}  // namespace
+
 // The korvane program's contract without a controller: usage, help, ports that do not open.
 // How statuses reach standard output is tested on TerminalView itself (tests/cli).
 class TestCli : public QObject {
@@ -15,6 +54,8 @@ private slots:
     void version();
     void portCannotBeOpened_data();
     void portCannotBeOpened();
+    void portHeldByAnotherProgram_data();
+    void portHeldByAnotherProgram();
 };
 
 void TestCli::usageErrors_data() {
@@ -118,6 +159,32 @@ void TestCli::portCannotBeOpened() {
     QVERIFY2(r.err.contains(message), r.err.constData());
     QCOMPARE(r.out, QByteArray());
     // Nothing is created before the port is open.
+    QVERIFY(QDir(cwd.path()).isEmpty());
+}
+
+void TestCli::portHeldByAnotherProgram_data() {
+    QTest::addColumn<bool>("byNumber");
+    QTest::newRow("--port") << true;
+    QTest::newRow("--device") << false;
+}
+
+// The window's words: the port by its number, or the device given by its path.
+void TestCli::portHeldByAnotherProgram() {
+    QFETCH(bool, byNumber);
+    HeldDevice held;
+    QVERIFY(!held.device().isEmpty());
+    QTemporaryDir cwd;
+
+    const QStringList args = byNumber ? QStringList{"--port", "2", "restore"}
+                                      : QStringList{"--device", held.device(), "restore"};
+    const KorvaneResult r = runKorvane(
+        args, environmentWith("KORVANE_PORTS", "/nonexistent/a:" + held.device()), cwd.path());
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    const QByteArray name = byNumber ? QByteArray("Com 2") : held.device().toLocal8Bit();
+    QCOMPARE(r.err, "korvane: " + name + " is in use by another program\n");
+    QCOMPARE(r.out, QByteArray());
     QVERIFY(QDir(cwd.path()).isEmpty());
 }
 

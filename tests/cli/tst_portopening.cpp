@@ -1,0 +1,58 @@
+#include "PortOpening.h"
+
+#include <doctest/doctest.h>
+
+#include <cstdlib>
+#include <string>
+
+TEST_CASE("korvane says why the chosen device did not open, in the window's words") {
+    struct Case {
+        const char* name;
+        DeviceChoice choice;
+        PortOpenFailure failure;
+        const char* expected;
+    };
+    const DeviceChoice port2{"/dev/ttyUSB1", 2, {}};
+    const DeviceChoice byPath{"/dev/ttyUSB1", 0, {}};
+    const Case cases[] = {
+        {"port in use", port2, PortOpenFailure::InUse, "Com 2 is in use by another program"},
+        {"device in use", byPath, PortOpenFailure::InUse,
+         "/dev/ttyUSB1 is in use by another program"},
+#ifdef __linux__
+        {"port without permission", port2, PortOpenFailure::PermissionDenied,
+         "Com 2 could not be opened - permission denied (add your user to the 'dialout' group, "
+         "then log in again)"},
+        {"device without permission", byPath, PortOpenFailure::PermissionDenied,
+         "/dev/ttyUSB1 could not be opened - permission denied (add your user to the 'dialout' "
+         "group, then log in again)"},
+#endif
+        // Nothing the user can act on beyond the device and the system's reason.
+        {"missing device", port2, PortOpenFailure::NoDevice,
+         "cannot open /dev/ttyUSB1: No such file or directory"},
+        {"other failure", byPath, PortOpenFailure::Other,
+         "cannot open /dev/ttyUSB1: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        CHECK(openFailureMessage(c.choice, c.failure, "No such file or directory") == c.expected);
+    }
+}
+
+#ifndef _WIN32
+TEST_CASE("The chosen device remembers the number it was chosen by") {
+    ::setenv("KORVANE_PORTS", "/dev/a:/dev/b", 1);
+    CliOptions byNumber;
+    byNumber.port = 2;
+    const DeviceChoice numbered = chooseDevice(byNumber);
+    CHECK(numbered.device == "/dev/b");
+    CHECK(numbered.port == 2);
+    CHECK(numbered.error.empty());
+
+    CliOptions byPath;
+    byPath.device = "/dev/b";
+    const DeviceChoice given = chooseDevice(byPath);
+    CHECK(given.device == "/dev/b");
+    CHECK(given.port == 0);
+    ::unsetenv("KORVANE_PORTS");
+}
+#endif
