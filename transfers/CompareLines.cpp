@@ -36,19 +36,34 @@ std::string shownLine(std::string_view bytes, std::size_t focus, std::size_t wid
     if (whole.size() <= width)
         return whole;
 
-    // Start a little before the focus, at a byte boundary, so no escape is split.
-    const std::size_t startByte = focus > kContextBefore ? focus - kContextBefore : 0;
-    std::string shown = startByte > 0 ? std::string(kCut) : std::string();
+    // Start a little before the focus, at a byte boundary, so no escape is split; near the
+    // end of the line start earlier, so the width is used.
     const std::size_t room = width - kCut.size();
+    std::size_t startByte = std::min(focus > kContextBefore ? focus - kContextBefore : 0,
+                                     bytes.size());
+    std::size_t tail = 0;
+    for (std::size_t i = startByte; i < bytes.size(); ++i)
+        tail += escapedByte(static_cast<unsigned char>(bytes[i])).size();
+    while (startByte > 0) {
+        const std::size_t before = escapedByte(static_cast<unsigned char>(bytes[startByte - 1])).size();
+        if (tail + before > room)
+            break;
+        tail += before;
+        --startByte;
+    }
+    std::string shown = startByte > 0 ? std::string(kCut) : std::string();
+    if (tail <= room) {
+        for (std::size_t i = startByte; i < bytes.size(); ++i)
+            shown += escapedByte(static_cast<unsigned char>(bytes[i]));
+        return shown;
+    }
     for (std::size_t i = startByte; i < bytes.size(); ++i) {
         const std::string next = escapedByte(static_cast<unsigned char>(bytes[i]));
-        if (shown.size() + next.size() > room) {
-            shown += kCut;
-            return shown;
-        }
+        if (shown.size() + next.size() > room)
+            break;
         shown += next;
     }
-    return shown;
+    return shown + std::string(kCut);
 }
 
 std::vector<std::string> fileLines(std::string_view bytes) {
