@@ -84,6 +84,11 @@ private:
     void MnuCom_Click(int index);
     void MnuHelp_Click();
 
+    // FrmMainCompare.cpp: "Compare with backup…" and the dialog with its result.
+    void buildToolsMenu();
+    void MnuCompare_Click();
+    void showCompareResult();
+
     // What the link thread reports.
     void portsChosen(const PortReport& report);
     void comChosen(int port, bool opened);
@@ -124,11 +129,15 @@ private:
     QTimer* Timer1 = nullptr;
     QList<QAction*> MnuCom;
     QAction* MnuHelp = nullptr;
+    QAction* MnuCompare = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 
     PortState m_ports;
     int m_maxRecipe = -99;
+    // What the recipe-number panel's OK starts: the backup, or a comparison.
+    enum class RecipePanelFor { Backup, Compare } m_recipePanelFor = RecipePanelFor::Backup;
+    QStringList m_compareResult;  // the result lines of the running comparison
     bool m_linkStarted = false;
     QSize m_centredFrame;
     bool m_exchangeRunning = false;

@@ -147,6 +147,7 @@ void FrmMain::buildMenus() {
         connect(item, &QAction::triggered, this, [this, port] { MnuCom_Click(port - 1); });
         MnuCom << item;
     }
+    buildToolsMenu();
     MnuHelp = menuBar()->addAction(text(apptexts::kHelpMenu));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
     connect(MnuHelp, &QAction::triggered, this, &FrmMain::MnuHelp_Click);
