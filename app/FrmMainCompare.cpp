@@ -40,6 +40,6 @@ void FrmMain::MnuCompare_Click() {
 
 // One line per section or recipe, then the summary the status line shows.
 void FrmMain::showCompareResult() {
-    m_dialogs->inform(this, m_compareResult.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
-                                LblStatus->text());
+    m_dialogs->inform(
+        this, m_compareResult.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + LblStatus->text());
 }

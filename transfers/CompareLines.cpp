@@ -39,13 +39,14 @@ std::string shownLine(std::string_view bytes, std::size_t focus, std::size_t wid
     // Start a little before the focus, at a byte boundary, so no escape is split; near the
     // end of the line start earlier, so the width is used.
     const std::size_t room = width - kCut.size();
-    std::size_t startByte = std::min(focus > kContextBefore ? focus - kContextBefore : 0,
-                                     bytes.size());
+    std::size_t startByte =
+        std::min(focus > kContextBefore ? focus - kContextBefore : 0, bytes.size());
     std::size_t tail = 0;
     for (std::size_t i = startByte; i < bytes.size(); ++i)
         tail += escapedByte(static_cast<unsigned char>(bytes[i])).size();
     while (startByte > 0) {
-        const std::size_t before = escapedByte(static_cast<unsigned char>(bytes[startByte - 1])).size();
+        const std::size_t before =
+            escapedByte(static_cast<unsigned char>(bytes[startByte - 1])).size();
         if (tail + before > room)
             break;
         tail += before;

@@ -33,4 +33,5 @@ enum class RecipeRead { Complete, Refused, Stopped };
 // 1 to 50 into `values` (emptied first), until "?12". "?10" or silence refuses the recipe at
 // the parameter after the values read (the dots are stopped then); the answer that refused it
 // stays in t.state.RxLine and t.state.ReplyOk.
-RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe, std::vector<std::string>& values);
+RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
+                      std::vector<std::string>& values);

@@ -207,7 +207,8 @@ RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
             return content;
         }
         // The end of the file after a last line end leaves nothing: no line is sent for it.
-        const bool nothing = end == LineEnd::EndOfFile && line.valueCount == 0 && line.recipe().empty();
+        const bool nothing =
+            end == LineEnd::EndOfFile && line.valueCount == 0 && line.recipe().empty();
         if (!nothing) {
             RecipeFileLine kept;
             kept.recipe = line.recipe();

@@ -147,8 +147,8 @@ inline std::string compareIdentical(bool afterRestore) {
                         : "Controller and backup identical";
 }
 inline std::string compareDiffer(int count, std::string_view what, bool afterRestore) {
-    const std::string differ = "differ in " + std::to_string(count) + " " + std::string(what) +
-                               (count == 1 ? "" : "s");
+    const std::string differ =
+        "differ in " + std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
     return afterRestore ? "Restore not verified: controller and backup " + differ
                         : "Controller and backup " + differ;
 }

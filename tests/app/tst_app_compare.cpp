@@ -34,7 +34,8 @@ void TestAppCompare::fullModeComparesTheBackupFolder() {
     const QString work = QString::fromStdString(bench.path("work").string());
     for (int n = 1; n <= 9; ++n)
         if (n != 4)
-            WindowBench::writeFile(work + QStringLiteral("/%1.KVX").arg(n), StateFixture::section(n));
+            WindowBench::writeFile(work + QStringLiteral("/%1.KVX").arg(n),
+                                   StateFixture::section(n));
     FrmMain& w = bench.start();
     QCOMPARE(w.portState().ComPort, 1);
     const auto before = QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -51,13 +52,13 @@ void TestAppCompare::fullModeComparesTheBackupFolder() {
     QCOMPARE(bench.find<QLabel>("LblStatus")->text(), summary);
     QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
     const Dialogs::Message& shown = bench.dialogs.shown.front().message;
-    QCOMPARE(shown.text, QStringList({"Section 1: identical", "Section 2: identical",
-                                      "Section 3: identical", "Section 4: no backup file",
-                                      "Section 5: identical", "Section 6: differs at line 1",
-                                      "  backup:     S6", "  controller: S#",
-                                      "Section 7: identical", "Section 8: identical",
-                                      "Section 9: identical", "", summary})
-                             .join(QLatin1Char('\n')));
+    QCOMPARE(shown.text,
+             QStringList({"Section 1: identical", "Section 2: identical", "Section 3: identical",
+                          "Section 4: no backup file", "Section 5: identical",
+                          "Section 6: differs at line 1", "  backup:     S6", "  controller: S#",
+                          "Section 7: identical", "Section 8: identical", "Section 9: identical",
+                          "", summary})
+                 .join(QLatin1Char('\n')));
     QCOMPARE(shown.buttons, QMessageBox::Ok);
     QCOMPARE(shown.icon, QMessageBox::NoIcon);
     QVERIFY(bench.find<QWidget>("CmdBackUp")->isEnabled());
@@ -82,7 +83,8 @@ void TestAppCompare::recipesModeAsksTheHighestRecipe() {
     bench.setPortDevice(1, sim.device());
     bench.options.timing.parameterReply = 50;
     const QString work = QString::fromStdString(bench.path("work").string());
-    WindowBench::writeFile(work + QStringLiteral("/Recipes.KVX"), "1\t10\t20\t30\r\n2\t\t6\r\n3\r\n");
+    WindowBench::writeFile(work + QStringLiteral("/Recipes.KVX"),
+                           "1\t10\t20\t30\r\n2\t\t6\r\n3\r\n");
     FrmMain& w = bench.start();
     QCOMPARE(w.portState().ComPort, 1);
     auto* status = bench.find<QLabel>("LblStatus");
@@ -109,8 +111,7 @@ void TestAppCompare::recipesModeAsksTheHighestRecipe() {
     QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
     QCOMPARE(bench.dialogs.shown.front().message.text,
              QStringList({"Recipe 1: identical", "Recipe 2: differs at parameter 2",
-                          "  backup:     6", "  controller: 5", "Recipe 3: identical", "",
-                          summary})
+                          "  backup:     6", "  controller: 5", "Recipe 3: identical", "", summary})
                  .join(QLatin1Char('\n')));
     // The file is left as it was.
     QCOMPARE(WindowBench::readFile(work + QStringLiteral("/Recipes.KVX")),

@@ -66,8 +66,8 @@ struct Run {
     }
     KorvaneResult finish(int timeoutMs) {
         KorvaneResult r;
-        r.finished = korvane.waitForFinished(timeoutMs) &&
-                     korvane.exitStatus() == QProcess::NormalExit;
+        r.finished =
+            korvane.waitForFinished(timeoutMs) && korvane.exitStatus() == QProcess::NormalExit;
         if (!r.finished) {
             korvane.kill();
             korvane.waitForFinished();
@@ -114,8 +114,9 @@ void TestE2eCompare::fullComparisons() {
     const qint64 silentAfter = sectionReply(1).size() + sectionReply(2).size() + 20;
     Run same, changed, stops, drops;
     const QStringList fast{"--fast", "--state"};
-    QVERIFY2(same.start(fast + QStringList{path("controller")}, {"--dir", path("backup"), "compare"}),
-             same.sim.standardError().constData());
+    QVERIFY2(
+        same.start(fast + QStringList{path("controller")}, {"--dir", path("backup"), "compare"}),
+        same.sim.standardError().constData());
     QVERIFY2(changed.start(fast + QStringList{path("controller"), "--corrupt-section", "6"},
                            {"--dir", path("without4"), "compare"}),
              changed.sim.standardError().constData());
@@ -152,10 +153,11 @@ void TestE2eCompare::fullComparisons() {
 
     const KorvaneResult r3 = stops.finish(120000);
     QVERIFY2(r3.finished, r3.err.constData());
-    expected = sectionLines(1, {identical(1)}) << sectionLines(2, {identical(2)})
-                                               << "Receiving data 3" << "Error - no response"
-                                               << "Section 3: Error - no response"
-                                               << "Compare incomplete - section 3 could not be read";
+    expected = sectionLines(1, {identical(1)})
+               << sectionLines(2, {identical(2)}) << "Receiving data 3"
+               << "Error - no response"
+               << "Section 3: Error - no response"
+               << "Compare incomplete - section 3 could not be read";
     QCOMPARE(r3.lines(), expected);
     QCOMPARE(r3.exitCode, 1);
 
@@ -167,9 +169,9 @@ void TestE2eCompare::fullComparisons() {
     expected << "Successful restore";
     for (int n = 1; n <= 9; ++n) {
         const QByteArray first = n == 6 ? "first line" : "SECTION " + QByteArray::number(n);
-        expected << sectionLines(n, {"Section " + QByteArray::number(n) + ": differs at line 1",
-                                     "  backup:     " + first,
-                                     "  controller: OLD " + QByteArray::number(n)});
+        expected << sectionLines(
+            n, {"Section " + QByteArray::number(n) + ": differs at line 1",
+                "  backup:     " + first, "  controller: OLD " + QByteArray::number(n)});
     }
     QCOMPARE(r4.lines(),
              expected << "Restore not verified: controller and backup differ in 9 sections");
@@ -185,24 +187,24 @@ void TestE2eCompare::recipeComparison() {
     const QString state = path("recipes-controller");
     const QString backup = path("recipes-backup");
     QVERIFY(QDir().mkpath(state) && QDir().mkpath(backup));
-    QVERIFY(writeWholeFile(QDir(state).filePath("recipes.tsv"),
-                           "1\t10\t20\n2\t5\t6\t7\n3\t1\n4\t9\n"));
+    QVERIFY(
+        writeWholeFile(QDir(state).filePath("recipes.tsv"), "1\t10\t20\n2\t5\t6\t7\n3\t1\n4\t9\n"));
     const QByteArray file = "1\t10\t21\r\n2\t5\t6\r\n4\t9\r\n";
     QVERIFY(writeWholeFile(QDir(backup).filePath("Recipes.KVX"), file));
 
     Run run;
-    QVERIFY2(run.start({"--fast", "--state", state}, {"--dir", backup, "compare-recipes", "--max", "4"}),
-             run.sim.standardError().constData());
+    QVERIFY2(
+        run.start({"--fast", "--state", state}, {"--dir", backup, "compare-recipes", "--max", "4"}),
+        run.sim.standardError().constData());
     const KorvaneResult r = run.finish(60000);
 
     QVERIFY2(r.finished, r.err.constData());
-    QCOMPARE(r.lines(), QByteArrayList({"Recipe 1", "Recipe 1: differs at parameter 2",
-                                        "  backup:     21", "  controller: 20", "Recipe 2",
-                                        "Recipe 2: differs at parameter 3",
-                                        "  backup:     (no value: the recipe ends before it)",
-                                        "  controller: 7", "Recipe 3: missing in file",
-                                        "Recipe 4", "Recipe 4: identical",
-                                        "Controller and backup differ in 3 recipes"}));
+    QCOMPARE(r.lines(),
+             QByteArrayList({"Recipe 1", "Recipe 1: differs at parameter 2", "  backup:     21",
+                             "  controller: 20", "Recipe 2", "Recipe 2: differs at parameter 3",
+                             "  backup:     (no value: the recipe ends before it)",
+                             "  controller: 7", "Recipe 3: missing in file", "Recipe 4",
+                             "Recipe 4: identical", "Controller and backup differ in 3 recipes"}));
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(readWholeFile(QDir(backup).filePath("Recipes.KVX")), file);
     QCOMPARE(QDir(backup).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -218,7 +220,8 @@ void TestE2eCompare::nothingToCompareWith() {
         Run run;
         QStringList args{"--dir", empty, QString::fromLatin1(command)};
         if (QByteArray(command) == "compare-recipes")
-            args << "--max" << "3";
+            args << "--max"
+                 << "3";
         QVERIFY(run.start({"--fast", "--state", path("controller"), "--report", report}, args));
         const KorvaneResult r = run.finish(20000);
         QVERIFY2(r.finished, r.err.constData());

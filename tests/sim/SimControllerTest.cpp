@@ -292,8 +292,8 @@ void SimControllerTest::writes_data() {
         << QByteArray("?10\r") << QString() << 0 << QByteArray() << QByteArray("#3R\r")
         << sectionAnswer(3, StateFixture::section(3));
     QTest::newRow("drop-section-writes answers as if taken and keeps old content")
-        << QStringList{"--drop-section-writes"} << sectionWrite(3, "new\r\n")
-        << QByteArray("!\r") << QString() << 0 << QByteArray() << QByteArray("#3R\r")
+        << QStringList{"--drop-section-writes"} << sectionWrite(3, "new\r\n") << QByteArray("!\r")
+        << QString() << 0 << QByteArray() << QByteArray("#3R\r")
         << sectionAnswer(3, StateFixture::section(3));
     QTest::newRow("corrupt-section sends a stored '#' as '*'")
         << QStringList{"--corrupt-section", "4"} << sectionWrite(4, "S#\r\n") + "#4R\r"

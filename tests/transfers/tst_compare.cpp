@@ -35,7 +35,7 @@ const std::string kWrongMode = "Error - check Korvane is in correct mode";
 struct SectionController {
     std::array<std::string, 10> sections;  // [n]: bytes, CR LF lines
     bool dropWrites = false;
-    int silentFrom = 10;  // read-section commands from this section on go unanswered
+    int silentFrom = 10;     // read-section commands from this section on go unanswered
     std::string readAnswer;  // when set, the answer to every read-section command instead
 
     std::string operator()(const std::string& line) {
@@ -108,7 +108,9 @@ struct CompareRun {
     CompareRun& operator=(const CompareRun&) = delete;
 
     fs::path file(int n) const { return sectionrun::sectionPath(dir.path(), n); }
-    void writeFile(int n, const std::string& bytes) const { REQUIRE(bytefiles::write(file(n), bytes)); }
+    void writeFile(int n, const std::string& bytes) const {
+        REQUIRE(bytefiles::write(file(n), bytes));
+    }
     std::set<fs::path> folderContent() const {
         std::set<fs::path> out;
         for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
@@ -140,7 +142,8 @@ Lines plus(Lines a, const Lines& b) {
 
 // ---- Showing a line, splitting a file ---------------------------------------------------------
 
-TEST_CASE("A line is shown with every byte but printable ASCII escaped, cut around the difference") {
+TEST_CASE(
+    "A line is shown with every byte but printable ASCII escaped, cut around the difference") {
     struct Case {
         const char* what;
         std::string bytes;
@@ -154,16 +157,19 @@ TEST_CASE("A line is shown with every byte but printable ASCII escaped, cut arou
         {"printable as it is", "100 Language\tx", 0, "100 Language\\x09x"},
         {"control bytes and NUL", std::string("a\x01\0b", 4), 0, "a\\x01\\x00b"},
         {"a backslash doubled, so an escape is never ambiguous", "C:\\x01", 0, "C:\\\\x01"},
-        {"bytes above 126", "\xB0" "C\x7F", 0, "\\xB0C\\x7F"},
+        {"bytes above 126",
+         "\xB0"
+         "C\x7F",
+         0, "\\xB0C\\x7F"},
         {"a CR inside a line", "a\rb", 0, "a\\x0Db"},
         {"exactly as wide as allowed", std::string(60, 'z'), 0, std::string(60, 'z')},
         {"a long line from its start", hundred, 0, std::string(57, 'a') + "..."},
-        {"a long line around its difference", std::string(20, 'a') + marked + std::string(80, 'a'), 100,
-         "..." + std::string(20, 'a') + "B" + std::string(33, 'a') + "..."},
+        {"a long line around its difference", std::string(20, 'a') + marked + std::string(80, 'a'),
+         100, "..." + std::string(20, 'a') + "B" + std::string(33, 'a') + "..."},
         {"near the end of a long line, as much as fits", marked, 80,
          "..." + std::string(37, 'a') + "B" + std::string(19, 'a')},
-        {"an escape is never cut in two", std::string(30, '\x01'),
-         0, [] {
+        {"an escape is never cut in two", std::string(30, '\x01'), 0,
+         [] {
              std::string s;
              for (int i = 0; i < 14; ++i)
                  s += "\\x01";
@@ -241,22 +247,28 @@ TEST_CASE("Compare: a section that differs is named, with the first line that di
     controlByte[controlByte.find("last")] = '\x01';
     const std::string longLine = std::string(70, 'w') + "x" + std::string(29, 'w');
     const Case cases[] = {
-        {"one byte changed", oneByte,
+        {"one byte changed",
+         oneByte,
          {"Section 6: differs at line 2", "  backup:     106 Setting\\x0942",
           "  controller: 106 Setting\\x0952"}},
-        {"a byte that cannot be seen", controlByte,
+        {"a byte that cannot be seen",
+         controlByte,
          {"Section 6: differs at line 4", "  backup:     last line",
           "  controller: \\x01ast line"}},
-        {"the controller holds a line more", six + "extra\r\n",
-         {"Section 6: differs at line 5",
-          "  backup:     (no line: the section ends before it)", "  controller: extra"}},
-        {"the controller ends early", "SECTION 6\r\n",
+        {"the controller holds a line more",
+         six + "extra\r\n",
+         {"Section 6: differs at line 5", "  backup:     (no line: the section ends before it)",
+          "  controller: extra"}},
+        {"the controller ends early",
+         "SECTION 6\r\n",
          {"Section 6: differs at line 2", "  backup:     106 Setting\\x0942",
           "  controller: (no line: the section ends before it)"}},
-        {"an empty section", "",
+        {"an empty section",
+         "",
          {"Section 6: differs at line 1", "  backup:     SECTION 6",
           "  controller: (no line: the section ends before it)"}},
-        {"a long line, shown where it differs", "SECTION 6\r\n" + longLine + "\r\n",
+        {"a long line, shown where it differs",
+         "SECTION 6\r\n" + longLine + "\r\n",
          {"Section 6: differs at line 2", "  backup:     106 Setting\\x0942",
           "  controller: " + std::string(57, 'w') + "..."}},
     };
@@ -267,7 +279,8 @@ TEST_CASE("Compare: a section that differs is named, with the first line that di
 
         CHECK(CmdCompare_Full(r.t) == Outcome::Failed);
 
-        CHECK(r.view.results == plus(plus(identicalResults(1, 5), c.shown), identicalResults(7, 9)));
+        CHECK(r.view.results ==
+              plus(plus(identicalResults(1, 5), c.shown), identicalResults(7, 9)));
         CHECK(r.view.lastStatus() == "Controller and backup differ in 1 section");
         CHECK(Bytes(r.line.sent()) == readCommands({1, 2, 3, 4, 5, 6, 7, 8, 9}));
     }
@@ -283,8 +296,8 @@ TEST_CASE("Compare: a section that differs is named, with the first line that di
         CHECK(CmdCompare_Full(r.t) == Outcome::Failed);
         CHECK(r.view.results[1] == "Section 2: differs at line 1");
         CHECK(r.view.results[2] == "  backup:     ..." + std::string(57, 'q'));
-        CHECK(r.view.results[3] == "  controller: ..." + std::string(42, 'q') + "R" +
-                                       std::string(14, 'q'));
+        CHECK(r.view.results[3] ==
+              "  controller: ..." + std::string(42, 'q') + "R" + std::string(14, 'q'));
         CHECK(r.view.lastStatus() == "Controller and backup differ in 2 sections");
     }
 }
@@ -295,8 +308,8 @@ TEST_CASE("Compare: a missing section file is a difference, and its section is n
 
     CHECK(CmdCompare_Full(r.t) == Outcome::Failed);
 
-    CHECK(r.view.results ==
-          plus(plus(identicalResults(1, 3), {"Section 4: no backup file"}), identicalResults(5, 9)));
+    CHECK(r.view.results == plus(plus(identicalResults(1, 3), {"Section 4: no backup file"}),
+                                 identicalResults(5, 9)));
     CHECK(r.view.lastStatus() == "Controller and backup differ in 1 section");
     CHECK(Bytes(r.line.sent()) == readCommands({1, 2, 3, 5, 6, 7, 8, 9}));
 }
@@ -350,17 +363,34 @@ TEST_CASE("Compare: a read that fails ends the comparison, never as identical") 
         std::vector<int> sent;
     };
     const Case cases[] = {
-        {"the controller stops answering at section 5", 5, "", 0,
+        {"the controller stops answering at section 5",
+         5,
+         "",
+         0,
          {"Section 4: identical", "Section 5: " + kNoResponse},
-         "Compare incomplete - section 5 could not be read", {1, 2, 3, 4, 5}},
-        {"after a difference", 5, "", 2,
+         "Compare incomplete - section 5 could not be read",
+         {1, 2, 3, 4, 5}},
+        {"after a difference",
+         5,
+         "",
+         2,
          {"Section 4: identical", "Section 5: " + kNoResponse},
-         "Compare incomplete - section 5 could not be read", {1, 2, 3, 4, 5}},
-        {"a controller in the wrong mode", 10, "?10\r", 0, {"Section 1: " + kWrongMode},
-         "Compare incomplete - section 1 could not be read", {1}},
-        {"a controller that never starts its data", 10, std::string(10001, '\r'), 0,
+         "Compare incomplete - section 5 could not be read",
+         {1, 2, 3, 4, 5}},
+        {"a controller in the wrong mode",
+         10,
+         "?10\r",
+         0,
+         {"Section 1: " + kWrongMode},
+         "Compare incomplete - section 1 could not be read",
+         {1}},
+        {"a controller that never starts its data",
+         10,
+         std::string(10001, '\r'),
+         0,
          {"Section 1: Error - the Korvane sent 10000 lines without starting the section"},
-         "Compare incomplete - section 1 could not be read", {1}},
+         "Compare incomplete - section 1 could not be read",
+         {1}},
     };
     for (const Case& c : cases) {
         CAPTURE(c.what);
@@ -419,8 +449,8 @@ TEST_CASE("Restore --verify: a controller that drops section writes is caught") 
 
         CHECK(r.view.lastStatus() == c.final);
         // The restore ran whole before the first section was read back.
-        const auto restored = std::find(r.view.statuses.begin(), r.view.statuses.end(),
-                                        "Successful restore");
+        const auto restored =
+            std::find(r.view.statuses.begin(), r.view.statuses.end(), "Successful restore");
         REQUIRE(restored != r.view.statuses.end());
         CHECK(*std::next(restored) == "Receiving data 1");
         REQUIRE(r.view.results.size() == (c.dropWrites ? 27u : 9u));
@@ -464,7 +494,8 @@ struct RecipeCompareRun {
             int r = 0, p = 0, valueAt = 0;
             if (storeWrites && std::sscanf(l.c_str(), "#R %d %d %n", &r, &p, &valueAt) == 2 &&
                 valueAt > 0 && l[static_cast<std::size_t>(valueAt) - 1] == ' ')
-                controller.recipes[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(p - 1)] =
+                controller
+                    .recipes[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(p - 1)] =
                     l.substr(static_cast<std::size_t>(valueAt));
             return controller(l);
         };
@@ -523,36 +554,71 @@ TEST_CASE("Compare recipes: every way a recipe can differ is named") {
         std::string final;
     };
     const Case cases[] = {
-        {"a value changed", "1\t350\t12\r\n2\t100.5\r\n", {{"350", "13"}, {"100.5"}}, 2,
+        {"a value changed",
+         "1\t350\t12\r\n2\t100.5\r\n",
+         {{"350", "13"}, {"100.5"}},
+         2,
          {"Recipe 1: differs at parameter 2", "  backup:     12", "  controller: 13",
           "Recipe 2: identical"},
          "Controller and backup differ in 1 recipe"},
-        {"the controller's recipe has fewer parameters", "1\t350\t12\r\n", {{"350"}}, 1,
+        {"the controller's recipe has fewer parameters",
+         "1\t350\t12\r\n",
+         {{"350"}},
+         1,
          {"Recipe 1: differs at parameter 2", "  backup:     12",
           "  controller: (no value: the recipe ends before it)"},
          "Controller and backup differ in 1 recipe"},
-        {"the file's recipe has fewer parameters", "1\t350\r\n", {{"350", "12"}}, 1,
+        {"the file's recipe has fewer parameters",
+         "1\t350\r\n",
+         {{"350", "12"}},
+         1,
          {"Recipe 1: differs at parameter 2", "  backup:     (no value: the recipe ends before it)",
           "  controller: 12"},
          "Controller and backup differ in 1 recipe"},
-        {"a recipe missing from the file", "1\t350\r\n3\t5\r\n", {{"350"}, {"9"}, {"5"}}, 3,
+        {"a recipe missing from the file",
+         "1\t350\r\n3\t5\r\n",
+         {{"350"}, {"9"}, {"5"}},
+         3,
          {"Recipe 1: identical", "Recipe 2: missing in file", "Recipe 3: identical"},
          "Controller and backup differ in 1 recipe"},
-        {"lines for recipes not compared", "1\t350\r\n2\t1\r\nx\t4\r\n", {{"350"}, {"1"}}, 1,
+        {"lines for recipes not compared",
+         "1\t350\r\n2\t1\r\nx\t4\r\n",
+         {{"350"}, {"1"}},
+         1,
          {"Recipe 1: identical", "Recipe x: extra in file", "Recipe 2: extra in file"},
          "Controller and backup differ in 2 recipes"},
-        {"a recipe named twice", "1\t350\r\n1\t351\r\n", {{"350"}}, 1,
+        {"a recipe named twice",
+         "1\t350\r\n1\t351\r\n",
+         {{"350"}},
+         1,
          {"Recipe 1: identical", "Recipe 1: extra in file"},
          "Controller and backup differ in 1 recipe"},
-        {"blanks count for nothing, as in a restore", "1\t3 50\t\r\n", {{"35 0", ""}}, 1,
-         {"Recipe 1: identical"}, kIdentical},
-        {"an empty value is a value", "1\t\t7\r\n", {{"", "7"}}, 1, {"Recipe 1: identical"},
+        {"blanks count for nothing, as in a restore",
+         "1\t3 50\t\r\n",
+         {{"35 0", ""}},
+         1,
+         {"Recipe 1: identical"},
          kIdentical},
-        {"bytes that cannot be seen are shown escaped", "1\t\xB0" "C\r\n", {{"\xB0" "F"}}, 1,
+        {"an empty value is a value",
+         "1\t\t7\r\n",
+         {{"", "7"}},
+         1,
+         {"Recipe 1: identical"},
+         kIdentical},
+        {"bytes that cannot be seen are shown escaped",
+         "1\t\xB0"
+         "C\r\n",
+         {{"\xB0"
+           "F"}},
+         1,
          {"Recipe 1: differs at parameter 1", "  backup:     \\xB0C", "  controller: \\xB0F"},
          "Controller and backup differ in 1 recipe"},
-        {"a last line without its line end", "1\t350\r\n2\t8", {{"350"}, {"8"}}, 2,
-         identicalRecipes(1, 2), kIdentical},
+        {"a last line without its line end",
+         "1\t350\r\n2\t8",
+         {{"350"}, {"8"}},
+         2,
+         identicalRecipes(1, 2),
+         kIdentical},
     };
     for (const Case& c : cases) {
         CAPTURE(c.what);
@@ -560,8 +626,8 @@ TEST_CASE("Compare recipes: every way a recipe can differ is named") {
         r.writeFile(c.file);
         r.controller.recipes = c.controller;
 
-        CHECK(CmdCompare_Recipes(r.t, c.max) == (c.final == kIdentical ? Outcome::Success
-                                                                        : Outcome::Failed));
+        CHECK(CmdCompare_Recipes(r.t, c.max) ==
+              (c.final == kIdentical ? Outcome::Success : Outcome::Failed));
         CHECK(r.view.results == c.results);
         CHECK(r.view.lastStatus() == c.final);
     }
@@ -616,7 +682,9 @@ TEST_CASE("Recipes restore --verify: reads back every recipe the file holds") {
     const Case cases[] = {
         {"a controller that stores what it takes", true, Outcome::Success, identicalRecipes(1, 4),
          "Restore verified: controller and backup identical"},
-        {"a controller that answers \"00\" and stores nothing", false, Outcome::Failed,
+        {"a controller that answers \"00\" and stores nothing",
+         false,
+         Outcome::Failed,
          {"Recipe 1: differs at parameter 1", "  backup:     350", "  controller: 0",
           "Recipe 2: differs at parameter 1", "  backup:     100.5", "  controller: 0",
           "Recipe 3: identical", "Recipe 4: differs at parameter 1", "  backup:     7",
