@@ -20,6 +20,12 @@ inline QString comItem(int port) {
     return QStringLiteral("Com %1").arg(port);
 }
 inline constexpr char kHelpMenu[] = "Help";
+inline constexpr char kToolsMenu[] = "Tools";
+inline QString compareItem() {
+    return QStringLiteral("Compare with backup\u2026");
+}
+// Cancel on the recipe-number panel when it was opened to compare.
+inline constexpr char kCompareCancelled[] = "Compare cancelled";
 inline constexpr char kNoComPort[] = "No Com Port found - please check";
 
 // Tab "Backup/Restore"

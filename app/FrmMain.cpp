@@ -129,6 +129,8 @@ void FrmMain::connectLink() {
         else
             Timer1->stop();
     });
+    connect(worker, &LinkWorker::resultLine, this,
+            [this](const QString& line) { m_compareResult << line; });
     connect(worker, &LinkWorker::jobFinished, this, &FrmMain::jobFinished);
 }
 
@@ -225,6 +227,7 @@ void FrmMain::CmdBackUp_Click() {
     CmdRestore->setEnabled(false);
     // The Recipes branch only asks for the highest recipe number.
     if (OptionRecipe->isChecked()) {
+        m_recipePanelFor = RecipePanelFor::Backup;
         m_maxRecipe = -99;
         TextNum->clear();
         FrameRecipeInfo->hide();
@@ -269,6 +272,12 @@ void FrmMain::CmdOK_Click() {
     // The overwrite question and the backup run on the link thread.
     CmdBackUp->setEnabled(false);
     CmdRestore->setEnabled(false);
+    if (m_recipePanelFor == RecipePanelFor::Compare) {
+        runTransfer([compare = m_options.jobs.compareRecipes, max = m_maxRecipe](Transfer& t) {
+            return compare(t, max);
+        });
+        return;
+    }
     runTransfer([backup = m_options.jobs.recipeBackup, max = m_maxRecipe](Transfer& t) {
         return backup(t, max);
     });
@@ -278,6 +287,10 @@ void FrmMain::CmdCancel_Click() {
     FrameRecNum->hide();
     FrameRecipeInfo->show();
     FrameFullInfo->hide();
+    if (m_recipePanelFor == RecipePanelFor::Compare) {
+        LblStatus->setText(text(apptexts::kCompareCancelled));
+        return;
+    }
     LblStatus->setText(fromEightBit(std::string(texts::kRecipeBackupCancelled)));
 }
 
@@ -404,6 +417,11 @@ void FrmMain::jobFinished(Outcome outcome) {
                            apptexts::comLost(m_portLostDuringTransfer) + QLatin1Char(')'));
         m_portLostDuringTransfer = 0;
     }
+    // A comparison's result is shown once the controls are usable again, unless the window is
+    // closing.
+    if (!m_compareResult.isEmpty() && !m_closeRequested && !m_closeQuestionUp)
+        showCompareResult();
+    m_compareResult.clear();
     emit transferEnded(outcome);
     if (m_closeQuestionUp) {
         // The user asked to close while it ran: there is nothing left to ask about, so the
@@ -421,6 +439,7 @@ void FrmMain::jobFinished(Outcome outcome) {
 void FrmMain::runTransfer(LinkWorker::Job job) {
     m_transferRunning = true;
     m_fullRestoreRunning = false;
+    m_compareResult.clear();
     setExchangeRunning(true);
     m_link->post([job = std::move(job)](LinkWorker& worker) { worker.runJob(job); });
 }
@@ -432,6 +451,7 @@ void FrmMain::setExchangeRunning(bool running) {
     CmdRestore->setEnabled(idle);
     CmdOK->setEnabled(idle);
     CmdMixLog->setEnabled(idle);
+    MnuCompare->setEnabled(idle);
     showComItems();
 }
 

@@ -147,6 +147,7 @@ void FrmMain::buildMenus() {
     m_portSlots = refreshPortSlots();
     showComItems();
     connect(MnuComPort, &QMenu::aboutToShow, this, &FrmMain::MnuComPort_AboutToShow);
+    buildToolsMenu();
     MnuHelp = menuBar()->addAction(text(apptexts::kHelpMenu));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
     connect(MnuHelp, &QAction::triggered, this, &FrmMain::MnuHelp_Click);

@@ -99,6 +99,20 @@ const std::vector<Flag>& flags() {
              o.controller.refuseSectionWrites = true;
              return std::string();
          }},
+        {"--drop-section-writes", false,
+         [](SimOptions& o, const std::string&) {
+             o.controller.dropSectionWrites = true;
+             return std::string();
+         }},
+        {"--corrupt-section", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n < 1 || *n > 9) {
+                 return badNumber("--corrupt-section", v);
+             }
+             o.controller.corruptSection = static_cast<int>(*n);
+             return std::string();
+         }},
         {"--refuse-param-writes-from", true,
          [](SimOptions& o, const std::string& v) {
              auto n = parseCount(v);
@@ -169,6 +183,7 @@ std::string simUsage() {
     return "usage: korvane-sim [--state DIR] [--seed N] [--mixlog-bytes N] [--link PATH]\n"
            "                   [--fast] [--trace FILE] [--report FILE]\n"
            "                   [--not-ready] [--silent] [--refuse-section-writes]\n"
+           "                   [--drop-section-writes] [--corrupt-section N]\n"
            "                   [--refuse-param-writes-from K] [--silent-after K] [--no-cr]\n"
            "                   [--help]\n";
 }
@@ -225,6 +240,14 @@ std::string simHelp() {
            "  --refuse-section-writes\n"
            "                   answer ?10 instead of ! to a section write, keeping the\n"
            "                   old content\n"
+           "  --drop-section-writes\n"
+           "                   answer ! to a section write as if it were taken, yet keep\n"
+           "                   the old content (a write a verified restore must catch)\n"
+           "  --corrupt-section N\n"
+           "                   send section N (1..9) with one byte changed: the byte in\n"
+           "                   the middle of the section, or the nearest one that is not\n"
+           "                   CR or LF, becomes # (* if it was #); an empty section gets\n"
+           "                   a line # of its own. The memory itself stays unchanged\n"
            "  --refuse-param-writes-from K\n"
            "                   refuse the K-th parameter write and every later one with\n"
            "                   ?10, storing nothing\n"

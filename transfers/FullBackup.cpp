@@ -21,14 +21,18 @@ BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
 }
 
 // The error stays on the status line for a moment before the run's final text replaces it.
-BackupSectionEnd failWith(Transfer& t, std::string_view status) {
+BackupSectionEnd failWith(Transfer& t, std::string_view status, std::string* failure) {
     t.view.setStatus(std::string(status));
+    if (failure)
+        *failure = status;
     t.line.Delay(t.timing.afterError);
     return endSection(t, BackupSectionEnd::Failed);
 }
 
-// Reply lines up to "]": those before "[" are skipped, those after it are the section.
-BackupSectionEnd receiveLines(Transfer& t, int n, BackupFile& file) {
+// Reply lines up to "]": those before "[" are skipped, those after it are the section, each
+// handed to `store` as it comes.
+BackupSectionEnd receiveLines(Transfer& t, int n, const SectionLineSink& store,
+                              std::string* failure) {
     bool dataStarted = false;
     int skipped = 0;
     t.state.SectionDone = false;
@@ -41,23 +45,23 @@ BackupSectionEnd receiveLines(Transfer& t, int n, BackupFile& file) {
             return endSection(t, BackupSectionEnd::Stopped);
         // Text that came without its CR is a cut line: it is neither judged nor stored.
         if (!t.state.ReplyOk)
-            return failWith(t, texts::kNoResponse);
+            return failWith(t, texts::kNoResponse, failure);
         const std::string& line = t.state.RxLine;
         if (line == commands::kNotReady)
-            return failWith(t, texts::kWrongMode);
+            return failWith(t, texts::kWrongMode, failure);
         if (!dataStarted) {
             dataStarted = line == commands::kDataStart;
             // A controller sends a title or two before its data; a stream of lines that never
             // starts the section (a CR flood, another device) must not hold the run for ever.
             if (!dataStarted && ++skipped > kMaxLinesBeforeData)
-                return failWith(t, texts::kNoSectionStart);
+                return failWith(t, texts::kNoSectionStart, failure);
             continue;
         }
         if (line == commands::kDataEnd) {
             t.view.setStatus(texts::withNumber(texts::kReceivedData, n));
             return endSection(t, BackupSectionEnd::Received);
         }
-        if (!file.writeLine(line))
+        if (!store(line))
             return endSection(t, BackupSectionEnd::Failed);
     }
 }
@@ -93,16 +97,8 @@ Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int sectio
 
 }  // namespace
 
-BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path) {
-    t.state.TransferFile = path;
-
-    // Create or empty the file; nothing is sent when that fails.
-    BackupFile file;
-    if (!file.create(t.state.TransferFile)) {
-        t.view.setStatus(std::string(texts::kInvalidDirectory));
-        return endSection(t, BackupSectionEnd::FileProblem);
-    }
-
+BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
+                             std::string* failure) {
     // The read-section command.
     t.line.ClearBuffers();
     t.line.sendCommand(commands::readSection(n));
@@ -114,10 +110,27 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     t.line.Delay(t.timing.afterSectionRead);
 
     // The reply lines, until "]", "?10" or silence.
-    const BackupSectionEnd end = receiveLines(t, n, file);
+    const BackupSectionEnd end = receiveLines(t, n, store, failure);
 
-    // Every section that got as far as its command ends with the dots off and its file closed.
+    // Every section that got as far as its command ends with the dots off.
     t.view.setDots(false);
+    return end;
+}
+
+BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path) {
+    t.state.TransferFile = path;
+
+    // Create or empty the file; nothing is sent when that fails.
+    BackupFile file;
+    if (!file.create(t.state.TransferFile)) {
+        t.view.setStatus(std::string(texts::kInvalidDirectory));
+        return endSection(t, BackupSectionEnd::FileProblem);
+    }
+
+    const BackupSectionEnd end =
+        ReadSection(t, n, [&file](const std::string& line) { return file.writeLine(line); });
+
+    // Every section that got as far as its command ends with its file closed.
     const bool closed = file.close();
 
     if (end == BackupSectionEnd::Stopped)

@@ -7,6 +7,7 @@
 #include "StopRun.h"
 #include "Texts.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,36 @@ Outcome RecipeRestore(Transfer& t) {
     file.close();
     dots.stop();
     return t.state.TransferFailed ? Outcome::Failed : Outcome::Success;
+}
+
+RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
+    RecipeFileContent content;
+    RecipeReader reader;
+    if (!isOrdinaryFile(path) || !reader.open(path)) {
+        content.error = std::string(texts::kRecipeFileNotFound);
+        return content;
+    }
+    for (;;) {
+        RecipeLine line;
+        const LineEnd end = reader.next(line);
+        if (end == LineEnd::ReadError) {
+            content.error = std::string(texts::kRecipeFileReadFailed);
+            return content;
+        }
+        // The end of the file after a last line end leaves nothing: no line is sent for it.
+        const bool nothing =
+            end == LineEnd::EndOfFile && line.valueCount == 0 && line.recipe().empty();
+        if (!nothing) {
+            RecipeFileLine kept;
+            kept.recipe = line.recipe();
+            kept.valueCount = line.valueCount;
+            const int stored = std::min(line.valueCount, kMaxValues);
+            kept.values.assign(line.fields.begin() + 1, line.fields.begin() + 1 + stored);
+            content.lines.push_back(std::move(kept));
+        }
+        if (end == LineEnd::EndOfFile)
+            return content;
+    }
 }
 
 Outcome CmdRestore_Recipes(Transfer& t) {

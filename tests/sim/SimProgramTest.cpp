@@ -317,6 +317,7 @@ void SimProgramTest::arguments() {
     const QByteArray explained = out.mid(split);
     for (const char* flag : {"--state", "--seed", "--mixlog-bytes", "--link", "--fast", "--trace",
                              "--report", "--not-ready", "--silent", "--refuse-section-writes",
+                             "--drop-section-writes", "--corrupt-section",
                              "--refuse-param-writes-from", "--silent-after", "--no-cr", "--help"}) {
         QVERIFY2(usage.contains(QByteArray(flag) + ' ') || usage.contains(QByteArray(flag) + ']'),
                  flag);
