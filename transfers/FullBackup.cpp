@@ -2,6 +2,7 @@
 
 #include "BackupSet.h"
 #include "Commands.h"
+#include "Exchange.h"
 #include "FileNames.h"
 #include "LineFile.h"
 #include "Texts.h"
@@ -27,39 +28,67 @@ BackupSectionEnd failWith(Transfer& t, std::string_view status) {
     return endSection(t, BackupSectionEnd::Failed);
 }
 
+// How the reply lines of a section ended. A silence is not yet judged: a fast read of the
+// section may still be asked again.
+enum class LinesEnd { Received, Silence, Failed, Stopped };
+
+LinesEnd endLines(Transfer& t, BackupSectionEnd end) {
+    endSection(t, end);
+    return end == BackupSectionEnd::Stopped ? LinesEnd::Stopped : LinesEnd::Failed;
+}
+
 // Reply lines up to "]": those before "[" are skipped, those after it are the section.
-BackupSectionEnd receiveLines(Transfer& t, int n, BackupFile& file) {
+LinesEnd receiveLines(Transfer& t, int n, BackupFile& file, const AnswerWait& wait) {
     bool dataStarted = false;
     int skipped = 0;
     t.state.SectionDone = false;
     for (;;) {
         if (t.line.cancelled())
-            return endSection(t, BackupSectionEnd::Stopped);
-        t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+            return endLines(t, BackupSectionEnd::Stopped);
+        readAnswerLine(t, wait);
         // A stop cuts the read short; that is not the controller's silence.
         if (!t.state.ReplyOk && t.line.cancelled())
-            return endSection(t, BackupSectionEnd::Stopped);
+            return endLines(t, BackupSectionEnd::Stopped);
         // Text that came without its CR is a cut line: it is neither judged nor stored.
         if (!t.state.ReplyOk)
-            return failWith(t, texts::kNoResponse);
+            return LinesEnd::Silence;
         const std::string& line = t.state.RxLine;
-        if (line == commands::kNotReady)
-            return failWith(t, texts::kWrongMode);
+        if (line == commands::kNotReady) {
+            failWith(t, texts::kWrongMode);
+            return LinesEnd::Failed;
+        }
         if (!dataStarted) {
             dataStarted = line == commands::kDataStart;
             // A controller sends a title or two before its data; a stream of lines that never
             // starts the section (a CR flood, another device) must not hold the run for ever.
-            if (!dataStarted && ++skipped > kMaxLinesBeforeData)
-                return failWith(t, texts::kNoSectionStart);
+            if (!dataStarted && ++skipped > kMaxLinesBeforeData) {
+                failWith(t, texts::kNoSectionStart);
+                return LinesEnd::Failed;
+            }
             continue;
         }
         if (line == commands::kDataEnd) {
             t.view.setStatus(texts::withNumber(texts::kReceivedData, n));
-            return endSection(t, BackupSectionEnd::Received);
+            endSection(t, BackupSectionEnd::Received);
+            return LinesEnd::Received;
         }
         if (!file.writeLine(line))
-            return endSection(t, BackupSectionEnd::Failed);
+            return endLines(t, BackupSectionEnd::Failed);
     }
+}
+
+BackupSectionEnd judgeLines(Transfer& t, LinesEnd end) {
+    switch (end) {
+        case LinesEnd::Received:
+            return BackupSectionEnd::Received;
+        case LinesEnd::Stopped:
+            return BackupSectionEnd::Stopped;
+        case LinesEnd::Silence:
+            return failWith(t, texts::kNoResponse);
+        case LinesEnd::Failed:
+            break;
+    }
+    return BackupSectionEnd::Failed;
 }
 
 // What a run that did not finish leaves: the previous set untouched, what came kept aside.
@@ -109,12 +138,26 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
     t.view.setDots(true);
 
-    // The controller needs this long to gather the section before it answers.
-    t.line.WaitDrained();
-    t.line.Delay(t.timing.afterSectionRead);
+    // The controller needs this long to gather the section before it answers; at the fast
+    // pace its lines are read as they come.
+    const AnswerWait wait = awaitAnswer(t, t.timing.afterSectionRead, t.pace.fastNext());
 
     // The reply lines, until "]", "?10" or silence.
-    const BackupSectionEnd end = receiveLines(t, n, file);
+    LinesEnd lines = receiveLines(t, n, file, wait);
+
+    // A fast read that met a silence before the section's end is asked once more at the
+    // default pace, into the emptied file, with nothing new on the status line.
+    if (lines == LinesEnd::Silence && wait.fast && !t.line.cancelled()) {
+        t.pace.repeating();
+        if (!file.create(t.state.TransferFile)) {
+            lines = endLines(t, BackupSectionEnd::Failed);
+        } else {
+            t.line.ClearBuffers();
+            t.line.sendCommand(commands::readSection(n));
+            lines = receiveLines(t, n, file, awaitAnswer(t, t.timing.afterSectionRead, false));
+        }
+    }
+    const BackupSectionEnd end = judgeLines(t, lines);
 
     // Every section that got as far as its command ends with the dots off and its file closed.
     t.view.setDots(false);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Line.h"
+#include "TransferState.h"
+
+#include <string>
+#include <string_view>
+
+// How an exchange with the controller waits for its answer: the one place where the default
+// and the fast pace differ. The procedures send their commands and judge the answers the same
+// way at either pace; what they ask of these functions decides how long that takes.
+
+// Where an answer's wait stands once its command has gone out.
+struct AnswerWait {
+    bool fast = false;
+    Line::TimePoint defaultEnd{};  // when the default pace's wait ends (or ended)
+};
+
+// Waits for the command just sent to leave the port. Then, at the default pace, waits `ms`
+// as the protocol prescribes; at the fast pace only notes when that wait would end.
+AnswerWait awaitAnswer(Transfer& t, int ms, bool fast);
+
+// One reply line into RxLine and ReplyOk (returned too). At the default pace ReadReply; at
+// the fast pace the line the moment its CR arrives, giving up no sooner than the default
+// wait's end plus the reply silence.
+bool readAnswerLine(Transfer& t, const AnswerWait& wait);
+
+// A whole exchange answered by one line (a recipe parameter, the mix log probe): both
+// buffers emptied, the command, the wait, the line into RxLine and ReplyOk. At the fast pace
+// an answer that is missing or cut (no CR) is asked once more at the default pace.
+void askForLine(Transfer& t, std::string_view command, int ms);
+
+// A whole exchange confirmed by the first two characters of its answer, whatever follows
+// them (a parameter write): true when they are `taken`. At the fast pace the characters are
+// taken once a whole line has come, or when the default wait ends; when they are not `taken`
+// and no whole line came, the exchange is asked once more at the default pace.
+bool askForConfirmation(Transfer& t, std::string_view command, int ms, std::string_view taken);
