@@ -37,6 +37,7 @@ bool takesYes(Command c) {
 // Options seen, by name, for the checks that depend on the command.
 struct Seen {
     bool port = false, device = false, dir = false, yes = false, max = false, out = false;
+    bool fast = false;
 };
 
 std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
@@ -51,6 +52,8 @@ std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
         return "--dir does not apply to this command";
     if (seen.yes && !takesYes(c))
         return "--yes does not apply to this command";
+    if (seen.fast && !takesPort(c))
+        return "--fast does not apply to this command";
     if (seen.max != (c == Command::RecipesBackup))
         return seen.max ? "--max applies to recipes-backup only" : "recipes-backup needs --max N";
     if (seen.out != (c == Command::MixLog))
@@ -141,6 +144,12 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             if (!first(seen.yes))
                 return fail("--yes given twice");
             o.yes = true;
+            continue;
+        }
+        if (arg == "--fast") {
+            if (!first(seen.fast))
+                return fail("--fast given twice");
+            o.fast = true;
             continue;
         }
         if (bool* flag = valueFlag(seen, arg)) {

@@ -27,6 +27,7 @@ struct CliOptions {
     bool yes = false;             // --yes: overwrite without asking
     std::string maxRecipe;        // --max N, as typed (checked as the window checks TextNum)
     std::filesystem::path out;    // --out FILE
+    bool fast = false;            // --fast: answers taken as soon as they are complete
 };
 
 struct ParsedArguments {

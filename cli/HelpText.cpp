@@ -6,11 +6,11 @@
 
 std::string helpText() {
     return R"(Usage:
-  korvane [--port N | --device PATH] [--dir DIR] backup [--yes]
-  korvane [--port N | --device PATH] [--dir DIR] restore
-  korvane [--port N | --device PATH] [--dir DIR] recipes-backup --max N [--yes]
-  korvane [--port N | --device PATH] [--dir DIR] recipes-restore
-  korvane [--port N | --device PATH] mixlog --out FILE
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] backup [--yes]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] restore
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] recipes-backup --max N [--yes]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] recipes-restore
+  korvane [--port N | --device PATH] [--fast] mixlog --out FILE
   korvane ports
   korvane --help | --version
 
@@ -34,6 +34,19 @@ Options:
                    an existing file stops the command with exit status 2.
   --max N          Highest recipe number to back up, 1 to 199.
   --out FILE       Mix log file; created when missing, appended to otherwise.
+  --fast           Fast transfers: take each answer of the controller as soon
+                   as it is complete instead of after the protocol's fixed
+                   wait. A Full backup then takes about as long as its bytes
+                   need on the line, a recipe backup or restore a few
+                   milliseconds per value instead of half a second. An answer
+                   that is late or missing is still waited for as long as
+                   without --fast, then asked once more at the default pace,
+                   so no transfer fails that would succeed without it; the
+                   statuses and files are the same. Full restore and the
+                   mix log itself (after its first answer) keep every wait.
+                   Leave it off when a controller keeps needing the repeat
+                   (a slow or busy controller, a noisy line, a converter
+                   that buffers): fast mode is then slower than the default.
 
 Output:
   Every status the window would show is printed on a line of its own, as it
