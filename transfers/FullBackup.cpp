@@ -38,7 +38,7 @@ LinesEnd endLines(Transfer& t, BackupSectionEnd end) {
 }
 
 // Reply lines up to "]": those before "[" are skipped, those after it are the section.
-LinesEnd receiveLines(Transfer& t, int n, BackupFile& file, const AnswerWait& wait) {
+LinesEnd receiveLines(Transfer& t, BackupFile& file, const AnswerWait& wait) {
     bool dataStarted = false;
     int skipped = 0;
     t.state.SectionDone = false;
@@ -67,20 +67,18 @@ LinesEnd receiveLines(Transfer& t, int n, BackupFile& file, const AnswerWait& wa
             }
             continue;
         }
-        if (line == commands::kDataEnd) {
-            t.view.setStatus(texts::withNumber(texts::kReceivedData, n));
-            endSection(t, BackupSectionEnd::Received);
+        if (line == commands::kDataEnd)
             return LinesEnd::Received;
-        }
         if (!file.writeLine(line))
             return endLines(t, BackupSectionEnd::Failed);
     }
 }
 
-BackupSectionEnd judgeLines(Transfer& t, LinesEnd end) {
+BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end) {
     switch (end) {
         case LinesEnd::Received:
-            return BackupSectionEnd::Received;
+            t.view.setStatus(texts::withNumber(texts::kReceivedData, n));
+            return endSection(t, BackupSectionEnd::Received);
         case LinesEnd::Stopped:
             return BackupSectionEnd::Stopped;
         case LinesEnd::Silence:
@@ -133,8 +131,7 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     }
 
     // The read-section command.
-    t.line.ClearBuffers();
-    t.line.sendCommand(commands::readSection(n));
+    const Line::TimePoint asked = sendFresh(t, commands::readSection(n));
     t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
     t.view.setDots(true);
 
@@ -143,21 +140,24 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     const AnswerWait wait = awaitAnswer(t, t.timing.afterSectionRead, t.pace.fastNext());
 
     // The reply lines, until "]", "?10" or silence.
-    LinesEnd lines = receiveLines(t, n, file, wait);
+    LinesEnd lines = receiveLines(t, file, wait);
 
     // A fast read that met a silence before the section's end is asked once more at the
-    // default pace, into the emptied file, with nothing new on the status line.
-    if (lines == LinesEnd::Silence && wait.fast && !t.line.cancelled()) {
-        t.pace.repeating();
+    // default pace, into the emptied file, with nothing new on the status line. Lines that
+    // follow the repeat's "]" would show a controller too slow for the default pace, whose
+    // first answer came late: then the section fails as at that pace, and its file is empty.
+    if (lines == LinesEnd::Silence && repeatAtDefaultPace(t, wait)) {
         if (!file.create(t.state.TransferFile)) {
             lines = endLines(t, BackupSectionEnd::Failed);
         } else {
-            t.line.ClearBuffers();
-            t.line.sendCommand(commands::readSection(n));
-            lines = receiveLines(t, n, file, awaitAnswer(t, t.timing.afterSectionRead, false));
+            const Line::TimePoint again = sendFresh(t, commands::readSection(n));
+            lines = receiveLines(t, file, awaitAnswer(t, t.timing.afterSectionRead, false));
+            if (lines == LinesEnd::Received && !noSecondAnswer(t, asked, again))
+                lines = file.create(t.state.TransferFile) ? LinesEnd::Silence
+                                                          : endLines(t, BackupSectionEnd::Failed);
         }
     }
-    const BackupSectionEnd end = judgeLines(t, lines);
+    const BackupSectionEnd end = judgeLines(t, n, lines);
 
     // Every section that got as far as its command ends with the dots off and its file closed.
     t.view.setDots(false);
