@@ -13,6 +13,7 @@
 #include "GuiQuestion.h"
 #include "HelpFile.h"
 #include "LinkThread.h"
+#include "OptionsMenu.h"
 #include "PanelFrame.h"
 #include "RecipeBackup.h"
 #include "Settings.h"
@@ -375,7 +376,14 @@ void FrmMain::runTransfer(LinkWorker::Job job) {
     m_transferRunning = true;
     m_fullRestoreRunning = false;
     setExchangeRunning(true);
-    m_link->post([job = std::move(job)](LinkWorker& worker) { worker.runJob(job); });
+    // The pace chosen in the Options menu now holds for the whole run.
+    const bool fast = m_optionsMenu->fastTransfers();
+    m_link->post([job = std::move(job), fast](LinkWorker& worker) {
+        worker.runJob([&job, fast](Transfer& t) {
+            t.pace = fast ? Pace::fast() : Pace::standard();
+            return job(t);
+        });
+    });
 }
 
 void FrmMain::setExchangeRunning(bool running) {

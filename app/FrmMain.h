@@ -18,6 +18,7 @@ class DirList;
 class DriveList;
 class FolderChooser;
 class LinkThread;
+class OptionsMenu;
 class PanelFrame;
 class QAction;
 class QLabel;
@@ -124,6 +125,7 @@ private:
     QTimer* Timer1 = nullptr;
     QList<QAction*> MnuCom;
     QAction* MnuHelp = nullptr;
+    OptionsMenu* m_optionsMenu = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 

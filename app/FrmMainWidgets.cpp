@@ -6,6 +6,7 @@
 #include "FrmHelp.h"
 #include "FrmMain.h"
 #include "Layout.h"
+#include "OptionsMenu.h"
 #include "PanelFrame.h"
 #include "Ports.h"
 #include "Settings.h"
@@ -147,6 +148,7 @@ void FrmMain::buildMenus() {
         connect(item, &QAction::triggered, this, [this, port] { MnuCom_Click(port - 1); });
         MnuCom << item;
     }
+    m_optionsMenu = new OptionsMenu(menuBar(), m_configPath, this);
     MnuHelp = menuBar()->addAction(text(apptexts::kHelpMenu));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
     connect(MnuHelp, &QAction::triggered, this, &FrmMain::MnuHelp_Click);

@@ -410,10 +410,11 @@ private slots:
         WindowBench bench;
         FrmMain& w = bench.build();
         const QList<QAction*> top = w.menuBar()->actions();
-        QCOMPARE(top.size(), 2);
+        QCOMPARE(top.size(), 3);
         QCOMPARE(top[0]->text(), QStringLiteral("Com Port"));
-        QCOMPARE(top[1]->text(), QStringLiteral("Help"));
-        QVERIFY(!top[1]->menu());  // "Help" opens the help window itself
+        QCOMPARE(top[1]->text(), QStringLiteral("Options"));  // tst_app_options
+        QCOMPARE(top[2]->text(), QStringLiteral("Help"));
+        QVERIFY(!top[2]->menu());  // "Help" opens the help window itself
         const QList<QAction*> items = top[0]->menu()->actions();
         QCOMPARE(items.size(), 10);
         for (int i = 0; i < 10; ++i) {
