@@ -26,8 +26,7 @@ timespec toTimespec(std::int64_t ns) {
 
 }  // namespace
 
-SimLoop::SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs,
-                 Slowness slowness)
+SimLoop::SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs, Slowness slowness)
     : m_parts(parts),
       m_pacer(bytesPerSecond),
       m_startNs(startNs),

@@ -66,15 +66,14 @@ private slots:
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<bool>("checked");
         QTest::newRow("no config.ini") << QByteArray() << false;
-        QTest::newRow("other settings only")
-            << QByteArray("[Settings]\r\nPort=2\r\n") << false;
+        QTest::newRow("other settings only") << QByteArray("[Settings]\r\nPort=2\r\n") << false;
         QTest::newRow("FastTransfers=1") << QByteArray("[Settings]\r\nFastTransfers=1\r\n") << true;
         QTest::newRow("key and section in any case")
             << QByteArray("[settings]\r\nfasttransfers = 1\r\n") << true;
-        QTest::newRow("FastTransfers=0") << QByteArray("[Settings]\r\nFastTransfers=0\r\n")
-                                         << false;
-        QTest::newRow("anything but 1") << QByteArray("[Settings]\r\nFastTransfers=yes\r\n")
-                                        << false;
+        QTest::newRow("FastTransfers=0")
+            << QByteArray("[Settings]\r\nFastTransfers=0\r\n") << false;
+        QTest::newRow("anything but 1")
+            << QByteArray("[Settings]\r\nFastTransfers=yes\r\n") << false;
     }
 
     void offUnlessRemembered() {

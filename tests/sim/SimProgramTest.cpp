@@ -370,8 +370,8 @@ void SimProgramTest::arguments() {
     const QByteArray usage = out.left(split);
     const QByteArray explained = out.mid(split);
     for (const char* flag : {"--state", "--seed", "--mixlog-bytes", "--link", "--fast",
-                             "--answer-delay", "--busy-after-reply", "--trace",
-                             "--report", "--not-ready", "--silent", "--refuse-section-writes",
+                             "--answer-delay", "--busy-after-reply", "--trace", "--report",
+                             "--not-ready", "--silent", "--refuse-section-writes",
                              "--refuse-param-writes-from", "--silent-after", "--no-cr", "--help"}) {
         QVERIFY2(usage.contains(QByteArray(flag) + ' ') || usage.contains(QByteArray(flag) + ']'),
                  flag);

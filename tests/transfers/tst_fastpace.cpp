@@ -125,8 +125,8 @@ struct Rig {
             return controller.answer(sent, arrival, line.latencyUs);
         };
         for (int n = 1; n <= 9; ++n)
-            REQUIRE(bytefiles::write(sectionPath(dir.path(), n),
-                                     "kept " + std::to_string(n) + "\r\n"));
+            REQUIRE(
+                bytefiles::write(sectionPath(dir.path(), n), "kept " + std::to_string(n) + "\r\n"));
         REQUIRE(bytefiles::write(dir.path() / "Recipes.KVX", "1\t11\t21\r\n3\tp\r\n"));
     }
     Rig(const Rig&) = delete;
@@ -195,15 +195,16 @@ struct Seen {
     Lines statuses;
     std::vector<bool> dots;
     Entries files;
-    Lines commands;   // repeats folded
-    Lines writes;     // the recipe writes the controller carried out, repeats folded
+    Lines commands;    // repeats folded
+    Lines writes;      // the recipe writes the controller carried out, repeats folded
     std::string sent;  // every byte, repeats included
-    Us end = 0;       // virtual time at the end of the run
+    Us end = 0;        // virtual time at the end of the run
 };
 
 Seen seen(Rig& rig, Outcome outcome) {
-    Seen s{outcome, {}, rig.view.dots, {}, commandsOnce(rig.line.sent()), {}, rig.line.sent(),
-           rig.line.nowUs()};
+    Seen s{
+        outcome,         {}, rig.view.dots, {}, commandsOnce(rig.line.sent()), {}, rig.line.sent(),
+        rig.line.nowUs()};
     for (const auto& status : rig.view.statuses)
         s.statuses.push_back(general(status, rig.dir.path()));
     for (const auto& [name, bytes] : keptfiles::entries(rig.dir.path()))
@@ -247,8 +248,10 @@ TEST_CASE("Fast transfers: what the user and the controller see is that of the d
         {"an answer after the default wait, within the reply silence",
          [](Rig& r) { r.line.latencyUs = 600 * kMs; },
          {Job::RecipeBackup, Job::RecipeRestore}},
-        {"an answer too late for either pace", [](Rig& r) { r.line.latencyUs = 800 * kMs; },
-         {Job::RecipeBackup, Job::RecipeRestore}, true},
+        {"an answer too late for either pace",
+         [](Rig& r) { r.line.latencyUs = 800 * kMs; },
+         {Job::RecipeBackup, Job::RecipeRestore},
+         true},
         {"a silent controller", [](Rig& r) { r.controller.silent = true; }, all, true},
         {"answers cut before their last CR", [](Rig& r) { r.controller.noCr = true; }, all, true},
         {"a controller deaf for 50 ms after each answer",
@@ -259,7 +262,8 @@ TEST_CASE("Fast transfers: what the user and the controller see is that of the d
              r.controller.recipes.refuseWrite = "#R 1 2 21";
          },
          {Job::RecipeBackup, Job::RecipeRestore}},
-        {"a section that says ?10", [](Rig& r) { r.controller.sections[3] = "?10\r"; },
+        {"a section that says ?10",
+         [](Rig& r) { r.controller.sections[3] = "?10\r"; },
          {Job::FullBackup}},
     };
 
@@ -358,8 +362,7 @@ TEST_CASE("Fast transfers: one recipe read and its repeat, call by call") {
         Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
         REQUIRE(CmdOK_RecipeBackup(t, 1) == Outcome::Success);
         CHECK(firstOf(trace(rig.line.events()), 5) ==
-              Lines{"clear", "send 23 52 20 31 20 31 0d", "drain", "read until " + until,
-                    "clear"});
+              Lines{"clear", "send 23 52 20 31 20 31 0d", "drain", "read until " + until, "clear"});
         // "10" CR: three characters from 2 ms after the drain; the next command at once.
         const auto& events = rig.line.events();
         CHECK(events[4].at == drained + 2 * kMs + 2 * kChar);
@@ -376,8 +379,8 @@ TEST_CASE("Fast transfers: one recipe read and its repeat, call by call") {
         const Us repeated = defaultEnd + 250 * kMs;
         CHECK(firstOf(trace(rig.line.events()), 12) ==
               Lines{"clear", "send 23 52 20 31 20 31 0d", "drain", "read until " + until, "clear",
-                    "send 23 52 20 31 20 31 0d", "drain", "delay 500", "read",
-                    quietWait(repeated), "take", "clear"});
+                    "send 23 52 20 31 20 31 0d", "drain", "delay 500", "read", quietWait(repeated),
+                    "take", "clear"});
         CHECK(rig.line.events()[4].at == repeated);
         // The next parameter is asked fast again.
         const auto& events = rig.line.events();
@@ -423,23 +426,33 @@ TEST_CASE("Fast transfers: one recipe write and its repeat, call by call") {
         int repeats;
     };
     const std::vector<Row> rows = {
-        {"taken at the line's CR", "00\r",
+        {"taken at the line's CR",
+         "00\r",
          {"clear", write, "drain", "waitline " + until, "take", "take", "clear"},
-         Outcome::Success, 0},
-        {"a whole line that refuses: refused, not asked again", "?10\r",
+         Outcome::Success,
+         0},
+        {"a whole line that refuses: refused, not asked again",
+         "?10\r",
          {"clear", write, "drain", "waitline " + until, "take", "take"},
-         Outcome::Failed, 0},
-        {"00 without its CR: taken when the default wait ends", "00",
+         Outcome::Failed,
+         0},
+        {"00 without its CR: taken when the default wait ends",
+         "00",
          {"clear", write, "drain", "waitline " + until, "take", "take", "clear"},
-         Outcome::Success, 0},
-        {"no answer: asked once more at the default pace", "",
+         Outcome::Success,
+         0},
+        {"no answer: asked once more at the default pace",
+         "",
          {"clear", write, "drain", "waitline " + until, "take", "take", "clear", write, "drain",
           "delay 500", "take", "take", "read", quiet, "take", "clear"},
-         Outcome::Success, 1},
-        {"half an answer: asked once more", "0",
+         Outcome::Success,
+         1},
+        {"half an answer: asked once more",
+         "0",
          {"clear", write, "drain", "waitline " + until, "take", "take", "clear", write, "drain",
           "delay 500", "take", "take", "read", quiet, "take", "clear"},
-         Outcome::Success, 1},
+         Outcome::Success,
+         1},
     };
     for (const Row& row : rows) {
         SUBCASE(row.name.c_str()) {
@@ -473,8 +486,8 @@ TEST_CASE("Fast transfers: a Full backup section and its repeat, call by call") 
         REQUIRE(CmdBackUp_Full(t) == Outcome::Success);
         CHECK(firstOf(trace(rig.line.events()), 10) ==
               Lines{"clear", ask, "drain", "read until " + until, "read until " + until,
-                    "read until " + until, "read until " + until, "read until " + until,
-                    "clear", "send 23 32 52 0d"});
+                    "read until " + until, "read until " + until, "read until " + until, "clear",
+                    "send 23 32 52 0d"});
         CHECK(delays(rig.line).empty());
     }
     SUBCASE("a section cut short is read again whole, at the default pace") {
@@ -490,11 +503,27 @@ TEST_CASE("Fast transfers: a Full backup section and its repeat, call by call") 
         CHECK(t.pace.repeats() == 1);
         // The cut read waited out the default wait and the silence before giving up.
         const Us repeated = drained + 5250 * kMs;
-        CHECK(firstOf(trace(rig.line.events()), 21) ==
-              Lines{"clear", ask, "drain", "read until " + until, "read until " + until,
-                    "read until " + until, "read until " + until, "clear", ask, "drain",
-                    "delay 5000", "read", "read", "read", "read", "read", quietWait(repeated),
-                    "take", "clear", "send 23 32 52 0d", "drain"});
+        CHECK(firstOf(trace(rig.line.events()), 21) == Lines{"clear",
+                                                             ask,
+                                                             "drain",
+                                                             "read until " + until,
+                                                             "read until " + until,
+                                                             "read until " + until,
+                                                             "read until " + until,
+                                                             "clear",
+                                                             ask,
+                                                             "drain",
+                                                             "delay 5000",
+                                                             "read",
+                                                             "read",
+                                                             "read",
+                                                             "read",
+                                                             "read",
+                                                             quietWait(repeated),
+                                                             "take",
+                                                             "clear",
+                                                             "send 23 32 52 0d",
+                                                             "drain"});
         CHECK(rig.line.events()[7].at == repeated);
         // The file holds the second answer alone; the statuses show no repeat.
         CHECK(Bytes(bytefiles::read(sectionPath(rig.dir.path(), 1))) ==
@@ -510,10 +539,10 @@ TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then ke
     REQUIRE(CmdMixLog_Download(t, rig.mixLogFile(), MixLogHeader{}) == Outcome::Success);
     // "*3" CR leaves in 3 characters, one second into the run.
     const Us drained = 1000 * kMs + 3 * kChar;
-    CHECK(trace(rig.line.events()) ==
-          Lines{"delay 1000", "clear", "send 2a 33 0d", "drain",
-                "read until " + std::to_string(drained + 2000 * kMs), "delay 2000", "clear",
-                "send 2a 34 0d", "drain", "delay 10000", "read", "read", "read"});
+    CHECK(trace(rig.line.events()) == Lines{"delay 1000", "clear", "send 2a 33 0d", "drain",
+                                            "read until " + std::to_string(drained + 2000 * kMs),
+                                            "delay 2000", "clear", "send 2a 34 0d", "drain",
+                                            "delay 10000", "read", "read", "read"});
 }
 
 // A controller that misses every command sent right after its last answer: the repeats go on
@@ -558,11 +587,13 @@ TEST_CASE("Fast transfers: a silent controller fails as at the default pace, and
         {Job::RecipeBackup,
          {"", "Recipe 1",
           "Error - recipe 1 parameter 1 - Backup cancelled - no recipe file was written"},
-         recipeTry, 2 * recipeTry},
+         recipeTry,
+         2 * recipeTry},
         {Job::FullBackup,
          {"Receiving data 1", "Error - no response",
           "Incomplete backup - nothing received was kept; the previous backup is unchanged"},
-         sectionTry + 100 * kMs, 2 * sectionTry + 100 * kMs},
+         sectionTry + 100 * kMs,
+         2 * sectionTry + 100 * kMs},
     };
     for (const Row& row : rows) {
         SUBCASE(jobName(row.job)) {
