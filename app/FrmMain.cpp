@@ -13,6 +13,7 @@
 #include "GuiQuestion.h"
 #include "HelpFile.h"
 #include "LinkThread.h"
+#include "OptionsMenu.h"
 #include "PanelFrame.h"
 #include "PortTexts.h"
 #include "RecipeBackup.h"
@@ -441,7 +442,14 @@ void FrmMain::runTransfer(LinkWorker::Job job) {
     m_fullRestoreRunning = false;
     m_compareResult.clear();
     setExchangeRunning(true);
-    m_link->post([job = std::move(job)](LinkWorker& worker) { worker.runJob(job); });
+    // The pace chosen in the Options menu now holds for the whole run.
+    const bool fast = m_optionsMenu->fastTransfers();
+    m_link->post([job = std::move(job), fast](LinkWorker& worker) {
+        worker.runJob([&job, fast](Transfer& t) {
+            t.pace = fast ? Pace::fast() : Pace::standard();
+            return job(t);
+        });
+    });
 }
 
 void FrmMain::setExchangeRunning(bool running) {

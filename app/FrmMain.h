@@ -20,6 +20,7 @@ class DirList;
 class DriveList;
 class FolderChooser;
 class LinkThread;
+class OptionsMenu;
 class PanelFrame;
 class QAction;
 class QLabel;
@@ -92,7 +93,7 @@ private:
     void showComItems();
 
     // FrmMainCompare.cpp: "Compare with backup…" and the dialog with its result.
-    void buildToolsMenu();
+    void buildCompareItem();
     void MnuCompare_Click();
     void showCompareResult();
 
@@ -138,6 +139,7 @@ private:
     QList<QAction*> MnuCom;
     QAction* MnuHelp = nullptr;
     QAction* MnuCompare = nullptr;
+    OptionsMenu* m_optionsMenu = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 

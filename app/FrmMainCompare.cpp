@@ -4,6 +4,7 @@
 #include "AppTexts.h"
 #include "Dialogs.h"
 #include "FrmMain.h"
+#include "OptionsMenu.h"
 #include "PanelFrame.h"
 
 #include <QAction>
@@ -14,10 +15,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-void FrmMain::buildToolsMenu() {
-    QMenu* tools = menuBar()->addMenu(QString::fromLatin1(apptexts::kToolsMenu));
-    tools->setObjectName(QStringLiteral("MnuTools"));
-    MnuCompare = tools->addAction(apptexts::compareItem());
+void FrmMain::buildCompareItem() {
+    // Beside "Fast transfers" in the "Options" menu.
+    QMenu* options = m_optionsMenu->menu();
+    options->addSeparator();
+    MnuCompare = options->addAction(apptexts::compareItem());
     MnuCompare->setObjectName(QStringLiteral("MnuCompare"));
     connect(MnuCompare, &QAction::triggered, this, &FrmMain::MnuCompare_Click);
 }

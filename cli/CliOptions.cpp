@@ -45,7 +45,7 @@ bool takesYes(Command c) {
 // Options seen, by name, for the checks that depend on the command.
 struct Seen {
     bool port = false, device = false, dir = false, yes = false, max = false, out = false,
-         verify = false;
+         verify = false, fast = false;
 };
 
 std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
@@ -67,6 +67,8 @@ std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
     if (!seen.max && takesMax(c))
         return std::string(c == Command::RecipesBackup ? "recipes-backup" : "compare-recipes") +
                " needs --max N";
+    if (seen.fast && !takesPort(c))
+        return "--fast does not apply to this command";
     if (seen.out != (c == Command::MixLog))
         return seen.out ? "--out applies to mixlog only" : "mixlog needs --out FILE";
     return {};
@@ -161,6 +163,12 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             if (!first(seen.verify))
                 return fail("--verify given twice");
             o.verify = true;
+            continue;
+        }
+        if (arg == "--fast") {
+            if (!first(seen.fast))
+                return fail("--fast given twice");
+            o.fast = true;
             continue;
         }
         if (bool* flag = valueFlag(seen, arg)) {

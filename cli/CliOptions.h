@@ -30,6 +30,7 @@ struct CliOptions {
     bool verify = false;          // --verify: compare after a successful restore
     std::string maxRecipe;        // --max N, as typed (checked as the window checks TextNum)
     std::filesystem::path out;    // --out FILE
+    bool fast = false;            // --fast: answers taken as soon as they are complete
 };
 
 struct ParsedArguments {

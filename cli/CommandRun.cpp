@@ -94,7 +94,7 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     setup.recipeCount = maxRecipe;
     TerminalView view(setup);
     PortLine line(link);
-    Transfer t{line, view, Timing::production()};
+    Transfer t{line, view, Timing::production(), {}, o.fast ? Pace::fast() : Pace::standard()};
     const Outcome outcome = runTransfer(t, o, maxRecipe);
     view.finish();
 

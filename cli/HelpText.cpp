@@ -6,13 +6,13 @@
 
 std::string helpText() {
     return R"(Usage:
-  korvane [--port N | --device PATH] [--dir DIR] backup [--yes]
-  korvane [--port N | --device PATH] [--dir DIR] restore [--verify]
-  korvane [--port N | --device PATH] [--dir DIR] recipes-backup --max N [--yes]
-  korvane [--port N | --device PATH] [--dir DIR] recipes-restore [--verify]
-  korvane [--port N | --device PATH] [--dir DIR] compare
-  korvane [--port N | --device PATH] [--dir DIR] compare-recipes --max N
-  korvane [--port N | --device PATH] mixlog --out FILE
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] backup [--yes]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] restore [--verify]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] recipes-backup --max N [--yes]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] recipes-restore [--verify]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] compare
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] compare-recipes --max N
+  korvane [--port N | --device PATH] [--fast] mixlog --out FILE
   korvane ports
   korvane --help | --version
 
@@ -42,6 +42,19 @@ Options:
   --verify         After a successful restore, compare the controller with
                    what was restored (as compare or compare-recipes does).
   --out FILE       Mix log file; created when missing, appended to otherwise.
+  --fast           Fast transfers: take each answer of the controller as soon
+                   as it is complete instead of after the protocol's fixed
+                   wait. A Full backup then takes about as long as its bytes
+                   need on the line, a recipe backup or restore a few
+                   milliseconds per value instead of half a second. An answer
+                   that is late or missing is still waited for as long as
+                   without --fast, then asked once more at the default pace,
+                   so no transfer fails that would succeed without it; the
+                   statuses and files are the same. Full restore and the
+                   mix log itself (after its first answer) keep every wait.
+                   Leave it off when a controller keeps needing the repeat
+                   (a slow or busy controller, a noisy line, a converter
+                   that buffers): fast mode is then slower than the default.
 
 Output:
   Every status the window would show is printed on a line of its own, as it

@@ -99,7 +99,7 @@ void Controller::takeCommandByte(char c, std::string& out) {
         }
         return;
     }
-    const bool usable = !m_lineTooLong;
+    const bool usable = !m_lineTooLong && !m_busy;
     std::string line;
     line.swap(m_line);
     m_lineTooLong = false;

@@ -10,6 +10,8 @@ namespace {
 
 // Large enough for any test of a long log, small enough to bound memory.
 constexpr std::uint64_t kMaxMixLogBytes = 64ULL * 1024 * 1024;
+// A minute is slower than any controller; more is a mistake on the command line.
+constexpr std::uint64_t kMaxSlownessMs = 60'000;
 
 std::optional<std::uint64_t> parseCount(std::string_view text) {
     std::uint64_t value = 0;
@@ -72,6 +74,24 @@ const std::vector<Flag>& flags() {
         {"--fast", false,
          [](SimOptions& o, const std::string&) {
              o.fast = true;
+             return std::string();
+         }},
+        {"--answer-delay", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n > kMaxSlownessMs) {
+                 return badNumber("--answer-delay", v);
+             }
+             o.answerDelayMs = *n;
+             return std::string();
+         }},
+        {"--busy-after-reply", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n > kMaxSlownessMs) {
+                 return badNumber("--busy-after-reply", v);
+             }
+             o.busyAfterReplyMs = *n;
              return std::string();
          }},
         {"--trace", true,
@@ -181,7 +201,8 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
 
 std::string simUsage() {
     return "usage: korvane-sim [--state DIR] [--seed N] [--mixlog-bytes N] [--link PATH]\n"
-           "                   [--fast] [--trace FILE] [--report FILE]\n"
+           "                   [--fast] [--answer-delay MS] [--busy-after-reply MS]\n"
+           "                   [--trace FILE] [--report FILE]\n"
            "                   [--not-ready] [--silent] [--refuse-section-writes]\n"
            "                   [--drop-section-writes] [--corrupt-section N]\n"
            "                   [--refuse-param-writes-from K] [--silent-after K] [--no-cr]\n"
@@ -217,6 +238,14 @@ std::string simHelp() {
            "  --link PATH      also make a symbolic link PATH to the device\n"
            "  --fast           send as fast as the port takes it instead of at the pace\n"
            "                   of 9600 baud (960 bytes a second)\n"
+           "  --answer-delay MS\n"
+           "                   think for MS milliseconds (0 to 60000) after each command\n"
+           "                   before the answer starts to leave (default 0)\n"
+           "  --busy-after-reply MS\n"
+           "                   ignore a command that arrives while an answer is waiting\n"
+           "                   or leaving, or less than MS milliseconds (0 to 60000)\n"
+           "                   after the last answer ended, as a controller busy with\n"
+           "                   its last answer would (default 0: every command heard)\n"
            "  --trace FILE     log every byte, one line each: microseconds since start,\n"
            "                   R (received), S (sent) or L (lost), and the byte in hex\n"
            "  --report FILE    keep the running totals in FILE, rewritten as they change:\n"

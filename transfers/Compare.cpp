@@ -139,6 +139,10 @@ Outcome compareSections(Transfer& t, bool afterRestore) {
                 comparer.take(line);
                 return true;
             },
+            [&comparer] {
+                comparer.restart();
+                return true;
+            },
             &failure);
         if (end == BackupSectionEnd::Stopped)
             return stopped(t);

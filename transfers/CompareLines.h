@@ -43,6 +43,11 @@ public:
     explicit ItemComparer(std::vector<std::string> backup, Equal equal = {});
 
     void take(const std::string& controllerItem);
+    // Forgets every item taken, for a read that starts over.
+    void restart() {
+        m_taken = 0;
+        m_first.reset();
+    }
     // After the controller's last item: the first difference, or nothing when both sides
     // hold the same items.
     std::optional<FirstDifference> difference() const;

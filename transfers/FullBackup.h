@@ -34,6 +34,9 @@ enum class BackupSectionEnd {
 // Takes each data line of a section as it comes; false when it could not be kept, which fails
 // the section.
 using SectionLineSink = std::function<bool(const std::string& line)>;
+// Drops what the sink took so far, when a section is asked for again from its start; false
+// when that cannot be done, which fails the section.
+using SectionRestart = std::function<bool()>;
 
 // The read-section exchange for section n, as every reader of sections runs it: the command,
 // "Receiving data n" with the dots, the controller's pause, then the reply lines until "]",
@@ -41,7 +44,7 @@ using SectionLineSink = std::function<bool(const std::string& line)>;
 // dots off at the end. Sets t.state.TransferFailed on failure. When the controller refused or
 // fell silent, `failure` (if given) receives the error text shown.
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
-                             std::string* failure = nullptr);
+                             const SectionRestart& restart, std::string* failure = nullptr);
 
 // One section into `file` (created or emptied first). Also reports through
 // t.state.TransferFailed and the status line.

@@ -1,6 +1,7 @@
 #include "RecipeBackup.h"
 
 #include "Commands.h"
+#include "Exchange.h"
 #include "FileNames.h"
 #include "LineFile.h"
 #include "NumberText.h"
@@ -23,11 +24,7 @@ constexpr int kMaxParameters = 50;
 
 // One read-parameter exchange; the answer is left in RxLine and ReplyOk.
 void askParameter(Transfer& t, int recipe, int parameter) {
-    t.line.ClearBuffers();
-    t.line.sendCommand(commands::readParameter(recipe, parameter));
-    t.line.WaitDrained();
-    t.line.Delay(t.timing.parameterReply);
-    t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+    askForLine(t, commands::readParameter(recipe, parameter), t.timing.parameterReply);
 }
 
 std::string failureText(int recipe, int parameter) {

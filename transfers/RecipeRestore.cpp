@@ -1,6 +1,7 @@
 #include "RecipeRestore.h"
 
 #include "Commands.h"
+#include "Exchange.h"
 #include "FileNames.h"
 #include "FullRestore.h"
 #include "ProgressDots.h"
@@ -97,16 +98,9 @@ std::string checkWholeFile(const std::filesystem::path& path) {
 // One write-parameter exchange. The confirmation is the first two characters that came in
 // by 500 ms after the drain; "00" alone means taken, whatever follows it.
 bool writeParameter(Transfer& t, const RecipeLine& line, int parameter) {
-    t.line.ClearBuffers();
-    t.line.sendCommand(commands::writeParameter(line.recipe(), parameter, line.fields[parameter]));
-    t.line.WaitDrained();
-    t.line.Delay(t.timing.parameterReply);
-    std::string confirmation;
-    for (int i = 0; i < 2; ++i) {
-        if (const auto c = t.line.takeChar())
-            confirmation += *c;
-    }
-    return confirmation == commands::kWriteTaken;
+    return askForConfirmation(
+        t, commands::writeParameter(line.recipe(), parameter, line.fields[parameter]),
+        t.timing.parameterReply, commands::kWriteTaken);
 }
 
 enum class Sent { All, Refused, Stopped };

@@ -412,13 +412,16 @@ private slots:
         const QList<QAction*> top = w.menuBar()->actions();
         QCOMPARE(top.size(), 3);
         QCOMPARE(top[0]->text(), QStringLiteral("Com Port"));
-        QCOMPARE(top[1]->text(), QStringLiteral("Tools"));
+        QCOMPARE(top[1]->text(), QStringLiteral("Options"));  // tst_app_options
         QCOMPARE(top[2]->text(), QStringLiteral("Help"));
         QVERIFY(!top[2]->menu());  // "Help" opens the help window itself
-        const QList<QAction*> tools = top[1]->menu()->actions();
-        QCOMPARE(tools.size(), 1);
-        QCOMPARE(tools[0]->text(), QStringLiteral("Compare with backup\u2026"));
-        QVERIFY(!tools[0]->isEnabled());  // nothing runs on the line before start-up
+        // "Compare with backup…" below "Fast transfers", off while nothing may run on the line.
+        const QList<QAction*> options = top[1]->menu()->actions();
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options[0]->text(), QStringLiteral("Fast transfers"));
+        QVERIFY(options[1]->isSeparator());
+        QCOMPARE(options[2]->text(), QStringLiteral("Compare with backup\u2026"));
+        QVERIFY(!options[2]->isEnabled());  // nothing runs on the line before start-up
         const QList<QAction*> items = top[0]->menu()->actions();
         QCOMPARE(items.size(), 10);
         for (int i = 0; i < 10; ++i) {

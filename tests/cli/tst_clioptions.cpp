@@ -55,6 +55,24 @@ TEST_CASE("The command line's options land where the commands look for them") {
             CHECK_FALSE(parseArguments({restore}).options.verify);
         }
     }
+    SUBCASE("--fast for every transfer, off unless given") {
+        for (const char* command :
+             {"backup", "restore", "recipes-restore", "mixlog", "recipes-backup", "compare",
+              "compare-recipes"}) {
+            CAPTURE(command);
+            Args args{"--fast", command};
+            if (std::string(command) == "mixlog")
+                args.insert(args.end(), {"--out", "log.txt"});
+            if (std::string(command) == "recipes-backup" ||
+                std::string(command) == "compare-recipes")
+                args.insert(args.end(), {"--max", "3"});
+            const auto p = parseArguments(args);
+            REQUIRE(p.error.empty());
+            CHECK(p.options.fast);
+            args.erase(args.begin());
+            CHECK_FALSE(parseArguments(args).options.fast);
+        }
+    }
     SUBCASE("ports alone") {
         const auto p = parseArguments({"ports"});
         CHECK(p.error.empty());
@@ -95,6 +113,8 @@ TEST_CASE("Arguments that make no sense are refused with the reason") {
         {{"backup", "--out", "x.txt"}, "--out applies to mixlog only"},
         {{"mixlog", "--out", "x.txt", "--dir", "."}, "--dir does not apply to this command"},
         {{"ports", "--port", "1"}, "--port and --device do not apply to this command"},
+        {{"--fast", "backup", "--fast"}, "--fast given twice"},
+        {{"ports", "--fast"}, "--fast does not apply to this command"},
     };
     for (const Case& c : cases) {
         std::string shown;
