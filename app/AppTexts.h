@@ -19,7 +19,18 @@ inline constexpr char kComPortMenu[] = "Com Port";
 inline QString comItem(int port) {
     return QStringLiteral("Com %1").arg(port);
 }
+inline constexpr char kOptionsMenu[] = "Options";
+inline constexpr char kFastTransfers[] = "Fast transfers";
+inline constexpr char kFastTransfersTip[] =
+    "Take each answer of the Korvane as soon as it is complete instead of after the fixed "
+    "wait (Full and recipe backups, recipe restore). A late or missing answer is still waited "
+    "for and asked once more at the normal pace. Turn it off if transfers often stall.";
 inline constexpr char kHelpMenu[] = "Help";
+inline QString compareItem() {
+    return QStringLiteral("Compare with backup\u2026");
+}
+// Cancel on the recipe-number panel when it was opened to compare.
+inline constexpr char kCompareCancelled[] = "Compare cancelled";
 inline constexpr char kNoComPort[] = "No Com Port found - please check";
 
 // Tab "Backup/Restore"

@@ -13,6 +13,7 @@
 #include "GuiQuestion.h"
 #include "HelpFile.h"
 #include "LinkThread.h"
+#include "OptionsMenu.h"
 #include "PanelFrame.h"
 #include "PortTexts.h"
 #include "RecipeBackup.h"
@@ -129,6 +130,8 @@ void FrmMain::connectLink() {
         else
             Timer1->stop();
     });
+    connect(worker, &LinkWorker::resultLine, this,
+            [this](const QString& line) { m_compareResult << line; });
     connect(worker, &LinkWorker::jobFinished, this, &FrmMain::jobFinished);
 }
 
@@ -225,6 +228,7 @@ void FrmMain::CmdBackUp_Click() {
     CmdRestore->setEnabled(false);
     // The Recipes branch only asks for the highest recipe number.
     if (OptionRecipe->isChecked()) {
+        m_recipePanelFor = RecipePanelFor::Backup;
         m_maxRecipe = -99;
         TextNum->clear();
         FrameRecipeInfo->hide();
@@ -269,6 +273,12 @@ void FrmMain::CmdOK_Click() {
     // The overwrite question and the backup run on the link thread.
     CmdBackUp->setEnabled(false);
     CmdRestore->setEnabled(false);
+    if (m_recipePanelFor == RecipePanelFor::Compare) {
+        runTransfer([compare = m_options.jobs.compareRecipes, max = m_maxRecipe](Transfer& t) {
+            return compare(t, max);
+        });
+        return;
+    }
     runTransfer([backup = m_options.jobs.recipeBackup, max = m_maxRecipe](Transfer& t) {
         return backup(t, max);
     });
@@ -278,6 +288,10 @@ void FrmMain::CmdCancel_Click() {
     FrameRecNum->hide();
     FrameRecipeInfo->show();
     FrameFullInfo->hide();
+    if (m_recipePanelFor == RecipePanelFor::Compare) {
+        LblStatus->setText(text(apptexts::kCompareCancelled));
+        return;
+    }
     LblStatus->setText(fromEightBit(std::string(texts::kRecipeBackupCancelled)));
 }
 
@@ -404,6 +418,11 @@ void FrmMain::jobFinished(Outcome outcome) {
                            apptexts::comLost(m_portLostDuringTransfer) + QLatin1Char(')'));
         m_portLostDuringTransfer = 0;
     }
+    // A comparison's result is shown once the controls are usable again, unless the window is
+    // closing.
+    if (!m_compareResult.isEmpty() && !m_closeRequested && !m_closeQuestionUp)
+        showCompareResult();
+    m_compareResult.clear();
     emit transferEnded(outcome);
     if (m_closeQuestionUp) {
         // The user asked to close while it ran: there is nothing left to ask about, so the
@@ -421,8 +440,16 @@ void FrmMain::jobFinished(Outcome outcome) {
 void FrmMain::runTransfer(LinkWorker::Job job) {
     m_transferRunning = true;
     m_fullRestoreRunning = false;
+    m_compareResult.clear();
     setExchangeRunning(true);
-    m_link->post([job = std::move(job)](LinkWorker& worker) { worker.runJob(job); });
+    // The pace chosen in the Options menu now holds for the whole run.
+    const bool fast = m_optionsMenu->fastTransfers();
+    m_link->post([job = std::move(job), fast](LinkWorker& worker) {
+        worker.runJob([&job, fast](Transfer& t) {
+            t.pace = fast ? Pace::fast() : Pace::standard();
+            return job(t);
+        });
+    });
 }
 
 void FrmMain::setExchangeRunning(bool running) {
@@ -432,6 +459,7 @@ void FrmMain::setExchangeRunning(bool running) {
     CmdRestore->setEnabled(idle);
     CmdOK->setEnabled(idle);
     CmdMixLog->setEnabled(idle);
+    MnuCompare->setEnabled(idle);
     showComItems();
 }
 

@@ -20,6 +20,7 @@ class DirList;
 class DriveList;
 class FolderChooser;
 class LinkThread;
+class OptionsMenu;
 class PanelFrame;
 class QAction;
 class QLabel;
@@ -91,6 +92,11 @@ private:
     // Captions and enabled state of the Com Port items from m_portSlots and the port state.
     void showComItems();
 
+    // FrmMainCompare.cpp: "Compare with backup…" and the dialog with its result.
+    void buildCompareItem();
+    void MnuCompare_Click();
+    void showCompareResult();
+
     // What the link thread reports.
     void portsChosen(const PortReport& report);
     void comChosen(int port, bool opened, PortOpenFailure failure);
@@ -132,6 +138,8 @@ private:
     QMenu* MnuComPort = nullptr;
     QList<QAction*> MnuCom;
     QAction* MnuHelp = nullptr;
+    QAction* MnuCompare = nullptr;
+    OptionsMenu* m_optionsMenu = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 
@@ -139,6 +147,9 @@ private:
     std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at
     QString m_portFailureShown;         // the last "could not be opened" put on the status line
     int m_maxRecipe = -99;
+    // What the recipe-number panel's OK starts: the backup, or a comparison.
+    enum class RecipePanelFor { Backup, Compare } m_recipePanelFor = RecipePanelFor::Backup;
+    QStringList m_compareResult;  // the result lines of the running comparison
     bool m_linkStarted = false;
     QSize m_centredFrame;
     bool m_exchangeRunning = false;

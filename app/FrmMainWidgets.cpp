@@ -6,6 +6,7 @@
 #include "FrmHelp.h"
 #include "FrmMain.h"
 #include "Layout.h"
+#include "OptionsMenu.h"
 #include "PanelFrame.h"
 #include "Ports.h"
 #include "Settings.h"
@@ -147,6 +148,8 @@ void FrmMain::buildMenus() {
     m_portSlots = refreshPortSlots();
     showComItems();
     connect(MnuComPort, &QMenu::aboutToShow, this, &FrmMain::MnuComPort_AboutToShow);
+    m_optionsMenu = new OptionsMenu(menuBar(), m_configPath, this);
+    buildCompareItem();
     MnuHelp = menuBar()->addAction(text(apptexts::kHelpMenu));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
     connect(MnuHelp, &QAction::triggered, this, &FrmMain::MnuHelp_Click);

@@ -59,6 +59,7 @@ void LinkWorker::runJob(const Job& job) {
                             return m_setup.confirm &&
                                    m_setup.confirm(text, [&com1] { return com1.cancelled(); });
                         },
+                        [this](const QString& line) { emit resultLine(line); },
                     },
                     *m_setup.folder);
     Transfer transfer{line, view, m_setup.timing};

@@ -70,6 +70,8 @@ signals:
     void portLost(int port, const QString& why);
     void statusChanged(const QString& text);
     void dotsChanged(bool running);
+    // One result line of a comparison, before the jobFinished that ends it.
+    void resultLine(const QString& line);
     void jobFinished(Outcome outcome);
 
 private:

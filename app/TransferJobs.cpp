@@ -1,6 +1,7 @@
 #include "TransferJobs.h"
 
 #include "AppTexts.h"
+#include "Compare.h"
 #include "FullBackup.h"
 #include "FullRestore.h"
 #include "MixLog.h"
@@ -18,5 +19,7 @@ TransferJobs realTransferJobs() {
         header.versionLabel = apptexts::kVersionLabel;
         return CmdMixLog_Download(t, file, header);
     };
+    jobs.compareFull = CmdCompare_Full;
+    jobs.compareRecipes = CmdCompare_Recipes;
     return jobs;
 }

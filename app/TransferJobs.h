@@ -15,6 +15,9 @@ struct TransferJobs {
     std::function<Outcome(Transfer&)> recipeRestore;
     // `file` is the save-as dialog's answer, empty after a cancel.
     std::function<Outcome(Transfer&, const std::filesystem::path& file)> mixLog;
+    // "Compare with backup…": the Full set, or recipes 1 to maxRecipe.
+    std::function<Outcome(Transfer&)> compareFull;
+    std::function<Outcome(Transfer&, int maxRecipe)> compareRecipes;
 };
 
 TransferJobs realTransferJobs();

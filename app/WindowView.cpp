@@ -17,6 +17,11 @@ std::filesystem::path WindowView::backupFolder() {
     return m_folder.get();
 }
 
+void WindowView::showResult(const std::string& line) {
+    if (m_sinks.result)
+        m_sinks.result(fromEightBit(line));
+}
+
 bool WindowView::confirmOverwrite(const std::string& message) {
     return m_sinks.confirm(message);
 }

@@ -16,6 +16,7 @@ public:
         std::function<void(const QString&)> status;
         std::function<void(bool)> dots;
         std::function<bool(const std::string&)> confirm;
+        std::function<void(const QString&)> result;  // a comparison's result line
     };
 
     WindowView(Sinks sinks, const SharedFolder& folder);
@@ -24,6 +25,7 @@ public:
     void setDots(bool running) override;
     std::filesystem::path backupFolder() override;
     bool confirmOverwrite(const std::string& message) override;
+    void showResult(const std::string& line) override;
 
 private:
     Sinks m_sinks;

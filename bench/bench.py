@@ -22,6 +22,11 @@ import floors
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
+# Fast transfers: recipe backup and restore at least this many times faster than their
+# default floor; a fast Full backup within this × (its bytes' wire time + each section's
+# answer time).
+FAST_TARGETS = {'recipes_speedup': 20.0, 'full_over_wire': 1.05}
+
 TARGETS = {
     'wall': 1.01,        # at most this × the floor
     'cpu': 1.0,          # % of one core
@@ -120,6 +125,42 @@ def wine_row(build, wine, name, kind, args, sim_state, sim_extra=()):
             'ratio': wall / (floor / 1000), 'cpu_pct': 100 * cpu / wall, 'rss_mb': rss}
 
 
+def fast_row(build, name, kind, folder, args, sim_state, sim_extra=()):
+    """A transfer with --fast, beside the default floor of the same exchanges."""
+    sim = Sim(build, sim_state, sim_extra)
+    korvane = os.path.join(build, 'bin', 'korvane')
+    rc, wall, cpu, rss, output = run_measured([korvane, '--fast', '--device', sim.device, *args],
+                                             env=dict(os.environ, KORVANE_CONFIG=os.path.join(
+                                                 folder, 'config.ini')))
+    events = sim.stop()
+    floor, _ = floors.floor_ms(kind, events)
+    last = output.strip().splitlines()[-1] if output.strip() else ''
+    row = {'row': name, 'status': last, 'exit': rc, 'floor_s': floor / 1000, 'wall_s': wall,
+           'speedup': (floor / 1000) / wall, 'cpu_pct': 100 * cpu / wall, 'rss_mb': rss}
+    if kind == 'backup':
+        fast_floor, wire, answers = floors.fast_floor_ms(events)
+        limit = FAST_TARGETS['full_over_wire'] * fast_floor / 1000
+        row['target'] = (f"<= {limit:.2f} s (1.05 x ({wire / 1000:.2f} s wire + "
+                         f"{len(answers)} answers, {sum(answers):.1f} ms))")
+        row['met'] = wall <= limit
+    else:
+        row['target'] = f">= {FAST_TARGETS['recipes_speedup']:.0f}x"
+        row['met'] = row['speedup'] >= FAST_TARGETS['recipes_speedup']
+    return row
+
+
+def fast_table(rows):
+    head = ('transfer', 'default floor s', 'wall s', 'speed-up', 'target', 'met', 'CPU %',
+            'peak MB', 'final status')
+    lines = ['| ' + ' | '.join(head) + ' |', '|' + '---|' * len(head)]
+    for r in rows:
+        cells = [r['row'], f"{r['floor_s']:.2f}", f"{r['wall_s']:.3f}", f"{r['speedup']:.1f}x",
+                 r['target'], 'yes' if r['met'] else 'NO', f"{r['cpu_pct']:.2f}",
+                 f"{r['rss_mb']:.1f}", f"{r['status']} ({r['exit']})"]
+        lines.append('| ' + ' | '.join(cells) + ' |')
+    return '\n'.join(lines)
+
+
 def window_row(build, work):
     """The window program during a full backup, started with ten ports to probe."""
     state = os.path.join(work, 'sim-window')
@@ -174,12 +215,13 @@ def main():
     ap.add_argument('build')
     ap.add_argument('--windows-build', help='cross build holding bin/korvane.exe (wine rows)')
     ap.add_argument('--rows', default='backup,restore,recipes-backup,recipes-restore,mixlog,window,'
-                    'wine-backup,wine-mixlog')
+                    'fast-backup,fast-recipes-backup,fast-recipes-restore,wine-backup,wine-mixlog')
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     wanted = args.rows.split(',')
     work = tempfile.mkdtemp(prefix='korvane-bench-')
     rows = []
+    fast_rows = []
     try:
         backup = os.path.join(work, 'backup')
         os.makedirs(backup)
@@ -206,6 +248,23 @@ def main():
                                 os.path.join(work, 'sim-mixlog'), ['--mixlog-bytes', '20000']))
         if 'window' in wanted:
             rows.append(window_row(build, work))
+        # The same transfers with --fast, each from the same sample controller as its default
+        # row, into folders of their own.
+        fast_backup = os.path.join(work, 'fast-backup')
+        os.makedirs(fast_backup)
+        if 'fast-backup' in wanted:
+            fast_rows.append(fast_row(build, 'fast full backup', 'backup', work,
+                                      ['--dir', fast_backup, 'backup', '--yes'],
+                                      os.path.join(work, 'sim-fast-source')))
+        if 'fast-recipes-backup' in wanted or 'fast-recipes-restore' in wanted:
+            fast_rows.append(fast_row(build, 'fast recipe backup (10)', 'recipes-backup', work,
+                                      ['--dir', fast_backup, 'recipes-backup', '--max', '10',
+                                       '--yes'], os.path.join(work, 'sim-fast-recipes')))
+        if 'fast-recipes-restore' in wanted:
+            fast_rows.append(fast_row(build, 'fast recipe restore (10)', 'recipes-restore', work,
+                                      ['--dir', fast_backup, 'recipes-restore'],
+                                      os.path.join(work, 'sim-fast-recipes-target'),
+                                      ['--seed', '2']))
         wine_rows = [r for r in wanted if r.startswith('wine-')]
         if wine_rows:
             if not args.windows_build:
@@ -235,10 +294,18 @@ def main():
                             capture_output=True, text=True).stdout.strip() or 'unknown'
     cores = os.cpu_count()
     stamp = datetime.datetime.now().strftime('%Y-%m-%d %H:%M')
-    text = (f'Commit {commit}, {cores} cores, {stamp}\n\n{table(rows)}\n\nTargets: wall/floor <= '
-            f"{TARGETS['wall']}, CPU <= {TARGETS['cpu']} % of one core, loop p99 <= "
-            f"{TARGETS['loop_p99']} ms, start-up < {TARGETS['startup']} ms, peak memory < "
-            f"{TARGETS['rss_window']} MB (window) / {TARGETS['rss_cli']} MB (korvane)\n")
+    text = f'Commit {commit}, {cores} cores, {stamp}\n'
+    if rows:
+        text += (f"\n{table(rows)}\n\nTargets: wall/floor <= "
+                 f"{TARGETS['wall']}, CPU <= {TARGETS['cpu']} % of one core, loop p99 <= "
+                 f"{TARGETS['loop_p99']} ms, start-up < {TARGETS['startup']} ms, peak memory < "
+                 f"{TARGETS['rss_window']} MB (window) / {TARGETS['rss_cli']} MB (korvane)\n")
+    if fast_rows:
+        text += (f"\nFast transfers (korvane --fast), against the default floor of the same "
+                 f"exchanges:\n\n{fast_table(fast_rows)}\n\nTargets: recipe backup and "
+                 f"restore at least {FAST_TARGETS['recipes_speedup']:.0f}x faster than the "
+                 f"default floor; Full backup within {FAST_TARGETS['full_over_wire']} x (its "
+                 f"bytes' wire time + the controller's answer times)\n")
     print(text)
     out = os.path.join(HERE, 'results',
                        datetime.datetime.now().strftime('%Y%m%d-%H%M') + f'-{commit}.md')

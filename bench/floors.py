@@ -91,3 +91,36 @@ def floor_ms(kind, events):
         total = MIXLOG_WAITS + (probe['sent'] + log['sent']) * PC_CHAR_MS \
             + max(MIXLOG_GATHER, log['reply'] * CHAR_MS) + REPLY_SILENCE
     return total, ex
+
+
+def answer_times_ms(events):
+    """Per command the PC sent: how long the controller took to start its answer, from the
+    command's CR reaching it to the first byte it sent (None when it sent nothing)."""
+    times = []
+    line = bytearray()
+    waiting_since = None
+    for us, kind, byte in events:
+        if kind == 'S' and waiting_since is not None:
+            times[-1] = (us - waiting_since) / 1000
+            waiting_since = None
+            continue
+        if kind != 'R':
+            continue
+        line.append(byte)
+        if byte == 0x0D:
+            text = bytes(line[:-1])
+            line.clear()
+            if text[:1] in (b'#', b'*'):
+                times.append(None)
+                waiting_since = us
+    return times
+
+
+def fast_floor_ms(events):
+    """What a Full backup at the fast pace cannot go below: the bytes on the wire (the
+    controller's answers, and the PC's commands at PC_CHAR_MS) and each controller's time to
+    start its answer. Returns (floor, wire, answer times)."""
+    ex = pc_bytes_between(events)
+    wire = sum(e['reply'] * CHAR_MS + e['sent'] * PC_CHAR_MS for e in ex)
+    answers = [t for t in answer_times_ms(events) if t is not None]
+    return wire + sum(answers), wire, answers

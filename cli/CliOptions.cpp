@@ -18,6 +18,8 @@ const std::map<std::string, Command, std::less<>>& commandNames() {
         {"recipes-backup", Command::RecipesBackup},
         {"recipes-restore", Command::RecipesRestore},
         {"mixlog", Command::MixLog},
+        {"compare", Command::Compare},
+        {"compare-recipes", Command::CompareRecipes},
         {"ports", Command::Ports},
     };
     return names;
@@ -28,7 +30,13 @@ bool takesPort(Command c) {
 }
 bool takesDir(Command c) {
     return c == Command::Backup || c == Command::Restore || c == Command::RecipesBackup ||
-           c == Command::RecipesRestore;
+           c == Command::RecipesRestore || c == Command::Compare || c == Command::CompareRecipes;
+}
+bool takesMax(Command c) {
+    return c == Command::RecipesBackup || c == Command::CompareRecipes;
+}
+bool takesVerify(Command c) {
+    return c == Command::Restore || c == Command::RecipesRestore;
 }
 bool takesYes(Command c) {
     return c == Command::Backup || c == Command::RecipesBackup;
@@ -36,7 +44,8 @@ bool takesYes(Command c) {
 
 // Options seen, by name, for the checks that depend on the command.
 struct Seen {
-    bool port = false, device = false, dir = false, yes = false, max = false, out = false;
+    bool port = false, device = false, dir = false, yes = false, max = false, out = false,
+         verify = false, fast = false;
 };
 
 std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
@@ -51,8 +60,15 @@ std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
         return "--dir does not apply to this command";
     if (seen.yes && !takesYes(c))
         return "--yes does not apply to this command";
-    if (seen.max != (c == Command::RecipesBackup))
-        return seen.max ? "--max applies to recipes-backup only" : "recipes-backup needs --max N";
+    if (seen.verify && !takesVerify(c))
+        return "--verify applies to restore and recipes-restore only";
+    if (seen.max && !takesMax(c))
+        return "--max applies to recipes-backup and compare-recipes only";
+    if (!seen.max && takesMax(c))
+        return std::string(c == Command::RecipesBackup ? "recipes-backup" : "compare-recipes") +
+               " needs --max N";
+    if (seen.fast && !takesPort(c))
+        return "--fast does not apply to this command";
     if (seen.out != (c == Command::MixLog))
         return seen.out ? "--out applies to mixlog only" : "mixlog needs --out FILE";
     return {};
@@ -141,6 +157,18 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             if (!first(seen.yes))
                 return fail("--yes given twice");
             o.yes = true;
+            continue;
+        }
+        if (arg == "--verify") {
+            if (!first(seen.verify))
+                return fail("--verify given twice");
+            o.verify = true;
+            continue;
+        }
+        if (arg == "--fast") {
+            if (!first(seen.fast))
+                return fail("--fast given twice");
+            o.fast = true;
             continue;
         }
         if (bool* flag = valueFlag(seen, arg)) {

@@ -15,6 +15,8 @@ struct CliOptions {
         RecipesBackup,
         RecipesRestore,
         MixLog,
+        Compare,
+        CompareRecipes,
         Ports,
         Help,
         Version
@@ -25,8 +27,10 @@ struct CliOptions {
     std::string device;           // --device PATH
     std::filesystem::path dir;    // --dir DIR; empty: the working folder
     bool yes = false;             // --yes: overwrite without asking
+    bool verify = false;          // --verify: compare after a successful restore
     std::string maxRecipe;        // --max N, as typed (checked as the window checks TextNum)
     std::filesystem::path out;    // --out FILE
+    bool fast = false;            // --fast: answers taken as soon as they are complete
 };
 
 struct ParsedArguments {

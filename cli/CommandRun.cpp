@@ -1,5 +1,6 @@
 #include "CommandRun.h"
 
+#include "Compare.h"
 #include "ExitStatus.h"
 #include "FullBackup.h"
 #include "FullRestore.h"
@@ -48,11 +49,15 @@ Outcome runTransfer(Transfer& t, const CliOptions& o, int maxRecipe) {
         case Command::Backup:
             return CmdBackUp_Full(t);
         case Command::Restore:
-            return CmdRestore_Full(t);
+            return o.verify ? CmdRestore_FullVerified(t) : CmdRestore_Full(t);
         case Command::RecipesBackup:
             return CmdOK_RecipeBackup(t, maxRecipe);
         case Command::RecipesRestore:
-            return CmdRestore_Recipes(t);
+            return o.verify ? CmdRestore_RecipesVerified(t) : CmdRestore_Recipes(t);
+        case Command::Compare:
+            return CmdCompare_Full(t);
+        case Command::CompareRecipes:
+            return CmdCompare_Recipes(t, maxRecipe);
         case Command::MixLog: {
             MixLogHeader header;
             header.dateText = systemDateText;
@@ -89,7 +94,7 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     setup.recipeCount = maxRecipe;
     TerminalView view(setup);
     PortLine line(link);
-    Transfer t{line, view, Timing::production()};
+    Transfer t{line, view, Timing::production(), {}, o.fast ? Pace::fast() : Pace::standard()};
     const Outcome outcome = runTransfer(t, o, maxRecipe);
     view.finish();
 
@@ -118,7 +123,7 @@ int runCommand(const CliOptions& o) {
 
     // The recipe number is checked as the window checks it, before the port is touched.
     int maxRecipe = 0;
-    if (o.command == Command::RecipesBackup) {
+    if (o.command == Command::RecipesBackup || o.command == Command::CompareRecipes) {
         const RecipeNumberCheck check = checkRecipeNumber(o.maxRecipe);
         if (check.result != RecipeNumberCheck::Result::Ok) {
             complain(std::string(check.message()));

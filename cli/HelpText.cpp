@@ -6,11 +6,13 @@
 
 std::string helpText() {
     return R"(Usage:
-  korvane [--port N | --device PATH] [--dir DIR] backup [--yes]
-  korvane [--port N | --device PATH] [--dir DIR] restore
-  korvane [--port N | --device PATH] [--dir DIR] recipes-backup --max N [--yes]
-  korvane [--port N | --device PATH] [--dir DIR] recipes-restore
-  korvane [--port N | --device PATH] mixlog --out FILE
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] backup [--yes]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] restore [--verify]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] recipes-backup --max N [--yes]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] recipes-restore [--verify]
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] compare
+  korvane [--port N | --device PATH] [--fast] [--dir DIR] compare-recipes --max N
+  korvane [--port N | --device PATH] [--fast] mixlog --out FILE
   korvane ports
   korvane --help | --version
 
@@ -23,6 +25,10 @@ Commands:
   recipes-backup   Reads recipes 1 to N (N from 1 to 199) into Recipes.KVX.
   recipes-restore  Sends Recipes.KVX back to the controller, value by value.
   mixlog           Appends the controller's mix log, under a header, to FILE.
+  compare          Reads sections 1 to 9 as a backup does, into memory, and
+                   compares each with its n.KVX line by line. Writes no file.
+  compare-recipes  Reads recipes 1 to N as recipes-backup does and compares
+                   them with Recipes.KVX value by value. Writes no file.
   ports            Lists ports 1 to 10, their devices and whether each opens.
 
 Options:
@@ -32,20 +38,54 @@ Options:
   --dir DIR        Backup folder. Default: the working folder.
   --yes            Overwrite 1.KVX or Recipes.KVX without asking. Without it
                    an existing file stops the command with exit status 2.
-  --max N          Highest recipe number to back up, 1 to 199.
+  --max N          Highest recipe number to back up or compare, 1 to 199.
+  --verify         After a successful restore, compare the controller with
+                   what was restored (as compare or compare-recipes does).
   --out FILE       Mix log file; created when missing, appended to otherwise.
+  --fast           Fast transfers: take each answer of the controller as soon
+                   as it is complete instead of after the protocol's fixed
+                   wait. A Full backup then takes about as long as its bytes
+                   need on the line, a recipe backup or restore a few
+                   milliseconds per value instead of half a second. An answer
+                   that is late or missing is still waited for as long as
+                   without --fast, then asked once more at the default pace,
+                   so no transfer fails that would succeed without it; the
+                   statuses and files are the same. Full restore and the
+                   mix log itself (after its first answer) keep every wait.
+                   Leave it off when a controller keeps needing the repeat
+                   (a slow or busy controller, a noisy line, a converter
+                   that buffers): fast mode is then slower than the default.
 
 Output:
   Every status the window would show is printed on a line of its own, as it
   is set; the last line is the final status. On a terminal progress dots
   follow the status, and recipes-backup shows "of N" after "Recipe n".
 
+  compare prints one line per section: "Section n: identical", "Section n:
+  differs at line k" followed by the backup's and the controller's line
+  (bytes outside printable ASCII shown as \xHH, a backslash as \\, long
+  lines cut around the difference), "Section n: no backup file" (that
+  section is not read), or the error that ended the section's read. The
+  last line is "Controller and backup identical", "Controller and backup
+  differ in N sections", or, when a read failed, "Compare incomplete -
+  section n could not be read" (the comparison stops there).
+  compare-recipes does the same per recipe: identical, "differs at
+  parameter p", "missing in file", or "extra in file" for a line of
+  Recipes.KVX naming a recipe above N (or no recipe at all); values are
+  compared as a restore sends them, without blanks.
+  With --verify the restore's statuses come first; the last line is then
+  "Restore verified: controller and backup identical", or "Restore not
+  verified: ..." with the differences above it.
+
 Exit status:
   0    success ("Successful backup", "Successful restore", "Backup complete",
-       "Mix log captured")
-  1    the transfer failed, or was stopped by Ctrl-C or SIGTERM
+       "Mix log captured"); compare and --verify: controller and backup
+       identical
+  1    the transfer failed, or was stopped by Ctrl-C or SIGTERM; compare and
+       --verify: a difference, or a read that failed
   2    usage error, a port that cannot be opened, an existing file without
        --yes, or a folder or file problem found before anything was sent
+       (compare: no n.KVX at all, or one that cannot be read)
 
 Ctrl-C and SIGTERM (in a Windows console Ctrl-C and Ctrl-Break) stop a
 running transfer at its next step: its file is closed and the status

@@ -506,7 +506,7 @@ void SerialLink::WaitDrained() {
     }
 }
 
-bool SerialLink::ReadReply(std::string& rxLine) {
+bool SerialLink::ReadReplyNotBefore(std::string& rxLine, Clock::time_point notBefore) {
     rxLine.clear();
     auto lastByte = Clock::now();
     for (;;) {
@@ -523,10 +523,24 @@ bool SerialLink::ReadReply(std::string& rxLine) {
             lastByte = Clock::now();
         if (!isOpen() || cancelled())
             return false;
-        const auto giveUp = lastByte + m_replySilence;
+        const auto giveUp = std::max(lastByte, notBefore) + m_replySilence;
         if (Clock::now() >= giveUp)
             return false;
         pump(std::min(giveUp, Clock::now() + kSlice));
+    }
+}
+
+bool SerialLink::waitForLine(Clock::time_point deadline) {
+    // Bytes already looked at are not looked at again; nothing is taken meanwhile, so they
+    // stay where they are relative to the read position.
+    std::size_t checked = 0;
+    for (;;) {
+        if (m_rx.find('\r', m_rxPos + checked) != std::string::npos)
+            return true;
+        checked = m_rx.size() - m_rxPos;
+        if (!isOpen() || cancelled() || Clock::now() >= deadline)
+            return false;
+        pump(std::min(deadline, Clock::now() + kSlice));
     }
 }
 

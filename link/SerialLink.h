@@ -89,7 +89,14 @@ public:
     // Reads one line: CR ends it (and is not kept), LF is dropped wherever it stands, every
     // other byte is kept. True when a CR ended the line; false after the reply silence (the
     // bytes that did arrive stay in `rxLine`). Bytes after the CR stay for the next read.
-    bool ReadReply(std::string& rxLine);
+    bool ReadReply(std::string& rxLine) { return ReadReplyNotBefore(rxLine, Clock::now()); }
+    // As ReadReply, but the silence that ends the read is counted from `notBefore` when that
+    // comes after the last byte: the line is still taken the moment its CR arrives, yet a
+    // read that gets nothing gives up at `notBefore` plus the reply silence, not sooner.
+    bool ReadReplyNotBefore(std::string& rxLine, std::chrono::steady_clock::time_point notBefore);
+    // Receives until a CR is among the bytes not yet taken, then returns true at once; false
+    // at `deadline`, at once after a cancel or without a port. Takes no byte.
+    bool waitForLine(std::chrono::steady_clock::time_point deadline);
     // The oldest received byte, or nothing when none is waiting. Does not wait.
     std::optional<char> takeChar();
     // Waits `ms` milliseconds, receiving meanwhile. Returns at once for ms <= 0.

@@ -17,6 +17,27 @@ constexpr std::string_view kNotReady = "?10";
 constexpr std::string_view kNoSuchParameter = "?12";
 constexpr std::string_view kProbeAnswer = "Korvane mix log ready";
 
+// The section's bytes with one changed, as a faulty memory or line would show them: the byte
+// in the middle of the section, or the nearest one after it (else before it) that is not a
+// line end, becomes '#' ('*' if it was '#'), so the lines stay as they were and one of them
+// differs. A section without such a byte gets a line "#" of its own.
+std::string withOneByteChanged(std::string bytes) {
+    const auto isLineEnd = [](char c) { return c == kCr || c == kLf; };
+    std::size_t at = bytes.size() / 2;
+    while (at < bytes.size() && isLineEnd(bytes[at]))
+        ++at;
+    if (at == bytes.size()) {
+        at = bytes.size() / 2;
+        while (at > 0 && isLineEnd(bytes[at - 1]))
+            --at;
+        if (at == 0)
+            return bytes + "#\r\n";
+        --at;
+    }
+    bytes[at] = bytes[at] == '#' ? '*' : '#';
+    return bytes;
+}
+
 template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
@@ -78,7 +99,7 @@ void Controller::takeCommandByte(char c, std::string& out) {
         }
         return;
     }
-    const bool usable = !m_lineTooLong;
+    const bool usable = !m_lineTooLong && !m_busy;
     std::string line;
     line.swap(m_line);
     m_lineTooLong = false;
@@ -127,8 +148,11 @@ void Controller::finishSectionWrite(std::string& out) {
         sendStatus(kNotReady, out);
         return;
     }
-    m_state.sections[static_cast<std::size_t>(m_writeSection - 1)] = body;
-    m_folder.saveSection(m_writeSection, body);
+    // A controller that drops what it was sent still says it took it.
+    if (!m_options.dropSectionWrites) {
+        m_state.sections[static_cast<std::size_t>(m_writeSection - 1)] = body;
+        m_folder.saveSection(m_writeSection, body);
+    }
     sendStatus("!", out);
 }
 
@@ -158,7 +182,7 @@ void Controller::readSection(int n, std::string& out) {
     reply.dataLine("Section " + std::to_string(n));
     reply.dataLine(std::to_string(bytes.size()) + " bytes");
     reply.dataLine("[");
-    reply.raw(bytes);
+    reply.raw(m_options.corruptSection == n ? withOneByteChanged(bytes) : bytes);
     reply.dataLine("]");
     send(reply, out);
 }

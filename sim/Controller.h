@@ -31,6 +31,10 @@ public:
     // received are forgotten; the memory, recipes and mix log stay.
     void powerCycle();
 
+    // While busy, a command that ends is ignored, as a controller still busy with its last
+    // answer ignores it; bytes of a section write are still taken.
+    void setBusy(bool busy) { m_busy = busy; }
+
     const ControllerState& state() const { return m_state; }
 
     static constexpr std::size_t kMaxCommandLength = 1024;
@@ -60,6 +64,7 @@ private:
     Mode m_mode = Mode::Command;
     std::string m_line;
     bool m_lineTooLong = false;
+    bool m_busy = false;
     std::size_t m_framePos = 0;
     int m_writeSection = 0;
     bool m_writeAlreadyRefused = false;

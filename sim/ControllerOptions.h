@@ -14,6 +14,10 @@ struct ControllerOptions {
     bool silent = false;
     // "?10" instead of "!" after a section write, keeping the old content.
     bool refuseSectionWrites = false;
+    // "!" after a section write, as if it had been taken, yet the old content stays.
+    bool dropSectionWrites = false;
+    // Section N (1 to 9) is sent with one byte changed; its memory stays as it is.
+    std::optional<int> corruptSection;
     // The K-th parameter write (counting from 1) and every later one is refused.
     std::optional<std::uint64_t> refuseParamWritesFrom;
     // Nothing is sent after the first K bytes in all.

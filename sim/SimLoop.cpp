@@ -26,19 +26,25 @@ timespec toTimespec(std::int64_t ns) {
 
 }  // namespace
 
-SimLoop::SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs)
+SimLoop::SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs, Slowness slowness)
     : m_parts(parts),
       m_pacer(bytesPerSecond),
       m_startNs(startNs),
       m_lastInputNs(startNs),
-      m_lastFlushNs(startNs) {}
+      m_lastFlushNs(startNs),
+      m_slowness(slowness) {}
 
 void SimLoop::run() {
     while (!StopSignals::requested()) {
         const std::int64_t now = monotonicNs();
+        releaseAnswers(now);
         std::optional<std::int64_t> wakeAt;
+        if (!m_thinking.empty()) {
+            wakeAt = m_thinking.front().first;
+        }
         if (sending()) {
-            wakeAt = m_pacer.nextDue(now);
+            const std::int64_t due = m_pacer.nextDue(now);
+            wakeAt = wakeAt ? std::min(*wakeAt, due) : due;
             if (now - m_lastFlushNs > kBusyFlushNs) {
                 flushOutputs();
             }
@@ -63,6 +69,7 @@ void SimLoop::run() {
             m_parts.controller.powerCycle();
             m_pending.clear();
             m_head = 0;
+            m_thinking.clear();
             m_pacer.idle();
             continue;
         }
@@ -81,6 +88,7 @@ void SimLoop::run() {
             monotonicNs() - m_lastInputNs >= kFrameTimeoutNs) {
             m_parts.controller.abandonSectionWrite();
         }
+        releaseAnswers(monotonicNs());
         sendDue();
         m_parts.counters.writeReport();
     }
@@ -102,12 +110,35 @@ void SimLoop::readInput() {
             m_parts.trace.record(micros(now), ByteTrace::Direction::Received, buffer[i]);
         }
         m_parts.counters.received(static_cast<std::uint64_t>(got));
+        m_parts.controller.setBusy(busy(now));
         const std::string answer = m_parts.controller.feed(
             std::string_view(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got)));
-        if (!answer.empty() && m_pending.size() - m_head <= kMaxPendingBytes) {
+        if (answer.empty() || m_pending.size() - m_head > kMaxPendingBytes) {
+            continue;
+        }
+        if (m_slowness.answerDelayNs > 0) {
+            m_thinking.emplace_back(now + m_slowness.answerDelayNs, answer);
+        } else {
             m_pending += answer;
         }
     }
+}
+
+void SimLoop::releaseAnswers(std::int64_t now) {
+    while (!m_thinking.empty() && m_thinking.front().first <= now) {
+        m_pending += m_thinking.front().second;
+        m_thinking.pop_front();
+    }
+}
+
+bool SimLoop::busy(std::int64_t now) const {
+    if (m_slowness.busyAfterReplyNs <= 0) {
+        return false;
+    }
+    if (sending() || !m_thinking.empty()) {
+        return true;
+    }
+    return m_lastAnswerEndNs && now - *m_lastAnswerEndNs < m_slowness.busyAfterReplyNs;
 }
 
 void SimLoop::sendDue() {
@@ -129,6 +160,9 @@ void SimLoop::sendDue() {
         m_pacer.advance();
     }
     if (!sending()) {
+        if (!m_pending.empty()) {
+            m_lastAnswerEndNs = monotonicNs();
+        }
         m_pending.clear();
         m_head = 0;
         m_pacer.idle();

@@ -3,7 +3,10 @@
 #include "BytePacer.h"
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace korvane::sim {
 
@@ -23,7 +26,16 @@ public:
         LineCounters& counters;
     };
 
-    SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs);
+    // How slow the controller is, beyond the line's own pace.
+    struct Slowness {
+        // Think time: each answer starts leaving this long after its command ended.
+        std::int64_t answerDelayNs = 0;
+        // A command that ends while an answer is waiting or leaving, or less than this long
+        // after the last answer ended, is ignored. 0: every command is heard.
+        std::int64_t busyAfterReplyNs = 0;
+    };
+
+    SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs, Slowness slowness);
 
     void run();
 
@@ -35,6 +47,9 @@ public:
 
 private:
     void readInput();
+    // Moves the answers whose think time is over to the bytes to send.
+    void releaseAnswers(std::int64_t now);
+    bool busy(std::int64_t now) const;
     void sendDue();
     void flushOutputs();
     std::int64_t micros(std::int64_t ns) const { return (ns - m_startNs) / 1000; }
@@ -47,6 +62,9 @@ private:
     std::int64_t m_lastFlushNs;
     std::string m_pending;
     std::size_t m_head = 0;
+    Slowness m_slowness;
+    std::deque<std::pair<std::int64_t, std::string>> m_thinking;  // (due, bytes), in order
+    std::optional<std::int64_t> m_lastAnswerEndNs;
 };
 
 }  // namespace korvane::sim

@@ -10,6 +10,8 @@ namespace {
 
 // Large enough for any test of a long log, small enough to bound memory.
 constexpr std::uint64_t kMaxMixLogBytes = 64ULL * 1024 * 1024;
+// A minute is slower than any controller; more is a mistake on the command line.
+constexpr std::uint64_t kMaxSlownessMs = 60'000;
 
 std::optional<std::uint64_t> parseCount(std::string_view text) {
     std::uint64_t value = 0;
@@ -74,6 +76,24 @@ const std::vector<Flag>& flags() {
              o.fast = true;
              return std::string();
          }},
+        {"--answer-delay", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n > kMaxSlownessMs) {
+                 return badNumber("--answer-delay", v);
+             }
+             o.answerDelayMs = *n;
+             return std::string();
+         }},
+        {"--busy-after-reply", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n > kMaxSlownessMs) {
+                 return badNumber("--busy-after-reply", v);
+             }
+             o.busyAfterReplyMs = *n;
+             return std::string();
+         }},
         {"--trace", true,
          [](SimOptions& o, const std::string& v) {
              o.traceFile = v;
@@ -97,6 +117,20 @@ const std::vector<Flag>& flags() {
         {"--refuse-section-writes", false,
          [](SimOptions& o, const std::string&) {
              o.controller.refuseSectionWrites = true;
+             return std::string();
+         }},
+        {"--drop-section-writes", false,
+         [](SimOptions& o, const std::string&) {
+             o.controller.dropSectionWrites = true;
+             return std::string();
+         }},
+        {"--corrupt-section", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n < 1 || *n > 9) {
+                 return badNumber("--corrupt-section", v);
+             }
+             o.controller.corruptSection = static_cast<int>(*n);
              return std::string();
          }},
         {"--refuse-param-writes-from", true,
@@ -167,8 +201,10 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
 
 std::string simUsage() {
     return "usage: korvane-sim [--state DIR] [--seed N] [--mixlog-bytes N] [--link PATH]\n"
-           "                   [--fast] [--trace FILE] [--report FILE]\n"
+           "                   [--fast] [--answer-delay MS] [--busy-after-reply MS]\n"
+           "                   [--trace FILE] [--report FILE]\n"
            "                   [--not-ready] [--silent] [--refuse-section-writes]\n"
+           "                   [--drop-section-writes] [--corrupt-section N]\n"
            "                   [--refuse-param-writes-from K] [--silent-after K] [--no-cr]\n"
            "                   [--help]\n";
 }
@@ -202,6 +238,14 @@ std::string simHelp() {
            "  --link PATH      also make a symbolic link PATH to the device\n"
            "  --fast           send as fast as the port takes it instead of at the pace\n"
            "                   of 9600 baud (960 bytes a second)\n"
+           "  --answer-delay MS\n"
+           "                   think for MS milliseconds (0 to 60000) after each command\n"
+           "                   before the answer starts to leave (default 0)\n"
+           "  --busy-after-reply MS\n"
+           "                   ignore a command that arrives while an answer is waiting\n"
+           "                   or leaving, or less than MS milliseconds (0 to 60000)\n"
+           "                   after the last answer ended, as a controller busy with\n"
+           "                   its last answer would (default 0: every command heard)\n"
            "  --trace FILE     log every byte, one line each: microseconds since start,\n"
            "                   R (received), S (sent) or L (lost), and the byte in hex\n"
            "  --report FILE    keep the running totals in FILE, rewritten as they change:\n"
@@ -225,6 +269,14 @@ std::string simHelp() {
            "  --refuse-section-writes\n"
            "                   answer ?10 instead of ! to a section write, keeping the\n"
            "                   old content\n"
+           "  --drop-section-writes\n"
+           "                   answer ! to a section write as if it were taken, yet keep\n"
+           "                   the old content (a write a verified restore must catch)\n"
+           "  --corrupt-section N\n"
+           "                   send section N (1..9) with one byte changed: the byte in\n"
+           "                   the middle of the section, or the nearest one that is not\n"
+           "                   CR or LF, becomes # (* if it was #); an empty section gets\n"
+           "                   a line # of its own. The memory itself stays unchanged\n"
            "  --refuse-param-writes-from K\n"
            "                   refuse the K-th parameter write and every later one with\n"
            "                   ?10, storing nothing\n"

@@ -16,6 +16,8 @@ struct SimOptions {
     std::optional<std::size_t> mixLogBytes;
     std::string linkPath;
     bool fast = false;
+    std::uint64_t answerDelayMs = 0;     // think time before each answer
+    std::uint64_t busyAfterReplyMs = 0;  // commands this soon after an answer are ignored
     std::string traceFile;
     std::string reportFile;
     bool help = false;

@@ -87,8 +87,11 @@ int runSim(const SimOptions& options) {
                  stateDir.c_str());
 
     Controller controller(folder, std::move(*state), options.controller);
+    SimLoop::Slowness slowness;
+    slowness.answerDelayNs = static_cast<std::int64_t>(options.answerDelayMs) * 1'000'000;
+    slowness.busyAfterReplyNs = static_cast<std::int64_t>(options.busyAfterReplyMs) * 1'000'000;
     SimLoop loop({pty->masterFd(), controller, trace, counters},
-                 options.fast ? 0 : kLineBytesPerSecond, startNs);
+                 options.fast ? 0 : kLineBytesPerSecond, startNs, slowness);
     loop.run();
 
     std::fprintf(stderr, "korvane-sim: lost %llu bytes in all\n",

@@ -2,6 +2,7 @@
 
 #include "BackupSet.h"
 #include "Commands.h"
+#include "Exchange.h"
 #include "FileNames.h"
 #include "LineFile.h"
 #include "Texts.h"
@@ -21,45 +22,75 @@ BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
 }
 
 // The error stays on the status line for a moment before the run's final text replaces it.
-BackupSectionEnd failWith(Transfer& t, std::string_view status) {
+BackupSectionEnd failWith(Transfer& t, std::string_view status, std::string* failure) {
     t.view.setStatus(std::string(status));
+    if (failure)
+        *failure = status;
     t.line.Delay(t.timing.afterError);
     return endSection(t, BackupSectionEnd::Failed);
 }
 
-// Reply lines up to "]": those before "[" are skipped, those after it are the section.
-BackupSectionEnd receiveLines(Transfer& t, int n, BackupFile& file) {
+// How the reply lines of a section ended. A silence is not yet judged: a fast read of the
+// section may still be asked again.
+enum class LinesEnd { Received, Silence, Failed, Stopped };
+
+LinesEnd endLines(Transfer& t, BackupSectionEnd end) {
+    endSection(t, end);
+    return end == BackupSectionEnd::Stopped ? LinesEnd::Stopped : LinesEnd::Failed;
+}
+
+// Reply lines up to "]": those before "[" are skipped, those after it are the section, each
+// handed to `store` as it comes.
+LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWait& wait,
+                      std::string* failure) {
     bool dataStarted = false;
     int skipped = 0;
     t.state.SectionDone = false;
     for (;;) {
         if (t.line.cancelled())
-            return endSection(t, BackupSectionEnd::Stopped);
-        t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+            return endLines(t, BackupSectionEnd::Stopped);
+        readAnswerLine(t, wait);
         // A stop cuts the read short; that is not the controller's silence.
         if (!t.state.ReplyOk && t.line.cancelled())
-            return endSection(t, BackupSectionEnd::Stopped);
+            return endLines(t, BackupSectionEnd::Stopped);
         // Text that came without its CR is a cut line: it is neither judged nor stored.
         if (!t.state.ReplyOk)
-            return failWith(t, texts::kNoResponse);
+            return LinesEnd::Silence;
         const std::string& line = t.state.RxLine;
-        if (line == commands::kNotReady)
-            return failWith(t, texts::kWrongMode);
+        if (line == commands::kNotReady) {
+            failWith(t, texts::kWrongMode, failure);
+            return LinesEnd::Failed;
+        }
         if (!dataStarted) {
             dataStarted = line == commands::kDataStart;
             // A controller sends a title or two before its data; a stream of lines that never
             // starts the section (a CR flood, another device) must not hold the run for ever.
-            if (!dataStarted && ++skipped > kMaxLinesBeforeData)
-                return failWith(t, texts::kNoSectionStart);
+            if (!dataStarted && ++skipped > kMaxLinesBeforeData) {
+                failWith(t, texts::kNoSectionStart, failure);
+                return LinesEnd::Failed;
+            }
             continue;
         }
-        if (line == commands::kDataEnd) {
+        if (line == commands::kDataEnd)
+            return LinesEnd::Received;
+        if (!store(line))
+            return endLines(t, BackupSectionEnd::Failed);
+    }
+}
+
+BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::string* failure) {
+    switch (end) {
+        case LinesEnd::Received:
             t.view.setStatus(texts::withNumber(texts::kReceivedData, n));
             return endSection(t, BackupSectionEnd::Received);
-        }
-        if (!file.writeLine(line))
-            return endSection(t, BackupSectionEnd::Failed);
+        case LinesEnd::Stopped:
+            return BackupSectionEnd::Stopped;
+        case LinesEnd::Silence:
+            return failWith(t, texts::kNoResponse, failure);
+        case LinesEnd::Failed:
+            break;
     }
+    return BackupSectionEnd::Failed;
 }
 
 // What a run that did not finish leaves: the previous set untouched, what came kept aside.
@@ -93,6 +124,43 @@ Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int sectio
 
 }  // namespace
 
+BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
+                             const SectionRestart& restart, std::string* failure) {
+    // The read-section command.
+    const Line::TimePoint asked = sendFresh(t, commands::readSection(n));
+    t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
+    t.view.setDots(true);
+
+    // The controller needs this long to gather the section before it answers; at the fast
+    // pace its lines are read as they come.
+    const AnswerWait wait = awaitAnswer(t, t.timing.afterSectionRead, t.pace.fastNext());
+
+    // The reply lines, until "]", "?10" or silence.
+    LinesEnd lines = receiveLines(t, store, wait, failure);
+
+    // A fast read that met a silence before the section's end is asked once more at the
+    // default pace, from the start (what was taken is dropped), with nothing new on the
+    // status line. Lines that follow the repeat's "]" would show a controller too slow for
+    // the default pace, whose first answer came late: then the section fails as at that pace,
+    // with nothing taken.
+    if (lines == LinesEnd::Silence && repeatAtDefaultPace(t, wait)) {
+        if (!restart()) {
+            lines = endLines(t, BackupSectionEnd::Failed);
+        } else {
+            const Line::TimePoint again = sendFresh(t, commands::readSection(n));
+            lines = receiveLines(t, store, awaitAnswer(t, t.timing.afterSectionRead, false),
+                                 failure);
+            if (lines == LinesEnd::Received && !noSecondAnswer(t, asked, again))
+                lines = restart() ? LinesEnd::Silence : endLines(t, BackupSectionEnd::Failed);
+        }
+    }
+    const BackupSectionEnd end = judgeLines(t, n, lines, failure);
+
+    // Every section that got as far as its command ends with the dots off.
+    t.view.setDots(false);
+    return end;
+}
+
 BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path) {
     t.state.TransferFile = path;
 
@@ -103,21 +171,11 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
         return endSection(t, BackupSectionEnd::FileProblem);
     }
 
-    // The read-section command.
-    t.line.ClearBuffers();
-    t.line.sendCommand(commands::readSection(n));
-    t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
-    t.view.setDots(true);
+    const BackupSectionEnd end = ReadSection(
+        t, n, [&file](const std::string& line) { return file.writeLine(line); },
+        [&file, &t] { return file.create(t.state.TransferFile); });
 
-    // The controller needs this long to gather the section before it answers.
-    t.line.WaitDrained();
-    t.line.Delay(t.timing.afterSectionRead);
-
-    // The reply lines, until "]", "?10" or silence.
-    const BackupSectionEnd end = receiveLines(t, n, file);
-
-    // Every section that got as far as its command ends with the dots off and its file closed.
-    t.view.setDots(false);
+    // Every section that got as far as its command ends with its file closed.
     const bool closed = file.close();
 
     if (end == BackupSectionEnd::Stopped)

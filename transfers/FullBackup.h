@@ -4,6 +4,8 @@
 #include "TransferState.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 // The Full branch of the "Back-Up" click: the overwrite question for 1.KVX, then sections
 // 1 to 9 until one fails, then the final status ("Successful backup", "Incomplete backup",
@@ -28,6 +30,21 @@ enum class BackupSectionEnd {
     FileProblem,  // the file could not be created; nothing was sent
     Stopped,      // the user stopped the transfer
 };
+
+// Takes each data line of a section as it comes; false when it could not be kept, which fails
+// the section.
+using SectionLineSink = std::function<bool(const std::string& line)>;
+// Drops what the sink took so far, when a section is asked for again from its start; false
+// when that cannot be done, which fails the section.
+using SectionRestart = std::function<bool()>;
+
+// The read-section exchange for section n, as every reader of sections runs it: the command,
+// "Receiving data n" with the dots, the controller's pause, then the reply lines until "]",
+// each data line handed to `store`; "Received data n" or the error on the status line, the
+// dots off at the end. Sets t.state.TransferFailed on failure. When the controller refused or
+// fell silent, `failure` (if given) receives the error text shown.
+BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
+                             const SectionRestart& restart, std::string* failure = nullptr);
 
 // One section into `file` (created or emptied first). Also reports through
 // t.state.TransferFailed and the status line.

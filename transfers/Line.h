@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,13 @@
 // runs the transfer. See SerialLink.h for the timing of the real thing.
 class Line {
 public:
+    // A moment on the line's own clock: the real steady clock on a port, a virtual one in the
+    // tests. Only ever compared with now() of the same line.
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     virtual ~Line() = default;
+
+    virtual TimePoint now() const = 0;
 
     // Empties the receive buffer, then the transmit buffer.
     virtual void ClearBuffers() = 0;
@@ -24,6 +31,14 @@ public:
     // One reply line into rxLine (emptied first): true when a CR ended it, false after the
     // reply silence with whatever arrived.
     virtual bool ReadReply(std::string& rxLine) = 0;
+    // As ReadReply, except that a silence before `notBefore` does not count: the read takes
+    // its line the moment the CR arrives, and gives up only after the reply silence counted
+    // from the later of `notBefore` and the last byte. With `notBefore` at the end of the
+    // wait the default pace would have made, it never gives up sooner than that pace would.
+    virtual bool ReadReplyNotBefore(std::string& rxLine, TimePoint notBefore) = 0;
+    // Receives until a complete line (one ended by CR) is waiting, then returns true at once;
+    // false at `deadline` (or at once after a stop, or without a port). Takes nothing.
+    virtual bool waitForLine(TimePoint deadline) = 0;
     // One received character, or nothing when none is waiting; does not wait.
     virtual std::optional<char> takeChar() = 0;
     // A pause of ms milliseconds during which replies keep arriving.

@@ -1,6 +1,7 @@
 #include "MixLog.h"
 
 #include "Commands.h"
+#include "Exchange.h"
 #include "LineFile.h"
 #include "SafeFiles.h"
 #include "Texts.h"
@@ -83,16 +84,15 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     t.line.Delay(t.timing.mixLogStart);
     if (t.line.cancelled())
         return stopped(t, log);
-    send(t, commands::kMixLogProbe);
-    t.line.Delay(t.timing.probeReply);
-    t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+    askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
     if (t.line.cancelled())
         return stopped(t, log);
     if (!t.state.ReplyOk)
         return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
     t.view.setStatus(std::string(texts::kReadingMixLog));
 
-    // The request; ClearBuffers drops whatever followed the probe's answer.
+    // The request; ClearBuffers drops whatever followed the probe's answer. From here on every
+    // wait is the default one at either pace: only a silence says where the log ends.
     t.line.Delay(t.timing.beforeMixLogRequest);
     if (t.line.cancelled())
         return stopped(t, log);

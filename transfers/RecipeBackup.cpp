@@ -1,6 +1,7 @@
 #include "RecipeBackup.h"
 
 #include "Commands.h"
+#include "Exchange.h"
 #include "FileNames.h"
 #include "LineFile.h"
 #include "NumberText.h"
@@ -21,21 +22,17 @@ constexpr int kMaxRecipe = 199;
 // The controller holds at most 50 parameters per recipe; a 51st is never asked.
 constexpr int kMaxParameters = 50;
 
-enum class RecipeRead { Complete, Refused, Stopped };
-
 // One read-parameter exchange; the answer is left in RxLine and ReplyOk.
 void askParameter(Transfer& t, int recipe, int parameter) {
-    t.line.ClearBuffers();
-    t.line.sendCommand(commands::readParameter(recipe, parameter));
-    t.line.WaitDrained();
-    t.line.Delay(t.timing.parameterReply);
-    t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+    askForLine(t, commands::readParameter(recipe, parameter), t.timing.parameterReply);
 }
 
 std::string failureText(int recipe, int parameter) {
     return "Error - recipe " + std::to_string(recipe) + " parameter " + std::to_string(parameter) +
            " - Backup cancelled";
 }
+
+}  // namespace
 
 // Parameters 1 to 50 of one recipe, until "?12". "?10" or silence fails the recipe at the
 // parameter after the values read; the test for them comes first, so a garbled end-of-recipe
@@ -59,6 +56,8 @@ RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
     }
     return RecipeRead::Complete;
 }
+
+namespace {
 
 // The recipe file while it is being received. It replaces Recipes.KVX only when complete; a
 // run that fails keeps what came under a name of its own. Nothing of it outlives the run.

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Outcome.h"
+#include "ProgressDots.h"
 #include "Texts.h"
 #include "TransferState.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The number typed into the recipe-number panel.
 struct RecipeNumberCheck {
@@ -23,3 +25,13 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe);
 // NotStarted: the file could not be created (nothing sent). Failed: the controller refused or
 // fell silent, or the file stopped taking lines; the file holds the recipes completed before.
 Outcome RecipeBackup(Transfer& t);
+
+// How reading one recipe ended.
+enum class RecipeRead { Complete, Refused, Stopped };
+
+// The read-parameter exchanges of one recipe, as every reader of recipes runs them: parameters
+// 1 to 50 into `values` (emptied first), until "?12". "?10" or silence refuses the recipe at
+// the parameter after the values read (the dots are stopped then); the answer that refused it
+// stays in t.state.RxLine and t.state.ReplyOk.
+RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
+                      std::vector<std::string>& values);

@@ -1,12 +1,14 @@
 #include "RecipeRestore.h"
 
 #include "Commands.h"
+#include "Exchange.h"
 #include "FileNames.h"
 #include "FullRestore.h"
 #include "ProgressDots.h"
 #include "StopRun.h"
 #include "Texts.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -96,16 +98,9 @@ std::string checkWholeFile(const std::filesystem::path& path) {
 // One write-parameter exchange. The confirmation is the first two characters that came in
 // by 500 ms after the drain; "00" alone means taken, whatever follows it.
 bool writeParameter(Transfer& t, const RecipeLine& line, int parameter) {
-    t.line.ClearBuffers();
-    t.line.sendCommand(commands::writeParameter(line.recipe(), parameter, line.fields[parameter]));
-    t.line.WaitDrained();
-    t.line.Delay(t.timing.parameterReply);
-    std::string confirmation;
-    for (int i = 0; i < 2; ++i) {
-        if (const auto c = t.line.takeChar())
-            confirmation += *c;
-    }
-    return confirmation == commands::kWriteTaken;
+    return askForConfirmation(
+        t, commands::writeParameter(line.recipe(), parameter, line.fields[parameter]),
+        t.timing.parameterReply, commands::kWriteTaken);
 }
 
 enum class Sent { All, Refused, Stopped };
@@ -189,6 +184,36 @@ Outcome RecipeRestore(Transfer& t) {
     file.close();
     dots.stop();
     return t.state.TransferFailed ? Outcome::Failed : Outcome::Success;
+}
+
+RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
+    RecipeFileContent content;
+    RecipeReader reader;
+    if (!isOrdinaryFile(path) || !reader.open(path)) {
+        content.error = std::string(texts::kRecipeFileNotFound);
+        return content;
+    }
+    for (;;) {
+        RecipeLine line;
+        const LineEnd end = reader.next(line);
+        if (end == LineEnd::ReadError) {
+            content.error = std::string(texts::kRecipeFileReadFailed);
+            return content;
+        }
+        // The end of the file after a last line end leaves nothing: no line is sent for it.
+        const bool nothing =
+            end == LineEnd::EndOfFile && line.valueCount == 0 && line.recipe().empty();
+        if (!nothing) {
+            RecipeFileLine kept;
+            kept.recipe = line.recipe();
+            kept.valueCount = line.valueCount;
+            const int stored = std::min(line.valueCount, kMaxValues);
+            kept.values.assign(line.fields.begin() + 1, line.fields.begin() + 1 + stored);
+            content.lines.push_back(std::move(kept));
+        }
+        if (end == LineEnd::EndOfFile)
+            return content;
+    }
 }
 
 Outcome CmdRestore_Recipes(Transfer& t) {

@@ -4,8 +4,10 @@
 #include "Texts.h"
 #include "TransferState.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The Recipes branch of the "Restore" click: RecipeRestore, then the final status step
 // unless nothing was sent (no port open, the file refused: NotStarted; the question answered
@@ -19,3 +21,18 @@ Outcome CmdRestore_Recipes(Transfer& t);
 // Otherwise Success or Failed as t.state.TransferFailed says; the status is left for the
 // final status step.
 Outcome RecipeRestore(Transfer& t);
+
+// One line of Recipes.KVX as a restore reads it (blanks dropped, TAB between fields).
+struct RecipeFileLine {
+    std::string recipe;               // field 0, the recipe number as written
+    std::vector<std::string> values;  // fields 1 to 50
+    int valueCount = 0;               // TABs in the line; more than 50 is more than a recipe holds
+};
+struct RecipeFileContent {
+    std::string error;  // the status that refuses the file; empty when it was read to its end
+    std::vector<RecipeFileLine> lines;
+};
+// Recipes.KVX read through by the same rules as RecipeRestore reads it, line for line as it
+// would send them: for whoever needs to know what a restore of the file puts into the
+// controller.
+RecipeFileContent readRecipeFile(const std::filesystem::path& path);

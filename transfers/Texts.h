@@ -113,6 +113,54 @@ inline std::string restoreRecipesQuestion(const std::filesystem::path& file) {
            ". Press OK to restore or Cancel to keep the Korvane as it is.";
 }
 
+// Comparing the controller with a backup, and verifying a restore. One result line per
+// section or recipe, then the final status.
+inline constexpr std::string_view kIdentical = "identical";
+inline constexpr std::string_view kNoBackupFile = "no backup file";
+inline constexpr std::string_view kMissingInFile = "missing in file";
+inline constexpr std::string_view kExtraInFile = "extra in file";
+inline std::string sectionResult(int n, std::string_view what) {
+    return "Section " + std::to_string(n) + ": " + std::string(what);
+}
+inline std::string recipeResult(std::string_view recipe, std::string_view what) {
+    return "Recipe " + std::string(recipe) + ": " + std::string(what);
+}
+inline std::string differsAtLine(std::size_t k) {
+    return "differs at line " + std::to_string(k);
+}
+inline std::string differsAtParameter(std::size_t p) {
+    return "differs at parameter " + std::to_string(p);
+}
+// Under a difference: what each side holds at that place, shown escaped and cut.
+inline constexpr std::string_view kBackupSide = "  backup:     ";
+inline constexpr std::string_view kControllerSide = "  controller: ";
+inline constexpr std::string_view kNoLine = "(no line: the section ends before it)";
+inline constexpr std::string_view kNoValue = "(no value: the recipe ends before it)";
+inline constexpr std::string_view kTooManyValues = "(more values than a recipe holds)";
+inline std::string readErrorAt(std::string_view error, int parameter) {
+    return std::string(error) + " at parameter " + std::to_string(parameter);
+}
+// The final status. `what` is "section" or "recipe"; after a restore the run says whether
+// the restore is verified.
+inline std::string compareIdentical(bool afterRestore) {
+    return afterRestore ? "Restore verified: controller and backup identical"
+                        : "Controller and backup identical";
+}
+inline std::string compareDiffer(int count, std::string_view what, bool afterRestore) {
+    const std::string differ =
+        "differ in " + std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+    return afterRestore ? "Restore not verified: controller and backup " + differ
+                        : "Controller and backup " + differ;
+}
+inline std::string compareIncomplete(std::string_view what, std::string_view which,
+                                     bool afterRestore) {
+    return std::string(afterRestore ? "Restore not verified" : "Compare incomplete") + " - " +
+           std::string(what) + " " + std::string(which) + " could not be read";
+}
+inline std::string cannotReadFile(const std::filesystem::path& file) {
+    return "Error - cannot read " + file.string();
+}
+
 // Shown when the user stopped a transfer (closing the window, Ctrl-C).
 inline constexpr std::string_view kStopped = "Transfer stopped by user";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Line.h"
+#include "Pace.h"
 #include "View.h"
 
 #include "Timing.h"
@@ -19,10 +20,12 @@ struct TransferState {
     int MaxRecipe = -99;          // highest recipe to back up; -99 until one is accepted
 };
 
-// Everything one run needs: the line, the view, the waits and the shared state.
+// Everything one run needs: the line, the view, the waits, the shared state and the pace
+// its exchanges go at.
 struct Transfer {
     Line& line;
     View& view;
     Timing timing;
     TransferState state{};
+    Pace pace = Pace::standard();
 };

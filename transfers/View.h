@@ -27,6 +27,11 @@ public:
         return confirmOverwrite(question);
     }
 
+    // One line of a comparison's result ("Section 3: identical" and the like), bytes escaped
+    // already. The command line prints each on a line of its own, as it prints a status; the
+    // window gathers them for a dialog shown when the run has ended.
+    virtual void showResult(const std::string& line) { setStatus(line); }
+
     // A run's final status with a note on what it left on disk. The window shows both on the
     // status line; the command line prints the note on a line of its own before the status.
     virtual void setFinalStatus(const std::string& status, const std::string& note) {

@@ -85,6 +85,8 @@ void click(const WindowBench& bench, const QString& what) {
             bench.find<QRadioButton>(what == QLatin1String("Full") ? "OptionFull" : "OptionRecipe");
         // On the round indicator: the rest of the box is not the button's.
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+    } else if (what.startsWith(QLatin1String("Mnu"))) {
+        bench.find<QAction>(qPrintable(what))->trigger();
     } else {
         bench.find<QPushButton>(qPrintable(what))->click();
     }
@@ -222,6 +224,7 @@ private slots:
         QTest::newRow("restore") << "CmdRestore";
         QTest::newRow("mix log") << "CmdMixLog";
         QTest::newRow("recipe backup") << "CmdOK";
+        QTest::newRow("compare with backup") << "MnuCompare";
     }
 
     void interlockWhileATransferRuns() {
@@ -230,6 +233,7 @@ private slots:
         WindowBench bench({2, 6});
         bench.options.jobs.fullBackup = held.job();
         bench.options.jobs.fullRestore = held.job();
+        bench.options.jobs.compareFull = held.job();
         bench.options.jobs.recipeBackup = [&held](Transfer& t, int) { return held.job()(t); };
         bench.options.jobs.mixLog = [&held](Transfer& t, const std::filesystem::path&) {
             return held.job()(t);
@@ -251,6 +255,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             QVERIFY(
                 !bench.find<QAction>(qPrintable(QStringLiteral("MnuCom%1").arg(i)))->isEnabled());
+        QVERIFY(!bench.find<QAction>("MnuCompare")->isEnabled());
         // ...while the folder chooser, the options, the tabs and Help are.
         for (const char* name : {"Drive1", "DirBackup", "TextNewDir", "CmdNewDir", "OptionFull",
                                  "OptionRecipe", "SSTab1", "CmdCancel"})
@@ -270,6 +275,7 @@ private slots:
         QVERIFY(ended.wait(5000));
         for (const char* name : {"CmdBackUp", "CmdRestore", "CmdOK", "CmdMixLog"})
             QVERIFY2(bench.find<QWidget>(name)->isEnabled(), name);
+        QVERIFY(bench.find<QAction>("MnuCompare")->isEnabled());
         // Only the ports that opened come back.
         for (int i = 0; i < 10; ++i) {
             const bool found = i == 1 || i == 5;

@@ -410,10 +410,18 @@ private slots:
         WindowBench bench;
         FrmMain& w = bench.build();
         const QList<QAction*> top = w.menuBar()->actions();
-        QCOMPARE(top.size(), 2);
+        QCOMPARE(top.size(), 3);
         QCOMPARE(top[0]->text(), QStringLiteral("Com Port"));
-        QCOMPARE(top[1]->text(), QStringLiteral("Help"));
-        QVERIFY(!top[1]->menu());  // "Help" opens the help window itself
+        QCOMPARE(top[1]->text(), QStringLiteral("Options"));  // tst_app_options
+        QCOMPARE(top[2]->text(), QStringLiteral("Help"));
+        QVERIFY(!top[2]->menu());  // "Help" opens the help window itself
+        // "Compare with backup…" below "Fast transfers", off while nothing may run on the line.
+        const QList<QAction*> options = top[1]->menu()->actions();
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options[0]->text(), QStringLiteral("Fast transfers"));
+        QVERIFY(options[1]->isSeparator());
+        QCOMPARE(options[2]->text(), QStringLiteral("Compare with backup\u2026"));
+        QVERIFY(!options[2]->isEnabled());  // nothing runs on the line before start-up
         const QList<QAction*> items = top[0]->menu()->actions();
         QCOMPARE(items.size(), 10);
         for (int i = 0; i < 10; ++i) {

@@ -38,6 +38,41 @@ TEST_CASE("The command line's options land where the commands look for them") {
         CHECK(parseArguments({"backup", "--version", "--speed"}).options.command ==
               Command::Version);
     }
+    SUBCASE("the comparisons, and restores that verify") {
+        const auto full = parseArguments({"compare", "--dir", "plant 4"});
+        REQUIRE(full.error.empty());
+        CHECK(full.options.command == Command::Compare);
+        CHECK(full.options.dir == std::filesystem::path("plant 4"));
+        const auto recipes = parseArguments({"compare-recipes", "--max", "20"});
+        REQUIRE(recipes.error.empty());
+        CHECK(recipes.options.command == Command::CompareRecipes);
+        CHECK(recipes.options.maxRecipe == "20");
+        for (const char* restore : {"restore", "recipes-restore"}) {
+            CAPTURE(restore);
+            const auto p = parseArguments({restore, "--verify"});
+            REQUIRE(p.error.empty());
+            CHECK(p.options.verify);
+            CHECK_FALSE(parseArguments({restore}).options.verify);
+        }
+    }
+    SUBCASE("--fast for every transfer, off unless given") {
+        for (const char* command :
+             {"backup", "restore", "recipes-restore", "mixlog", "recipes-backup", "compare",
+              "compare-recipes"}) {
+            CAPTURE(command);
+            Args args{"--fast", command};
+            if (std::string(command) == "mixlog")
+                args.insert(args.end(), {"--out", "log.txt"});
+            if (std::string(command) == "recipes-backup" ||
+                std::string(command) == "compare-recipes")
+                args.insert(args.end(), {"--max", "3"});
+            const auto p = parseArguments(args);
+            REQUIRE(p.error.empty());
+            CHECK(p.options.fast);
+            args.erase(args.begin());
+            CHECK_FALSE(parseArguments(args).options.fast);
+        }
+    }
     SUBCASE("ports alone") {
         const auto p = parseArguments({"ports"});
         CHECK(p.error.empty());
@@ -66,12 +101,20 @@ TEST_CASE("Arguments that make no sense are refused with the reason") {
         {{"backup", "--dir"}, "--dir needs a value"},
         {{"backup", "--dir", ""}, "--dir needs a value"},
         {{"restore", "--yes"}, "--yes does not apply to this command"},
-        {{"backup", "--max", "3"}, "--max applies to recipes-backup only"},
+        {{"backup", "--max", "3"}, "--max applies to recipes-backup and compare-recipes only"},
+        {{"compare", "--max", "3"}, "--max applies to recipes-backup and compare-recipes only"},
         {{"recipes-backup"}, "recipes-backup needs --max N"},
+        {{"compare-recipes"}, "compare-recipes needs --max N"},
+        {{"compare", "--yes"}, "--yes does not apply to this command"},
+        {{"backup", "--verify"}, "--verify applies to restore and recipes-restore only"},
+        {{"compare", "--verify"}, "--verify applies to restore and recipes-restore only"},
+        {{"restore", "--verify", "--verify"}, "--verify given twice"},
         {{"mixlog"}, "mixlog needs --out FILE"},
         {{"backup", "--out", "x.txt"}, "--out applies to mixlog only"},
         {{"mixlog", "--out", "x.txt", "--dir", "."}, "--dir does not apply to this command"},
         {{"ports", "--port", "1"}, "--port and --device do not apply to this command"},
+        {{"--fast", "backup", "--fast"}, "--fast given twice"},
+        {{"ports", "--fast"}, "--fast does not apply to this command"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -64,6 +64,8 @@ class TestE2eFull : public QObject {
 private slots:
     void initTestCase();
     void backupCopiesEverySection();
+    void fastBackupMatchesDefault_data();
+    void fastBackupMatchesDefault();
     void restoreIntoFreshController();
     void existingBackupNeedsYes();
     void silentController_data();
@@ -88,6 +90,7 @@ private:
     QString m_reportA;
     SimProcess m_simA;
     SimPort m_portA{0};
+    QByteArrayList m_defaultBackupLines;
 };
 
 void TestE2eFull::initTestCase() {
@@ -121,6 +124,38 @@ void TestE2eFull::backupCopiesEverySection() {
     QCOMPARE(r.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(m_backup, n)), sectionBytes(n));
+    m_defaultBackupLines = r.lines();
+}
+
+void TestE2eFull::fastBackupMatchesDefault_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::newRow("a quick controller") << QStringList{};
+    QTest::newRow("300 ms before each answer") << QStringList{"--answer-delay", "300"};
+}
+
+// The same controller memory backed up with --fast: the default run's files and lines.
+void TestE2eFull::fastBackupMatchesDefault() {
+    QFETCH(QStringList, simArgs);
+    if (m_defaultBackupLines.isEmpty())
+        QSKIP("needs the default backup of the test before");
+    QTemporaryDir state;
+    QTemporaryDir folder;
+    for (int n = 1; n <= 9; ++n)
+        QVERIFY(writeWholeFile(sectionFile(state.path(), n), sectionBytes(n)));
+    SimProcess sim;
+    const SimPort port(1);
+    QVERIFY2(port.start(sim, QStringList{"--fast", "--state", state.path()} + simArgs),
+             sim.standardError().constData());
+
+    const KorvaneResult r = runKorvane(QStringList{"--fast"} + port.args(sim) +
+                                       QStringList{"--dir", folder.path(), "backup"});
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.lines(), m_defaultBackupLines);
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), readWholeFile(kvxFile(m_backup, n)));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
 }
 
 void TestE2eFull::restoreIntoFreshController() {

@@ -81,6 +81,80 @@ private slots:
         QCOMPARE(line, std::string("SLOWLINE"));
     }
 
+    // A fast read: a silence before notBefore does not end it, a CR ends it at once, and with
+    // nothing coming it gives up at notBefore plus the silence, never sooner.
+    void readReplyNotBefore() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        link.setReplySilence(100);
+        QVERIFY(link.open(peer.path()));
+        using namespace std::chrono;
+        std::string line;
+
+        auto start = steady_clock::now();
+        std::thread late([&] {
+            std::this_thread::sleep_for(milliseconds(300));
+            peer.write("LATE\r");
+        });
+        QVERIFY(link.ReadReplyNotBefore(line, start + milliseconds(2000)));
+        late.join();
+        QCOMPARE(line, std::string("LATE"));
+        // Taken at its CR, not at the end of the wait it may last.
+        QVERIFY(steady_clock::now() - start < milliseconds(1500));
+
+        start = steady_clock::now();
+        QVERIFY(peer.write("CUT"));
+        QVERIFY(!link.ReadReplyNotBefore(line, start + milliseconds(400)));
+        QCOMPARE(line, std::string("CUT"));
+        QVERIFY(steady_clock::now() - start >= milliseconds(500));
+
+        // A notBefore already past is a plain ReadReply.
+        QVERIFY(peer.write("A\rB"));
+        QVERIFY(link.ReadReplyNotBefore(line, start));
+        QCOMPARE(line, std::string("A"));
+        QVERIFY(!link.ReadReplyNotBefore(line, start));
+        QCOMPARE(line, std::string("B"));
+    }
+
+    // Waiting for a whole line takes nothing: what came is still there for the reads after.
+    void waitForLine() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.path()));
+        using namespace std::chrono;
+
+        auto start = steady_clock::now();
+        QVERIFY(peer.write("00"));
+        QVERIFY(!link.waitForLine(start + milliseconds(200)));
+        QVERIFY(steady_clock::now() - start >= milliseconds(200));
+        QCOMPARE(link.pendingBytes(), std::size_t(2));
+
+        start = steady_clock::now();
+        std::thread rest([&] {
+            std::this_thread::sleep_for(milliseconds(100));
+            peer.write("\r\n?1");
+        });
+        QVERIFY(link.waitForLine(start + milliseconds(3000)));
+        rest.join();
+        QVERIFY(steady_clock::now() - start < milliseconds(2000));
+        QCOMPARE(link.takeChar(), std::optional<char>('0'));
+        QCOMPARE(link.takeChar(), std::optional<char>('0'));
+        // A line already waiting: at once, and again until it is taken.
+        QVERIFY(link.waitForLine(steady_clock::now()));
+        QVERIFY(link.waitForLine(steady_clock::now()));
+        std::string line;
+        QVERIFY(link.ReadReply(line));
+        QCOMPARE(line, std::string());
+        QVERIFY(!link.waitForLine(steady_clock::now() + milliseconds(50)));
+
+        link.requestCancel();
+        start = steady_clock::now();
+        QVERIFY(!link.waitForLine(start + milliseconds(20000)));
+        QVERIFY(steady_clock::now() - start < milliseconds(10000));
+    }
+
     void commandIsTextAndOneCr() {
         PtyPeer peer;
         QVERIFY(peer.ok());

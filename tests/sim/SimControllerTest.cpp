@@ -167,6 +167,19 @@ void SimControllerTest::answers_data() {
         << QStringList{"--silent-after", "100"} << QByteArray("#R 1 1\r#R 1 2\r")
         << QByteArray("10\r\n20\r\n");
 
+    // One byte changed, never a line end, and only in the section asked for; the memory
+    // itself stays as it was.
+    const QStringList corrupt1{"--corrupt-section", "1"};
+    QTest::newRow("corrupt-section: the byte in the middle, or the next that is no line end")
+        << corrupt1 << QByteArray("#1R\r") << sectionAnswer(1, "ALPHA\r\n#ETA\r\n");
+    QTest::newRow("corrupt-section: other sections as they are")
+        << corrupt1 << QByteArray("#3R\r") << sectionAnswer(3, StateFixture::section(3));
+    QTest::newRow("corrupt-section: the byte before the line end that ends the section")
+        << QStringList{"--corrupt-section=4"} << QByteArray("#4R\r") << sectionAnswer(4, "S#\r\n");
+    QTest::newRow("corrupt-section: an empty section gains a line")
+        << QStringList{"--corrupt-section", "2"} << QByteArray("#2R\r")
+        << QByteArray("Section 2\r\n0 bytes\r\n[\r\n#\r\n]\r\n");
+
     const QStringList noCr{QStringLiteral("--no-cr")};
     QTest::newRow("no-cr read-section")
         << noCr << QByteArray("#3R\r")
@@ -278,6 +291,14 @@ void SimControllerTest::writes_data() {
         << QStringList{"--refuse-section-writes"} << sectionWrite(3, "new\r\n")
         << QByteArray("?10\r") << QString() << 0 << QByteArray() << QByteArray("#3R\r")
         << sectionAnswer(3, StateFixture::section(3));
+    QTest::newRow("drop-section-writes answers as if taken and keeps old content")
+        << QStringList{"--drop-section-writes"} << sectionWrite(3, "new\r\n") << QByteArray("!\r")
+        << QString() << 0 << QByteArray() << QByteArray("#3R\r")
+        << sectionAnswer(3, StateFixture::section(3));
+    QTest::newRow("corrupt-section sends a stored '#' as '*'")
+        << QStringList{"--corrupt-section", "4"} << sectionWrite(4, "S#\r\n") + "#4R\r"
+        << "!\r" + sectionAnswer(4, "S*\r\n") << "section-4.dat" << 0 << QByteArray("S#\r\n")
+        << QByteArray("#4R\r") << sectionAnswer(4, "S#\r\n");
     QTest::newRow("refuse-param-writes-from 2")
         << QStringList{"--refuse-param-writes-from", "2"}
         << QByteArray("#R 1 1 5\r#R 1 2 6\r#R 1 3 7\r") << QByteArray("00\r?10\r?10\r")

@@ -64,6 +64,8 @@ private slots:
     void readSectionAndParameters();
     void sendsAtLinePace();
     void countsLostBytes();
+    void thinksBeforeAnswering();
+    void busyAfterReplyIgnoresCommands();
     void portReopenedAndFlushed();
     void link_data();
     void link();
@@ -128,6 +130,56 @@ void SimProgramTest::sendsAtLinePace() {
     const double seconds = (sentAt.last() - sentAt.first()) / 1e6;
     const double rate = (sentAt.size() - 1) / seconds;
     QVERIFY2(rate > 960 * 0.9 && rate < 960 * 1.1, qPrintable(QString::number(rate)));
+}
+
+// --answer-delay: the first byte of each answer leaves no sooner than the think time after
+// the command's CR came in, on the simulator's own trace.
+void SimProgramTest::thinksBeforeAnswering() {
+    StateFixture fixture;
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("trace.txt");
+    SimProcess sim;
+    QVERIFY(sim.start({"--state", fixture.path(), "--answer-delay", "300", "--trace", trace}));
+    RawPort port;
+    QVERIFY(port.open(sim.device()));
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(port.write("#R 12 1\r"));
+        QCOMPARE(port.readCount(7, 5000), QByteArray("100.5\r\n"));
+    }
+    QVERIFY(sim.stop());
+
+    const QList<TraceLine> lines = readTrace(trace);
+    QList<qint64> waits;
+    qint64 crAt = -1;
+    for (const TraceLine& line : lines) {
+        if (line.direction == 'R' && line.byte == '\r')
+            crAt = line.micros;
+        if (line.direction == 'S' && crAt >= 0) {
+            waits << line.micros - crAt;
+            crAt = -1;
+        }
+    }
+    QCOMPARE(waits.size(), 2);
+    for (const qint64 us : waits)
+        QVERIFY2(us >= 300000, qPrintable(QString::number(us)));
+}
+
+// --busy-after-reply: a command right after an answer is ignored whole; one after the quiet
+// time is answered.
+void SimProgramTest::busyAfterReplyIgnoresCommands() {
+    StateFixture fixture;
+    SimProcess sim;
+    QVERIFY(sim.start({"--state", fixture.path(), "--fast", "--busy-after-reply", "300"}));
+    RawPort port;
+    QVERIFY(port.open(sim.device()));
+    QVERIFY(port.write("#R 12 1\r"));
+    QCOMPARE(port.readCount(7, 5000), QByteArray("100.5\r\n"));
+    QVERIFY(port.write("#R 12 1\r"));
+    QCOMPARE(port.readCount(1, 150), QByteArray());
+    QThread::msleep(400);
+    QVERIFY(port.write("#R 12 1\r"));
+    QCOMPARE(port.readCount(7, 5000), QByteArray("100.5\r\n"));
+    QVERIFY(sim.stop());
 }
 
 // Nobody reads the port: what the pseudo-terminal cannot hold is lost, and
@@ -291,6 +343,8 @@ void SimProgramTest::arguments_data() {
     QTest::newRow("signed number") << QStringList{"--silent-after", "-1"} << 2;
     QTest::newRow("trailing junk") << QStringList{"--mixlog-bytes=20k"} << 2;
     QTest::newRow("zeroth write") << QStringList{"--refuse-param-writes-from", "0"} << 2;
+    QTest::newRow("think time past a minute") << QStringList{"--answer-delay", "60001"} << 2;
+    QTest::newRow("busy time not a number") << QStringList{"--busy-after-reply", "5ms"} << 2;
     QTest::newRow("value on a switch") << QStringList{"--fast=1"} << 2;
     QTest::newRow("help") << QStringList{"--help"} << 0;
 }
@@ -315,8 +369,10 @@ void SimProgramTest::arguments() {
     QVERIFY(split > 0);
     const QByteArray usage = out.left(split);
     const QByteArray explained = out.mid(split);
-    for (const char* flag : {"--state", "--seed", "--mixlog-bytes", "--link", "--fast", "--trace",
-                             "--report", "--not-ready", "--silent", "--refuse-section-writes",
+    for (const char* flag : {"--state", "--seed", "--mixlog-bytes", "--link", "--fast",
+                             "--answer-delay", "--busy-after-reply", "--trace", "--report",
+                             "--not-ready", "--silent", "--refuse-section-writes",
+                             "--drop-section-writes", "--corrupt-section",
                              "--refuse-param-writes-from", "--silent-after", "--no-cr", "--help"}) {
         QVERIFY2(usage.contains(QByteArray(flag) + ' ') || usage.contains(QByteArray(flag) + ']'),
                  flag);

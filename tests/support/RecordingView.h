@@ -11,6 +11,7 @@
 class RecordingView final : public View {
 public:
     std::vector<std::string> statuses;                  // every status text, in order
+    std::vector<std::string> results;                   // every comparison result line
     std::vector<bool> dots;                             // every start (true) and stop (false)
     std::vector<std::string> questions;                 // every question asked, restore ones too
     std::vector<std::filesystem::path> restoreSources;  // what each restore question named
@@ -22,6 +23,7 @@ public:
 
     void setStatus(const std::string& text) override { statuses.push_back(text); }
     void setDots(bool running) override { dots.push_back(running); }
+    void showResult(const std::string& line) override { results.push_back(line); }
     std::filesystem::path backupFolder() override {
         ++folderReads;
         if (onFolderRead)

@@ -3,6 +3,7 @@
 #include "Line.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,12 +24,13 @@ public:
     using Us = std::int64_t;
     static constexpr Us kCharUs = 1042;
 
-    enum class Op { Clear, Send, ClearTx, Drain, Read, Take, Delay };
+    enum class Op { Clear, Send, ClearTx, Drain, Read, Take, Delay, WaitLine };
     struct Event {
         Us at;  // virtual time the call started, in microseconds
         Op op;
         std::string bytes;  // Send: what was sent; Read/Take: what was returned
-        int ms = 0;         // Delay: its length; Read: 1 when a CR ended the line
+        int ms = 0;         // Delay: its length; Read, WaitLine: 1 when a CR ended the line
+        Us until = -1;      // Read: its notBefore (-1: a plain ReadReply); WaitLine: deadline
     };
 
     std::function<std::string(const std::string& line)> controller;
@@ -37,7 +39,11 @@ public:
     bool stop = false;  // what cancelled() reports
     bool open = true;   // what portOpen() reports
 
-    Us now() const { return m_now; }
+    Us nowUs() const { return m_now; }
+    static TimePoint at(Us us) { return TimePoint(std::chrono::microseconds(us)); }
+    static Us usOf(TimePoint t) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    }
     const std::vector<Event>& events() const { return m_events; }
     const std::string& sent() const { return m_sent; }
 
@@ -76,28 +82,19 @@ public:
         m_now += m_undrained * kCharUs;
         m_undrained = 0;
     }
-    bool ReadReply(std::string& rxLine) override {
-        const Us start = m_now;
-        rxLine.clear();
-        Us last = m_now;
-        for (;;) {
-            if (!m_incoming.empty() && m_incoming.front().at <= last + replySilenceMs * 1000) {
-                const Pending p = m_incoming.front();
-                m_incoming.pop_front();
-                m_now = std::max(m_now, p.at);
-                last = m_now;
-                if (p.c == '\r') {
-                    m_events.push_back({start, Op::Read, rxLine, 1});
-                    return true;
-                }
-                if (p.c != '\n')
-                    rxLine += p.c;
-                continue;
-            }
-            m_now = last + replySilenceMs * 1000;
-            m_events.push_back({start, Op::Read, rxLine, 0});
-            return false;
-        }
+    TimePoint now() const override { return at(m_now); }
+    bool ReadReply(std::string& rxLine) override { return read(rxLine, m_now, -1); }
+    bool ReadReplyNotBefore(std::string& rxLine, TimePoint notBefore) override {
+        return read(rxLine, usOf(notBefore), usOf(notBefore));
+    }
+    bool waitForLine(TimePoint deadline) override {
+        const Us until = usOf(deadline);
+        const auto cr = std::find_if(m_incoming.begin(), m_incoming.end(),
+                                     [](const Pending& p) { return p.c == '\r'; });
+        const bool complete = cr != m_incoming.end() && cr->at <= until;
+        m_events.push_back({m_now, Op::WaitLine, {}, complete ? 1 : 0, until});
+        m_now = std::max(m_now, complete ? cr->at : until);
+        return complete;
     }
     std::optional<char> takeChar() override {
         if (m_incoming.empty() || m_incoming.front().at > m_now) {
@@ -124,6 +121,34 @@ private:
     };
 
     void log(Op op) { m_events.push_back({m_now, op, {}, 0}); }
+
+    // One reply line; the silence that ends it counts from the later of the last byte and
+    // `quietFrom`. `logged` is what the event shows as the read's notBefore.
+    bool read(std::string& rxLine, Us quietFrom, Us logged) {
+        const Us start = m_now;
+        rxLine.clear();
+        Us last = m_now;
+        const Us silence = Us(replySilenceMs) * 1000;
+        for (;;) {
+            const Us giveUp = std::max(last, quietFrom) + silence;
+            if (!m_incoming.empty() && m_incoming.front().at <= giveUp) {
+                const Pending p = m_incoming.front();
+                m_incoming.pop_front();
+                m_now = std::max(m_now, p.at);
+                last = m_now;
+                if (p.c == '\r') {
+                    m_events.push_back({start, Op::Read, rxLine, 1, logged});
+                    return true;
+                }
+                if (p.c != '\n')
+                    rxLine += p.c;
+                continue;
+            }
+            m_now = giveUp;
+            m_events.push_back({start, Op::Read, rxLine, 0, logged});
+            return false;
+        }
+    }
 
     void transmit(const std::string& bytes) {
         m_events.push_back({m_now, Op::Send, bytes, 0});

@@ -41,7 +41,8 @@ inline std::string hex(const std::string& bytes) {
     return out;
 }
 
-// One line per call: "clear", "send 23 31 52 0d", "drain", "delay 5000", "read", "cleartx".
+// One line per call: "clear", "send 23 31 52 0d", "drain", "delay 5000", "read", "cleartx";
+// a read with a notBefore is "read until T", a wait for a line "waitline T" (T in virtual µs).
 inline std::vector<std::string> trace(const std::vector<ScriptedLine::Event>& events) {
     std::vector<std::string> out;
     for (const auto& e : events) {
@@ -56,7 +57,11 @@ inline std::vector<std::string> trace(const std::vector<ScriptedLine::Event>& ev
                 out.push_back("drain");
                 break;
             case ScriptedLine::Op::Read:
-                out.push_back("read");
+                // A read that may not give up before a moment names it.
+                out.push_back(e.until < 0 ? "read" : "read until " + std::to_string(e.until));
+                break;
+            case ScriptedLine::Op::WaitLine:
+                out.push_back("waitline " + std::to_string(e.until));
                 break;
             case ScriptedLine::Op::Take:
                 out.push_back("take");
@@ -119,10 +124,21 @@ public:
         m_line.WaitDrained();
         count(ScriptedLine::Op::Drain);
     }
+    TimePoint now() const override { return m_line.now(); }
     bool ReadReply(std::string& rx) override {
         const bool ok = m_line.ReadReply(rx);
         count(ScriptedLine::Op::Read);
         return ok;
+    }
+    bool ReadReplyNotBefore(std::string& rx, TimePoint notBefore) override {
+        const bool ok = m_line.ReadReplyNotBefore(rx, notBefore);
+        count(ScriptedLine::Op::Read);
+        return ok;
+    }
+    bool waitForLine(TimePoint deadline) override {
+        const bool complete = m_line.waitForLine(deadline);
+        count(ScriptedLine::Op::WaitLine);
+        return complete;
     }
     std::optional<char> takeChar() override {
         const auto c = m_line.takeChar();

@@ -177,7 +177,7 @@ TEST_CASE("Mix log: the probe's reply and what follows it are never kept") {
     run.log = "LOG\r";
     run.line.controller = [&run](const std::string& l) {
         if (l == "*3")
-            run.line.arriveAt(run.line.now() + 3'000'000, "LATE\r");
+            run.line.arriveAt(run.line.nowUs() + 3'000'000, "LATE\r");
         if (l == "*3")
             return run.probeReply;
         if (l == "*4")
