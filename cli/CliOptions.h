@@ -27,6 +27,7 @@ struct CliOptions {
     bool yes = false;             // --yes: overwrite without asking
     std::string maxRecipe;        // --max N, as typed (checked as the window checks TextNum)
     std::filesystem::path out;    // --out FILE
+    int timeout = 0;              // --timeout SECONDS; 0: none
 };
 
 struct ParsedArguments {

@@ -34,6 +34,10 @@ Options:
                    an existing file stops the command with exit status 2.
   --max N          Highest recipe number to back up, 1 to 199.
   --out FILE       Mix log file; created when missing, appended to otherwise.
+  --timeout SECONDS
+                   End the transfer after SECONDS (1 to 604800), for scheduled
+                   jobs: it stops as Ctrl-C stops it, its final status is
+                   "Error - time limit of SECONDS s reached", exit status 1.
 
 Output:
   Every status the window would show is printed on a line of its own, as it
@@ -43,14 +47,18 @@ Output:
 Exit status:
   0    success ("Successful backup", "Successful restore", "Backup complete",
        "Mix log captured")
-  1    the transfer failed, or was stopped by Ctrl-C or SIGTERM
+  1    the transfer failed, was stopped by Ctrl-C, SIGTERM or SIGHUP, or
+       reached its --timeout
   2    usage error, a port that cannot be opened, an existing file without
        --yes, or a folder or file problem found before anything was sent
 
-Ctrl-C and SIGTERM (in a Windows console Ctrl-C and Ctrl-Break) stop a
-running transfer at its next step: its file is closed and the status
-"Transfer stopped by user" is printed. A second Ctrl-C ends the program at
-once.
+Ctrl-C, SIGTERM and SIGHUP (in a Windows console Ctrl-C and Ctrl-Break) stop
+a running transfer at its next step: its file is closed and the status
+"Transfer stopped by user" is printed. A second one ends the program at once.
+A file-size limit (ulimit -f) is reported as a failed write.
+
+On a terminal, control characters in a status (the controller's bytes, the
+fields of a recipe file) are shown as \xNN instead of being obeyed.
 
 Environment:
   KORVANE_PORTS    Devices of ports 1 to 10, separated by ':' (not on Windows,

@@ -38,6 +38,12 @@ TEST_CASE("The command line's options land where the commands look for them") {
         CHECK(parseArguments({"backup", "--version", "--speed"}).options.command ==
               Command::Version);
     }
+    SUBCASE("a time limit for any transfer") {
+        const auto p = parseArguments({"mixlog", "--out", "log.txt", "--timeout", "604800"});
+        REQUIRE(p.error.empty());
+        CHECK(p.options.timeout == 604800);
+        CHECK(parseArguments({"restore"}).options.timeout == 0);
+    }
     SUBCASE("ports alone") {
         const auto p = parseArguments({"ports"});
         CHECK(p.error.empty());
@@ -72,6 +78,13 @@ TEST_CASE("Arguments that make no sense are refused with the reason") {
         {{"backup", "--out", "x.txt"}, "--out applies to mixlog only"},
         {{"mixlog", "--out", "x.txt", "--dir", "."}, "--dir does not apply to this command"},
         {{"ports", "--port", "1"}, "--port and --device do not apply to this command"},
+        {{"backup", "--timeout", "0"}, "--timeout takes a number of seconds from 1 to 604800"},
+        {{"backup", "--timeout", "604801"},
+         "--timeout takes a number of seconds from 1 to 604800"},
+        {{"backup", "--timeout", "1.5"}, "--timeout takes a number of seconds from 1 to 604800"},
+        {{"backup", "--timeout"}, "--timeout needs a value"},
+        {{"backup", "--timeout", "5", "--timeout", "6"}, "--timeout given twice"},
+        {{"ports", "--timeout", "5"}, "--timeout does not apply to this command"},
     };
     for (const Case& c : cases) {
         std::string shown;
