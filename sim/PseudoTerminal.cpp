@@ -88,12 +88,17 @@ PseudoTerminal::PseudoTerminal(PseudoTerminal&& other) noexcept
 }
 
 PseudoTerminal::~PseudoTerminal() {
+    hangUp();
+}
+
+void PseudoTerminal::hangUp() {
     if (m_slave >= 0) {
         ::close(m_slave);
     }
     if (m_master >= 0) {
         ::close(m_master);
     }
+    m_slave = m_master = -1;
 }
 
 }  // namespace korvane::sim

@@ -21,6 +21,8 @@ public:
 
     // Non-blocking.
     int masterFd() const { return m_master; }
+    // Closes both ends, as a cable pulled out: the program on the slave sees its port fail.
+    void hangUp();
     const std::string& slavePath() const { return m_slavePath; }
 
 private:

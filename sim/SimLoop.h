@@ -3,6 +3,8 @@
 #include "BytePacer.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace korvane::sim {
@@ -21,9 +23,15 @@ public:
         Controller& controller;
         ByteTrace& trace;
         LineCounters& counters;
+        // Closes the line for good (see hangUpAfterBytes).
+        std::function<void()> hangUp = {};
     };
 
-    SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs);
+    SimLoop(Parts parts, BytePacer pacer, std::int64_t startNs);
+
+    // Once this many bytes have been sent and another is due, the line is hung up and the
+    // loop ends.
+    void hangUpAfterBytes(std::uint64_t count) { m_hangUpAfter = count; }
 
     void run();
 
@@ -36,6 +44,10 @@ public:
 private:
     void readInput();
     void sendDue();
+    // An endless answer, unpaced: as much as the other end takes now, nothing lost.
+    void sendStream(char byte);
+    // True (and the line closed) when the next byte is one past the hang-up count.
+    bool hangUpDue();
     void flushOutputs();
     std::int64_t micros(std::int64_t ns) const { return (ns - m_startNs) / 1000; }
     bool sending() const { return m_head < m_pending.size(); }
@@ -47,6 +59,8 @@ private:
     std::int64_t m_lastFlushNs;
     std::string m_pending;
     std::size_t m_head = 0;
+    std::optional<std::uint64_t> m_hangUpAfter;
+    bool m_hungUp = false;
 };
 
 }  // namespace korvane::sim

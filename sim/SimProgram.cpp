@@ -87,9 +87,19 @@ int runSim(const SimOptions& options) {
                  stateDir.c_str());
 
     Controller controller(folder, std::move(*state), options.controller);
-    SimLoop loop({pty->masterFd(), controller, trace, counters},
-                 options.fast ? 0 : kLineBytesPerSecond, startNs);
+    const BytePacer pacer = options.dripMs ? BytePacer(1, *options.dripMs * 1'000'000)
+                            : options.fast ? BytePacer(0)
+                                           : BytePacer(kLineBytesPerSecond);
+    SimLoop loop({pty->masterFd(), controller, trace, counters, [&pty] { pty->hangUp(); }}, pacer,
+                 startNs);
+    if (options.hangUpAfterBytes) {
+        loop.hangUpAfterBytes(*options.hangUpAfterBytes);
+    }
     loop.run();
+    if (options.hangUpAfterBytes && !StopSignals::requested()) {
+        std::fprintf(stderr, "korvane-sim: hung up after %llu bytes\n",
+                     static_cast<unsigned long long>(counters.sentTotal()));
+    }
 
     std::fprintf(stderr, "korvane-sim: lost %llu bytes in all\n",
                  static_cast<unsigned long long>(counters.lostTotal()));

@@ -36,6 +36,9 @@ public:
     int replySilenceMs = 250;
     bool stop = false;  // what cancelled() reports
     bool open = true;   // what portOpen() reports
+    // The link's limit of a reply line, 0 for none: a longer line fails the read, and every
+    // read after it, until ClearBuffers (as SerialLink does with its megabytes).
+    std::size_t lineLimit = 0;
 
     Us now() const { return m_now; }
     const std::vector<Event>& events() const { return m_events; }
@@ -64,6 +67,7 @@ public:
         log(Op::Clear);
         std::erase_if(m_incoming, [this](const Pending& p) { return p.at <= m_now; });
         m_undrained = 0;
+        m_limitReached = false;
     }
     void sendCommand(std::string_view text) override { transmit(std::string(text) + '\r'); }
     void sendBytes(std::string_view bytes) override { transmit(std::string(bytes)); }
@@ -81,6 +85,11 @@ public:
         rxLine.clear();
         Us last = m_now;
         for (;;) {
+            if (m_limitReached || (lineLimit > 0 && rxLine.size() > lineLimit)) {
+                m_limitReached = true;
+                m_events.push_back({start, Op::Read, rxLine, 0});
+                return false;
+            }
             if (!m_incoming.empty() && m_incoming.front().at <= last + replySilenceMs * 1000) {
                 const Pending p = m_incoming.front();
                 m_incoming.pop_front();
@@ -116,6 +125,7 @@ public:
     }
     bool cancelled() const override { return stop; }
     bool portOpen() const override { return open; }
+    bool readLimitReached() const override { return m_limitReached; }
 
 private:
     struct Pending {
@@ -148,6 +158,7 @@ private:
 
     Us m_now = 0;
     Us m_undrained = 0;
+    bool m_limitReached = false;
     std::string m_sent;
     std::string m_lineSoFar;
     std::deque<Pending> m_incoming;
