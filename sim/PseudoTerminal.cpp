@@ -1,6 +1,8 @@
 #include "PseudoTerminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
@@ -91,7 +93,16 @@ PseudoTerminal::~PseudoTerminal() {
     hangUp();
 }
 
-void PseudoTerminal::hangUp() {
+void PseudoTerminal::hangUp(int linger) {
+    // Bytes just written may not be counted as unread yet: a first pause lets them arrive.
+    const timespec pause{0, 10'000'000};
+    for (int waited = 0; m_slave >= 0 && waited < linger; waited += 10) {
+        nanosleep(&pause, nullptr);
+        int unread = 0;
+        if (waited >= 100 && (ioctl(m_slave, FIONREAD, &unread) != 0 || unread == 0)) {
+            break;
+        }
+    }
     if (m_slave >= 0) {
         ::close(m_slave);
     }

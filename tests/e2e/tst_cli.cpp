@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // The korvane program's contract without a controller: usage, help, ports that do not open.
 // How statuses reach standard output is tested on TerminalView itself (tests/cli).
 class TestCli : public QObject {
@@ -15,6 +17,8 @@ private slots:
     void version();
     void portCannotBeOpened_data();
     void portCannotBeOpened();
+    void unreadableConfig_data();
+    void unreadableConfig();
 };
 
 void TestCli::usageErrors_data() {
@@ -75,7 +79,8 @@ void TestCli::helpListsCommandsExitStatusesAndEnvironment() {
     QCOMPARE(r.exitCode, 0);
     for (const char* word : {"backup", "restore", "recipes-backup", "recipes-restore", "mixlog",
                              "ports", "--port", "--device", "--dir", "--yes", "--max", "--out",
-                             "Exit status", "KORVANE_PORTS", "KORVANE_CONFIG", "SIGTERM"})
+                             "Exit status", "KORVANE_PORTS", "KORVANE_CONFIG", "SIGTERM",
+                             "SIGHUP", "--timeout", "\\xNN"})
         QVERIFY2(r.out.contains(word), word);
     for (const char* status : {"  0 ", "  1 ", "  2 "})
         QVERIFY2(r.out.contains(status), status);
@@ -119,6 +124,47 @@ void TestCli::portCannotBeOpened() {
     QCOMPARE(r.out, QByteArray());
     // Nothing is created before the port is open.
     QVERIFY(QDir(cwd.path()).isEmpty());
+}
+
+// The default port comes from config.ini; a file that is no small ordinary file is refused
+// at once with the reason (before, /dev/zero was read until memory ran out and a FIFO
+// waited for a writer for ever).
+void TestCli::unreadableConfig_data() {
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("/dev/zero") << "device";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a huge file") << "huge";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestCli::unreadableConfig() {
+    QFETCH(QString, kind);
+    QTemporaryDir cwd;
+    QString config = cwd.filePath("config.ini");
+    QByteArray reason = "not an ordinary file";
+    if (kind == "device") {
+        config = "/dev/zero";
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(config).constData(), 0600) == 0);
+    } else if (kind == "huge") {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\nPort=1\n");
+        QVERIFY(file.resize(qint64(2) << 30));  // sparse: 2 GB that take no disk
+        reason = "larger than 1 MB";
+    } else {
+        QVERIFY(QDir().mkdir(config));
+    }
+
+    const KorvaneResult r =
+        runKorvane({"backup"}, environmentWith("KORVANE_CONFIG", config), cwd.path(), 10000);
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err, "korvane: cannot read " + QFile::encodeName(config) + ": " + reason +
+                        "; give --port N or --device PATH\n");
+    QCOMPARE(r.out, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
