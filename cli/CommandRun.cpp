@@ -14,8 +14,8 @@
 #include "RecipeRestore.h"
 #include "StopSignals.h"
 #include "TerminalView.h"
-#include "TimeLimit.h"
 #include "Texts.h"
+#include "TimeLimit.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -123,9 +123,9 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
 
     // Last, what the exit status alone does not say.
     if (outcome == Outcome::Cancelled) {
-        complain((limit.reached() ? "time limit of " + std::to_string(limit.seconds()) +
-                                        " s reached"
-                                  : "stopped by signal " + std::to_string(stopSignal())) +
+        complain((limit.reached()
+                      ? "time limit of " + std::to_string(limit.seconds()) + " s reached"
+                      : "stopped by signal " + std::to_string(stopSignal())) +
                  "; the transfer's file is closed");
     }
     return exitStatusFor(outcome);

@@ -66,7 +66,8 @@ void TimeLimit::watch() {
     const std::string status = timeLimitStatus(m_seconds);
     std::fprintf(stdout, "%s\n", status.c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "korvane: time limit of %d s reached; the transfer did not stop, ending it\n",
+    std::fprintf(stderr,
+                 "korvane: time limit of %d s reached; the transfer did not stop, ending it\n",
                  m_seconds);
     std::fflush(stderr);
     std::_Exit(kExitFailed);

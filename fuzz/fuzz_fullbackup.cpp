@@ -55,10 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Transfer t{line, view, Timing::production()};
     const Outcome outcome = CmdBackUp_Full(t);
     const bool success = view.lastStatus() == "Successful backup";
-    if (success != (outcome == Outcome::Success)) std::abort();
+    if (success != (outcome == Outcome::Success))
+        std::abort();
     if (!success) {
         // A failed run leaves no set behind.
-        if (fs::exists(sectionFilePath(view.folder, 1))) std::abort();
+        if (fs::exists(sectionFilePath(view.folder, 1)))
+            std::abort();
         return 0;
     }
 
@@ -67,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string stream = "\r";
     for (const std::string& a : answers)
         for (const char c : a)
-            if (c != '\n') stream += c;
+            if (c != '\n')
+                stream += c;
     for (int n = 1; n <= 9; ++n) {
         std::string body = readAll(sectionFilePath(view.folder, n));
         std::string lines;
@@ -81,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 lines += body[i];
             }
         }
-        if (stream.find("\r[\r" + lines + "]\r") == std::string::npos) std::abort();
+        if (stream.find("\r[\r" + lines + "]\r") == std::string::npos)
+            std::abort();
     }
     return 0;
 }

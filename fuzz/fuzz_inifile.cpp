@@ -17,15 +17,18 @@ namespace {
 
 std::string lower(std::string s) {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
 std::string trimmed(std::string s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.back())) s.pop_back();
+    while (!s.empty() && blank(s.back()))
+        s.pop_back();
     std::size_t i = 0;
-    while (i < s.size() && blank(s[i])) ++i;
+    while (i < s.size() && blank(s[i]))
+        ++i;
     return s.substr(i);
 }
 
@@ -36,14 +39,16 @@ std::vector<std::pair<std::string, std::string>> keysOf(const std::string& conte
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
+        if (end == std::string::npos)
+            end = content.size();
         const std::string line = trimmed(content.substr(start, end - start));
         start = end + 1;
         if (line.size() >= 2 && line[0] == '[' && line.find(']') != std::string::npos) {
             section = trimmed(line.substr(1, line.find(']') - 1));
             continue;
         }
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
         if (const auto eq = line.find('='); eq != std::string::npos)
             keys.emplace_back(section, trimmed(line.substr(0, eq)));
     }
@@ -59,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     for (int i = 0; i < 3; ++i) {
         const std::size_t end = input.find('\0', start);
-        if (end == std::string::npos) return 0;
+        if (end == std::string::npos)
+            return 0;
         parts.push_back(input.substr(start, end - start));
         start = end + 1;
     }
@@ -73,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return s.find_first_of("\r\n") == std::string::npos;
     };
     if (!oneLine(section) || !oneLine(key) || !oneLine(value) || trimmed(section) != section ||
-        trimmed(key) != key || key.empty() || key.find('=') != std::string::npos ||
-        key[0] == ';' || key[0] == '#' || key[0] == '[' || section.find(']') != std::string::npos)
+        trimmed(key) != key || key.empty() || key.find('=') != std::string::npos || key[0] == ';' ||
+        key[0] == '#' || key[0] == '[' || section.find(']') != std::string::npos)
         return 0;
 
     const fs::path file = scratchFolder("ini") / "config.ini";
@@ -84,17 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto keys = keysOf(content);
     std::vector<std::string> before;
-    for (const auto& [s, k] : keys) before.push_back(ReadIniValue(s, k, file));
+    for (const auto& [s, k] : keys)
+        before.push_back(ReadIniValue(s, k, file));
 
     std::string error;
-    if (!WriteIniValue(section, key, value, file, &error)) std::abort();
+    if (!WriteIniValue(section, key, value, file, &error))
+        std::abort();
     std::string expected = trimmed(value);
-    if (expected.size() > kIniValueLimit) expected.resize(kIniValueLimit);
-    if (ReadIniValue(section, key, file) != expected) std::abort();
+    if (expected.size() > kIniValueLimit)
+        expected.resize(kIniValueLimit);
+    if (ReadIniValue(section, key, file) != expected)
+        std::abort();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto& [s, k] = keys[i];
-        if (lower(s) == lower(section) && lower(k) == lower(key)) continue;
-        if (ReadIniValue(s, k, file) != before[i]) std::abort();
+        if (lower(s) == lower(section) && lower(k) == lower(key))
+            continue;
+        if (ReadIniValue(s, k, file) != before[i])
+            std::abort();
     }
     return 0;
 }

@@ -39,7 +39,8 @@ std::optional<std::string> expectedCommands(const std::string& file) {
     }
     std::string out;
     for (const auto& fields : lines) {
-        if (fields.size() > 51) return std::nullopt;
+        if (fields.size() > 51)
+            return std::nullopt;
         for (std::size_t p = 1; p < fields.size(); ++p)
             out += "#R " + fields[0] + " " + std::to_string(p) + " " + fields[p] + "\r";
     }
@@ -63,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome outcome = CmdRestore_Recipes(t);
 
     const std::optional<std::string> expected = expectedCommands(file);
-    if (line.sent() != expected.value_or(std::string())) std::abort();
-    if (outcome != (expected ? Outcome::Success : Outcome::NotStarted)) std::abort();
+    if (line.sent() != expected.value_or(std::string()))
+        std::abort();
+    if (outcome != (expected ? Outcome::Success : Outcome::NotStarted))
+        std::abort();
     return 0;
 }

@@ -35,8 +35,8 @@ std::string spelled(const Command& command) {
                 if (c.recipe < 1 || c.recipe > kRecipeCount || c.parameter < 1 ||
                     c.parameter > kMaxParameters || c.value.find('\t') != std::string::npos)
                     std::abort();
-                return "#R " + std::to_string(c.recipe) + " " + std::to_string(c.parameter) +
-                       " " + c.value;
+                return "#R " + std::to_string(c.recipe) + " " + std::to_string(c.parameter) + " " +
+                       c.value;
             },
             [](const MixLogProbe&) { return std::string("*3"); },
             [](const MixLogRequest&) { return std::string("*4"); },

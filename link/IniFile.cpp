@@ -61,7 +61,8 @@ std::string pathText(const fs::path& path) {
 // A system's error text as part of a sentence: "permission denied".
 std::string reason(const std::error_code& ec) {
     std::string text = ec.message();
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
         text.pop_back();
     return text;
@@ -85,7 +86,8 @@ Got readSmallFile(const fs::path& file, std::string& content, std::string& why) 
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Got::Missing;
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return Got::Missing;
         why = reason(std::error_code(static_cast<int>(code), std::system_category()));
         return Got::Refused;
     }
@@ -103,7 +105,8 @@ Got readSmallFile(const fs::path& file, std::string& content, std::string& why) 
         char buffer[8192];
         DWORD n = 0;
         if (!::ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
-            why = reason(std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+            why =
+                reason(std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
             got = Got::Refused;
         } else if (n == 0) {
             break;
@@ -123,7 +126,8 @@ Got readSmallFile(const fs::path& file, std::string& content, std::string& why) 
     // for a writer.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return Got::Missing;
+        if (errno == ENOENT)
+            return Got::Missing;
         why = reason(std::error_code(errno, std::generic_category()));
         return Got::Refused;
     }
@@ -143,7 +147,8 @@ Got readSmallFile(const fs::path& file, std::string& content, std::string& why) 
     while (got == Got::Content) {
         char buffer[8192];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             why = reason(std::error_code(errno, std::generic_category()));
             got = Got::Refused;
@@ -168,7 +173,8 @@ std::vector<std::string> splitLines(const std::string& content, bool& crlf) {
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         const bool last = end == std::string::npos;
-        if (last) end = content.size();
+        if (last)
+            end = content.size();
         std::string line = content.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
@@ -191,31 +197,33 @@ void report(std::string* error, const std::string& text) {
 #ifdef _WIN32
 std::string replaceFile(const fs::path& target, const std::string& content) {
     const fs::path temporary =
-        target.parent_path() /
-        (L"." + target.filename().wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) +
-         L".tmp");
+        target.parent_path() / (L"." + target.filename().wstring() + L"." +
+                                std::to_wstring(::GetCurrentProcessId()) + L".tmp");
     const auto systemReason = [] {
         return reason(std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
     };
     const HANDLE h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return systemReason();
+    if (h == INVALID_HANDLE_VALUE)
+        return systemReason();
     std::string why;
     DWORD written = 0;
     if (!::WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
         written != content.size() || !::FlushFileBuffers(h))
         why = systemReason();
     ::CloseHandle(h);
-    if (why.empty() &&
-        !::MoveFileExW(temporary.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (why.empty() && !::MoveFileExW(temporary.c_str(), target.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         why = systemReason();
-    if (!why.empty()) ::DeleteFileW(temporary.c_str());
+    if (!why.empty())
+        ::DeleteFileW(temporary.c_str());
     return why;
 }
 #else
 std::string replaceFile(const fs::path& target, const std::string& content) {
-    const auto systemReason = [] { return reason(std::error_code(errno, std::generic_category())); };
+    const auto systemReason = [] {
+        return reason(std::error_code(errno, std::generic_category()));
+    };
     // The file's permissions stay; a new file gets those of any new file (0666 less the umask).
     struct stat st {};
     const bool existed = ::stat(target.c_str(), &st) == 0;
@@ -223,29 +231,36 @@ std::string replaceFile(const fs::path& target, const std::string& content) {
     int fd = -1;
     fs::path temporary;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = target.parent_path() / ("." + target.filename().string() + "." +
-                                            std::to_string(::getpid()) + "-" +
-                                            std::to_string(attempt) + ".tmp");
+        temporary = target.parent_path() /
+                    ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                     std::to_string(attempt) + ".tmp");
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) return systemReason();
+        if (fd < 0 && errno != EEXIST)
+            return systemReason();
     }
-    if (fd < 0) return systemReason();
+    if (fd < 0)
+        return systemReason();
 
     std::string why;
-    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) why = systemReason();
+    if (existed && ::fchmod(fd, st.st_mode & 07777) != 0)
+        why = systemReason();
     std::size_t done = 0;
     while (why.empty() && done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             why = n < 0 ? systemReason() : std::string("nothing written");
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (why.empty() && ::fsync(fd) != 0) why = systemReason();
-    if (::close(fd) != 0 && why.empty()) why = systemReason();
-    if (why.empty() && ::rename(temporary.c_str(), target.c_str()) != 0) why = systemReason();
+    if (why.empty() && ::fsync(fd) != 0)
+        why = systemReason();
+    if (::close(fd) != 0 && why.empty())
+        why = systemReason();
+    if (why.empty() && ::rename(temporary.c_str(), target.c_str()) != 0)
+        why = systemReason();
     if (!why.empty()) {
         ::unlink(temporary.c_str());
         return why;
@@ -265,7 +280,8 @@ std::string replaceFile(const fs::path& target, const std::string& content) {
 
 std::string ReadIniValue(const std::string& section, const std::string& key,
                          const std::filesystem::path& file, std::string* error) {
-    if (error) error->clear();
+    if (error)
+        error->clear();
     std::string content;
     std::string why;
     if (readSmallFile(file, content, why) == Got::Refused) {
@@ -291,7 +307,8 @@ std::string ReadIniValue(const std::string& section, const std::string& key,
 
 bool WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
                    const std::filesystem::path& file, std::string* error) {
-    if (error) error->clear();
+    if (error)
+        error->clear();
     // A symbolic link stays a link: its target is what gets replaced.
     std::error_code ec;
     fs::path target = file;
@@ -344,7 +361,8 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
     }
 
     std::string out;
-    for (const std::string& line : lines) out += line + (crlf ? "\r\n" : "\n");
+    for (const std::string& line : lines)
+        out += line + (crlf ? "\r\n" : "\n");
     if (std::string failed = replaceFile(target, out); !failed.empty()) {
         report(error, "cannot write " + pathText(file) + ": " + failed);
         return false;

@@ -313,8 +313,7 @@ void SerialLink::append(const char* bytes, std::size_t n) {
     if (m_limitReached)
         return;
     if (pendingBytes() + n > m_limits.buffer) {
-        reachLimit("more than " + std::to_string(m_limits.buffer) +
-                   " bytes received and not read");
+        reachLimit("more than " + std::to_string(m_limits.buffer) + " bytes received and not read");
         return;
     }
     compact();
@@ -495,8 +494,7 @@ bool SerialLink::ReadReply(std::string& rxLine) {
                 continue;
             if (rxLine.size() >= m_limits.line) {
                 // What came stays in rxLine, as after a silence.
-                reachLimit("a reply line longer than " + std::to_string(m_limits.line) +
-                           " bytes");
+                reachLimit("a reply line longer than " + std::to_string(m_limits.line) + " bytes");
                 return false;
             }
             rxLine += c;

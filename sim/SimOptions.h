@@ -16,7 +16,7 @@ struct SimOptions {
     std::optional<std::size_t> mixLogBytes;
     std::string linkPath;
     bool fast = false;
-    std::optional<std::int64_t> dripMs;          // one byte every this many ms
+    std::optional<std::int64_t> dripMs;  // one byte every this many ms
     std::optional<std::uint64_t> hangUpAfterBytes;
     std::string traceFile;
     std::string reportFile;

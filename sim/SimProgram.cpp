@@ -90,8 +90,8 @@ int runSim(const SimOptions& options) {
     const BytePacer pacer = options.dripMs ? BytePacer(1, *options.dripMs * 1'000'000)
                             : options.fast ? BytePacer(0)
                                            : BytePacer(kLineBytesPerSecond);
-    SimLoop loop({pty->masterFd(), controller, trace, counters, [&pty] { pty->hangUp(1000); }}, pacer,
-                 startNs);
+    SimLoop loop({pty->masterFd(), controller, trace, counters, [&pty] { pty->hangUp(1000); }},
+                 pacer, startNs);
     if (options.hangUpAfterBytes) {
         loop.hangUpAfterBytes(*options.hangUpAfterBytes);
     }

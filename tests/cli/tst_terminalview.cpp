@@ -151,14 +151,20 @@ TEST_CASE("Control characters in a status are shown, not obeyed, on a terminal")
     };
     const Case cases[] = {
         {"plain text", "Recipe 12", "Recipe 12", "Recipe 12"},
-        {"title, clear screen, fake status",
-         "x\x1b]0;owned\x07\x1b[2J\rfake: Successful restore",
+        {"title, clear screen, fake status", "x\x1b]0;owned\x07\x1b[2J\rfake: Successful restore",
          "x\\x1B]0;owned\\x07\\x1B[2J\\x0Dfake: Successful restore",
          "x\\x1B]0;owned\\x07\\x1B[2J\\x0Dfake: Successful restore"},
         {"NUL, TAB, LF, BS, DEL", std::string("a\0\t\n\b\x7f", 6) + "z",
          "a\\x00\\x09\\x0A\\x08\\x7Fz", "a\\x00\\x09\\x0A\\x08\\x7Fz"},
-        {"8-bit CSI and OSC", "\x9b" "2J\x9d" "0;t", "\\x9B2J\\x9D0;t", "\\x9B2J\\x9D0;t"},
-        {"C1 CSI in UTF-8", "\xc2\x9b" "2J", "\\xC2\\x9B2J", "\xc2\\x9B2J"},
+        {"8-bit CSI and OSC",
+         "\x9b"
+         "2J\x9d"
+         "0;t",
+         "\\x9B2J\\x9D0;t", "\\x9B2J\\x9D0;t"},
+        {"C1 CSI in UTF-8",
+         "\xc2\x9b"
+         "2J",
+         "\\xC2\\x9B2J", "\xc2\\x9B2J"},
         {"UTF-8 text whose bytes pass 0x80", "Gr\xc3\xbcnau \xc4\x87 \xe6\xb8\x85 \xf0\x9f\x98\x80",
          "Gr\xc3\xbcnau \xc4\x87 \xe6\xb8\x85 \xf0\x9f\x98\x80",
          "Gr\xc3\xbcnau \xc4\\x87 \xe6\xb8\\x85 \xf0\\x9F\\x98\\x80"},
@@ -202,7 +208,8 @@ TEST_CASE("A stop that was no user's is said in its own words") {
             view.setStatus("Incomplete backup");
             view.finish();
         }
-        CHECK(out.text() == "Transfer stopped by user\nnothing received was kept\n"
-                            "Error - time limit of 5 s reached\nIncomplete backup\n");
+        CHECK(out.text() ==
+              "Transfer stopped by user\nnothing received was kept\n"
+              "Error - time limit of 5 s reached\nIncomplete backup\n");
     }
 }

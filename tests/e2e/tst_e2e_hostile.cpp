@@ -73,11 +73,11 @@ void TestE2eHostile::badControllers_data() {
                           "Error - the Korvane sent 10000 lines without starting the section",
                           kNoBackup, "Incomplete backup"}
         << QByteArray() << "";
-    QTest::newRow("endless line")
-        << QStringList{"--fast", "--endless-line"} << QStringList{} << "backup"
-        << QByteArrayList{"Receiving data 1", "Error - no response", kNoBackup,
-                          "Incomplete backup"}
-        << QByteArray("a reply line longer than 4194304 bytes") << "";
+    QTest::newRow("endless line") << QStringList{"--fast", "--endless-line"} << QStringList{}
+                                  << "backup"
+                                  << QByteArrayList{"Receiving data 1", "Error - no response",
+                                                    kNoBackup, "Incomplete backup"}
+                                  << QByteArray("a reply line longer than 4194304 bytes") << "";
     QTest::newRow("endless line to the mix log probe")
         << QStringList{"--fast", "--endless-line"} << QStringList{} << "mixlog"
         << QByteArrayList{noResponse} << QByteArray("a reply line longer than 4194304 bytes")
@@ -109,7 +109,8 @@ void TestE2eHostile::badControllers() {
     if (command == "backup")
         args << "--dir" << backup << "backup";
     else
-        args << "mixlog" << "--out" << logFile;
+        args << "mixlog"
+             << "--out" << logFile;
     const KorvaneResult r = runKorvane(args, QProcessEnvironment::systemEnvironment(), {}, 60000);
 
     QVERIFY2(r.finished, r.err.constData());
@@ -209,12 +210,13 @@ void TestE2eHostile::controlCharactersAreShownNotObeyed() {
     if (script.isEmpty())
         QSKIP("script (util-linux) is not installed");
     QTemporaryDir tmp;
-    const QByteArray recipe = "\x1b]0;owned\x07\x1b[2J\x9b" "2J";
+    const QByteArray recipe =
+        "\x1b]0;owned\x07\x1b[2J\x9b"
+        "2J";
     QVERIFY(writeWholeFile(tmp.filePath("Recipes.KVX"), recipe + "\t5\r\n"));
     SimProcess controller;
     QVERIFY(controller.start({"--fast"}));
-    const QStringList args{"--device", controller.device(), "--dir", tmp.path(),
-                           "recipes-restore"};
+    const QStringList args{"--device", controller.device(), "--dir", tmp.path(), "recipes-restore"};
 
     // On a terminal: the program's output through a pseudo-terminal that script(1) makes.
     QString command = korvaneProgram();

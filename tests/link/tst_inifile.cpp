@@ -214,7 +214,8 @@ TEST_CASE("A write replaces config.ini whole, or leaves it as it was") {
     SUBCASE("a disk that fills up leaves the old file whole") {
         // A file-size limit stands in for the full disk: the new file cannot be written past
         // 100 bytes.
-        struct sigaction ignore {}, old {};
+        struct sigaction ignore {
+        }, old{};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, &old);
         rlimit limit{}, saved{};
@@ -265,11 +266,18 @@ TEST_CASE("config.ini never goes beside a program installed in a system folder")
         bool system;
     };
     const Case cases[] = {
-        {"/usr/bin", true},         {"/usr/local/bin", true}, {"/bin", true},
-        {"/usr/sbin", true},        {"/sbin", true},          {"/usr/lib/korvane", true},
+        {"/usr/bin", true},
+        {"/usr/local/bin", true},
+        {"/bin", true},
+        {"/usr/sbin", true},
+        {"/sbin", true},
+        {"/usr/lib/korvane", true},
         {"/usr/local/bin/../bin", true},
-        {"/opt/korvane", false},    {"/home/plant/korvane", false},
-        {"/", false},               {"build/bin", false},     {"/usrlocal/bin", false},
+        {"/opt/korvane", false},
+        {"/home/plant/korvane", false},
+        {"/", false},
+        {"build/bin", false},
+        {"/usrlocal/bin", false},
     };
     for (const Case& c : cases) {
         CAPTURE(c.folder);

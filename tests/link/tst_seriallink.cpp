@@ -243,19 +243,17 @@ private slots:
         QTest::newRow("LF does not count towards a line")
             << line64 + "\n\n\r" << true << QList<Read>{{true, line64}} << false;
         QTest::newRow("one byte more ends the exchange, later lines too")
-            << line64 + "y\rnext\r" << true << QList<Read>{{false, line64}, {false, ""}}
-            << true;
+            << line64 + "y\rnext\r" << true << QList<Read>{{false, line64}, {false, ""}} << true;
         QTest::newRow("a line over the limit while it trickles in")
-            << QByteArray(200, 'z') << false << QList<Read>{{false, QByteArray(64, 'z')}}
-            << true;
+            << QByteArray(200, 'z') << false << QList<Read>{{false, QByteArray(64, 'z')}} << true;
         QByteArray shortLines;
         while (shortLines.size() <= 1024)
             shortLines += "ab\r";
         QTest::newRow("more unread bytes than the buffer holds")
             << shortLines << true << QList<Read>{{false, ""}, {false, ""}} << true;
         QTest::newRow("as much as the buffer holds is kept")
-            << shortLines.left(1023) + "\r" << true
-            << QList<Read>{{true, "ab"}, {true, "ab"}} << false;
+            << shortLines.left(1023) + "\r" << true << QList<Read>{{true, "ab"}, {true, "ab"}}
+            << false;
     }
 
     void limits() {
