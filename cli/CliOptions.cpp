@@ -11,6 +11,9 @@ namespace {
 
 using Command = CliOptions::Command;
 
+// A week: far beyond any transfer, small enough for every clock.
+constexpr long long kMaxTimeout = 7 * 24 * 3600;
+
 const std::map<std::string, Command, std::less<>>& commandNames() {
     static const std::map<std::string, Command, std::less<>> names = {
         {"backup", Command::Backup},
@@ -46,6 +49,7 @@ bool takesYes(Command c) {
 struct Seen {
     bool port = false, device = false, dir = false, yes = false, max = false, out = false,
          verify = false, fast = false;
+    bool timeout = false;
 };
 
 std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
@@ -54,6 +58,8 @@ std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
         return "no command given";
     if ((seen.port || seen.device) && !takesPort(c))
         return "--port and --device do not apply to this command";
+    if (seen.timeout && !takesPort(c))
+        return "--timeout does not apply to this command";
     if (seen.port && seen.device)
         return "give --port or --device, not both";
     if (seen.dir && !takesDir(c))
@@ -85,6 +91,8 @@ bool* valueFlag(Seen& seen, std::string_view arg) {
         return &seen.max;
     if (arg == "--out")
         return &seen.out;
+    if (arg == "--timeout")
+        return &seen.timeout;
     return nullptr;
 }
 
@@ -126,6 +134,11 @@ std::string takeValue(CliOptions& o, std::string_view arg, const std::string& va
         o.maxRecipe = value;
     } else if (arg == "--out") {
         o.out = argumentPath(value);
+    } else if (arg == "--timeout") {
+        const auto n = plainInteger(value);
+        if (!n || *n < 1 || *n > kMaxTimeout)
+            return "--timeout takes a number of seconds from 1 to " + std::to_string(kMaxTimeout);
+        o.timeout = static_cast<int>(*n);
     }
     return {};
 }

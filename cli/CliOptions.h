@@ -31,6 +31,7 @@ struct CliOptions {
     std::string maxRecipe;        // --max N, as typed (checked as the window checks TextNum)
     std::filesystem::path out;    // --out FILE
     bool fast = false;            // --fast: answers taken as soon as they are complete
+    int timeout = 0;              // --timeout SECONDS; 0: none
 };
 
 struct ParsedArguments {

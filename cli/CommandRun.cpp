@@ -15,16 +15,22 @@
 #include "RecipeRestore.h"
 #include "StopSignals.h"
 #include "TerminalView.h"
+#include "Texts.h"
+#include "TimeLimit.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include <cstring>
+
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <langinfo.h>
 #include <unistd.h>
 #endif
 
@@ -42,6 +48,16 @@ std::filesystem::path backupFolder(const CliOptions& o) {
     const auto folder = o.dir.empty() ? std::filesystem::current_path(ec) : o.dir;
     const auto absolute = std::filesystem::absolute(folder, ec);
     return ec ? folder : absolute;
+}
+
+// Whether the terminal shows UTF-8 (the locale's character set; the console's code page).
+bool utf8Terminal() {
+#ifdef _WIN32
+    return ::GetConsoleOutputCP() == CP_UTF8;
+#else
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+#endif
 }
 
 Outcome runTransfer(Transfer& t, const CliOptions& o, int maxRecipe) {
@@ -85,23 +101,39 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     }
     link.setPortLostHandler([](const std::string& why) { complain("port lost: " + why); });
     stopOnSignals(link);
+    const TimeLimit limit(link, o.timeout);
 
     // Then the transfer, with its statuses on standard output.
     TerminalView::Setup setup;
     setup.terminal = isatty(fileno(stdout)) != 0;
+    setup.utf8 = setup.terminal && utf8Terminal();
     setup.folder = backupFolder(o);
     setup.overwriteAllowed = o.yes;
     setup.recipeCount = maxRecipe;
+    setup.stopStatus = [&limit] {
+        return limit.reached() ? timeLimitStatus(limit.seconds()) : std::string();
+    };
     TerminalView view(setup);
     PortLine line(link);
     Transfer t{line, view, Timing::production(), {}, o.fast ? Pace::fast() : Pace::standard()};
-    const Outcome outcome = runTransfer(t, o, maxRecipe);
+    Outcome outcome = runTransfer(t, o, maxRecipe);
+
+    // A stop that interrupted a wait outside the link (a file being opened) made that step
+    // fail; the failure was the stop.
+    const bool stopped = stopSignal() != 0 || limit.reached();
+    if (stopped && (outcome == Outcome::Failed || outcome == Outcome::NotStarted)) {
+        view.setStatus(std::string(texts::kStopped));
+        outcome = Outcome::Cancelled;
+    }
     view.finish();
 
     // Last, what the exit status alone does not say.
-    if (outcome == Outcome::Cancelled)
-        complain("stopped by signal " + std::to_string(stopSignal()) +
+    if (outcome == Outcome::Cancelled) {
+        complain((limit.reached()
+                      ? "time limit of " + std::to_string(limit.seconds()) + " s reached"
+                      : "stopped by signal " + std::to_string(stopSignal())) +
                  "; the transfer's file is closed");
+    }
     return exitStatusFor(outcome);
 }
 

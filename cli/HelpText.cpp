@@ -55,6 +55,10 @@ Options:
                    Leave it off when a controller keeps needing the repeat
                    (a slow or busy controller, a noisy line, a converter
                    that buffers): fast mode is then slower than the default.
+  --timeout SECONDS
+                   End the transfer after SECONDS (1 to 604800), for scheduled
+                   jobs: it stops as Ctrl-C stops it, its final status is
+                   "Error - time limit of SECONDS s reached", exit status 1.
 
 Output:
   Every status the window would show is printed on a line of its own, as it
@@ -81,16 +85,20 @@ Exit status:
   0    success ("Successful backup", "Successful restore", "Backup complete",
        "Mix log captured"); compare and --verify: controller and backup
        identical
-  1    the transfer failed, or was stopped by Ctrl-C or SIGTERM; compare and
-       --verify: a difference, or a read that failed
+  1    the transfer failed, was stopped by Ctrl-C, SIGTERM or SIGHUP, or
+       reached its --timeout; compare and --verify: a difference, or a read
+       that failed
   2    usage error, a port that cannot be opened, an existing file without
        --yes, or a folder or file problem found before anything was sent
        (compare: no n.KVX at all, or one that cannot be read)
 
-Ctrl-C and SIGTERM (in a Windows console Ctrl-C and Ctrl-Break) stop a
-running transfer at its next step: its file is closed and the status
-"Transfer stopped by user" is printed. A second Ctrl-C ends the program at
-once.
+Ctrl-C, SIGTERM and SIGHUP (in a Windows console Ctrl-C and Ctrl-Break) stop
+a running transfer at its next step: its file is closed and the status
+"Transfer stopped by user" is printed. A second one ends the program at once.
+A file-size limit (ulimit -f) is reported as a failed write.
+
+On a terminal, control characters in a status (the controller's bytes, the
+fields of a recipe file) are shown as \xNN instead of being obeyed.
 
 Environment:
   KORVANE_PORTS    Devices of ports 1 to 10, separated by ':' (not on Windows,

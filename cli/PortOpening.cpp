@@ -17,7 +17,11 @@ DeviceChoice chooseDevice(const CliOptions& options) {
         port = *options.port;
     } else {
         const auto config = defaultConfigPath();
-        const auto stored = readWholeNumber(ReadIniValue(kSettingsSection, kPortKey, config));
+        std::string unreadable;
+        const auto stored =
+            readWholeNumber(ReadIniValue(kSettingsSection, kPortKey, config, &unreadable));
+        if (!unreadable.empty())
+            return {{}, 0, unreadable + "; give --port N or --device PATH"};
         if (!stored || *stored < 1 || *stored > kPortCount) {
             return {{},
                     0,

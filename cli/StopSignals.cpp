@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pthread.h>
 #endif
 
 namespace {
@@ -29,7 +31,9 @@ bool stop(int sig) {
 
 extern "C" void onStopSignal(int sig) {
     stop(sig);
+#ifdef _WIN32
     std::signal(sig, SIG_DFL);
+#endif
 }
 
 #ifdef _WIN32
@@ -49,6 +53,33 @@ BOOL WINAPI onConsoleControl(DWORD event) {
             return FALSE;
     }
 }
+#else
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void catchStop(int sig) {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Once only: the handler is taken away as it runs, so the next signal ends the program.
+    // No SA_RESTART: a system call that waits is interrupted rather than resumed.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(sig, &action, nullptr);
+}
+
+void ignore(int sig) {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+sigset_t stopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : kStopSignals)
+        sigaddset(&set, sig);
+    return set;
+}
 #endif
 
 }  // namespace
@@ -57,17 +88,33 @@ void stopOnSignals(SerialLink& link) {
     g_link.store(&link);
 #ifdef _WIN32
     ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
-#else
-    std::signal(SIGINT, onStopSignal);
-#endif
     std::signal(SIGTERM, onStopSignal);
-#ifdef SIGPIPE
+#else
+    for (const int sig : kStopSignals)
+        catchStop(sig);
     // A reader of our output that goes away (korvane backup | head -1) must not kill a
     // transfer halfway through a file; the transfer runs to its end, unseen.
-    std::signal(SIGPIPE, SIG_IGN);
+    ignore(SIGPIPE);
+    // A file-size limit (ulimit -f) makes the write fail with EFBIG instead of killing the
+    // program with the file half written and no word said.
+    ignore(SIGXFSZ);
 #endif
 }
 
 int stopSignal() {
     return g_signal.load();
 }
+
+#ifdef _WIN32
+StopSignalsBlocked::StopSignalsBlocked() = default;
+StopSignalsBlocked::~StopSignalsBlocked() = default;
+#else
+StopSignalsBlocked::StopSignalsBlocked() {
+    const sigset_t block = stopSet();
+    pthread_sigmask(SIG_BLOCK, &block, &m_before);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked() {
+    pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+}
+#endif

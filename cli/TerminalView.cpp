@@ -1,30 +1,108 @@
 #include "TerminalView.h"
 
 #include "ProgramArguments.h"
+#include "StopSignals.h"
 #include "Texts.h"
 
 #include <algorithm>
 #include <cctype>
 
 TerminalView::TerminalView(const Setup& setup) : m_setup(setup) {
-    if (m_setup.terminal)
+    if (m_setup.terminal) {
+        // The dots' thread never takes a stop signal: it belongs to the transfer's thread.
+        const StopSignalsBlocked blocked;
         m_dots = std::make_unique<DotTicker>(m_setup.dotInterval, [this] { appendDot(); });
+    }
 }
 
 TerminalView::~TerminalView() {
     finish();
 }
 
-void TerminalView::setStatus(const std::string& text) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0 when none starts there
+// (RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF).
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+    const auto at = [&](std::size_t k) {
+        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
+    };
+    const unsigned c = at(i);
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string terminalSafe(std::string_view text, bool utf8) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (utf8) {
+            if (const std::size_t length = utf8Length(text, i); length > 0) {
+                // U+0080 to U+009F are C1 controls, written C2 80 to C2 9F.
+                const bool control = c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+                for (std::size_t k = 0; k < length; ++k) {
+                    if (control)
+                        escape(static_cast<unsigned char>(text[i + k]));
+                    else
+                        out += text[i + k];
+                }
+                i += length - 1;
+                continue;
+            }
+        }
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+            escape(c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+void TerminalView::setStatus(const std::string& status) {
     // An emptied status line shows nothing; printing it would only add blank lines.
-    if (text.empty())
+    if (status.empty())
         return;
+    std::string text = status;
+    if (text == texts::kStopped && m_setup.stopStatus) {
+        if (std::string instead = m_setup.stopStatus(); !instead.empty())
+            text = std::move(instead);
+    }
     if (!m_setup.terminal) {
         write(text + '\n');
         return;
     }
     std::lock_guard lock(m_outMutex);
-    const std::string line = (m_lineOpen ? "\n" : "") + text + progressSuffix(text);
+    const std::string line =
+        (m_lineOpen ? "\n" : "") + terminalSafe(text, m_setup.utf8) + progressSuffix(text);
     put(line);
     m_lineOpen = true;
 }

@@ -237,6 +237,8 @@ struct SerialLink::Port {
 
 SerialLink::SerialLink() = default;
 
+SerialLink::SerialLink(Limits limits) : m_limits(limits) {}
+
 SerialLink::~SerialLink() {
     close();
 }
@@ -308,6 +310,7 @@ bool SerialLink::open(const std::string& device, std::string* error, PortOpenFai
     m_rx.clear();
     m_rxPos = 0;
     m_unsentEstimate = 0;
+    m_limitReached = false;
     linklog::debug("opened " + device);
     return true;
 }
@@ -354,8 +357,24 @@ void SerialLink::portLost(const std::string& why) {
 
 void SerialLink::append(const char* bytes, std::size_t n) {
     linklog::wire("rx", std::string_view(bytes, n));
+    // Past a limit the bytes are taken from the port (so the system's buffer does not fill)
+    // and dropped.
+    if (m_limitReached)
+        return;
+    if (pendingBytes() + n > m_limits.buffer) {
+        reachLimit("more than " + std::to_string(m_limits.buffer) + " bytes received and not read");
+        return;
+    }
     compact();
     m_rx.append(bytes, n);
+}
+
+void SerialLink::reachLimit(const std::string& what) {
+    m_limitReached = true;
+    m_rx.clear();
+    m_rx.shrink_to_fit();
+    m_rxPos = 0;
+    linklog::warning(m_device + ": " + what + "; the exchange is ended");
 }
 
 bool SerialLink::pump(Clock::time_point deadline) {
@@ -399,6 +418,7 @@ void SerialLink::compact() {
 void SerialLink::ClearBuffers() {
     m_rx.clear();
     m_rxPos = 0;
+    m_limitReached = false;
     if (!isOpen())
         return;
     Port& p = *m_port;
@@ -406,6 +426,7 @@ void SerialLink::ClearBuffers() {
     p.cancelAll();
     m_rx.clear();
     m_rxPos = 0;
+    m_limitReached = false;
 #ifdef _WIN32
     ::PurgeComm(p.port.native_handle(), PURGE_RXABORT | PURGE_RXCLEAR);
 #else
@@ -510,14 +531,22 @@ bool SerialLink::ReadReplyNotBefore(std::string& rxLine, Clock::time_point notBe
     rxLine.clear();
     auto lastByte = Clock::now();
     for (;;) {
+        if (m_limitReached)
+            return false;
         bool tookAny = false;
         while (m_rxPos < m_rx.size()) {
             const char c = m_rx[m_rxPos++];
             tookAny = true;
             if (c == '\r')
                 return true;
-            if (c != '\n')
-                rxLine += c;
+            if (c == '\n')
+                continue;
+            if (rxLine.size() >= m_limits.line) {
+                // What came stays in rxLine, as after a silence.
+                reachLimit("a reply line longer than " + std::to_string(m_limits.line) + " bytes");
+                return false;
+            }
+            rxLine += c;
         }
         if (tookAny)
             lastByte = Clock::now();
@@ -545,6 +574,8 @@ bool SerialLink::waitForLine(Clock::time_point deadline) {
 }
 
 std::optional<char> SerialLink::takeChar() {
+    if (m_limitReached)
+        return std::nullopt;
     if (m_rxPos >= m_rx.size())
         pumpNow();
     if (m_rxPos >= m_rx.size())

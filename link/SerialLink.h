@@ -41,9 +41,22 @@ PortOpenFailure openFailureOf(int systemError);
 //
 // Cancel: once requestCancel() has been called every wait returns promptly (within about
 // 50 ms) and every read fails, until clearCancel().
+//
+// Limits: a reply line and the bytes received but not yet taken are bounded far above what
+// a controller can send (its largest section is well under a megabyte, and 9600 baud brings
+// 3.5 MB an hour). Reaching either limit means something else is talking, or talking
+// without end: the exchange is over. The link logs which limit was reached, drops what it
+// holds, discards what keeps coming, and every read fails (ReadReply false, takeChar
+// nothing) until ClearBuffers() or the next open() starts a new exchange.
 class SerialLink {
 public:
+    struct Limits {
+        std::size_t line = std::size_t(4) << 20;     // bytes of one reply line
+        std::size_t buffer = std::size_t(32) << 20;  // bytes received and not yet taken
+    };
+
     SerialLink();
+    explicit SerialLink(Limits limits);
     ~SerialLink();
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
@@ -104,6 +117,8 @@ public:
 
     // Bytes received and not yet taken (for tests and diagnostics).
     std::size_t pendingBytes() const { return m_rx.size() - m_rxPos; }
+    // True from reaching a limit until ClearBuffers() or open().
+    bool limitReached() const { return m_limitReached; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -121,6 +136,7 @@ private:
     void portLost(const std::string& why);
     void append(const char* bytes, std::size_t n);
     void compact();
+    void reachLimit(const std::string& what);
 
     std::unique_ptr<Port> m_port;
     std::string m_device;
@@ -128,6 +144,8 @@ private:
     std::size_t m_rxPos = 0;
     std::size_t m_unsentEstimate = 0;  // bytes handed over since the last drain
     std::chrono::milliseconds m_replySilence{250};
+    Limits m_limits;
+    bool m_limitReached = false;
     std::atomic<bool> m_cancel{false};
     std::function<void(const std::string&)> m_portLost;
 };

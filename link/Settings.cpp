@@ -95,7 +95,8 @@ fs::path defaultConfigPath() {
 #endif
 
     std::error_code ec;
-    if (const fs::path folder = programFolder(); !folder.empty()) {
+    if (const fs::path folder = programFolder();
+        !folder.empty() && !isSystemProgramFolder(folder)) {
         const fs::path beside = folder / "config.ini";
         const bool writable =
             fs::exists(beside, ec) ? canWrite(beside, false) : canWrite(folder, true);
@@ -106,6 +107,27 @@ fs::path defaultConfigPath() {
     const fs::path userFolder = userConfigFolder() / "korvane";
     fs::create_directories(userFolder, ec);
     return userFolder / "config.ini";
+}
+
+bool isSystemProgramFolder(const fs::path& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return false;
+#else
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(folder, ec);
+    if (ec)
+        real = folder.lexically_normal();
+    if (!real.is_absolute())
+        return false;
+    // The first name below the root: "usr" of /usr/local/bin.
+    auto part = real.begin();
+    if (part == real.end() || ++part == real.end())
+        return false;
+    const std::string top = part->string();
+    return top == "usr" || top == "bin" || top == "sbin" || top == "lib" || top == "lib32" ||
+           top == "lib64" || top == "libx32" || top == "libexec";
+#endif
 }
 
 std::string fullModeAccessCode(const fs::path& configPath) {

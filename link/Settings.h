@@ -11,11 +11,17 @@
 std::filesystem::path programFolder();
 
 // KORVANE_CONFIG when set (tests, several installations side by side); else config.ini in
-// the program's folder when that folder (or the file) can be written; else
-// $XDG_CONFIG_HOME/korvane/config.ini, or ~/.config/korvane/config.ini without it (an
-// installed build on Linux; %LOCALAPPDATA%\korvane\config.ini on Windows). The user folder
-// is created when missing.
+// the program's folder when that folder (or the file) can be written and is no system
+// program folder; else $XDG_CONFIG_HOME/korvane/config.ini, or ~/.config/korvane/config.ini
+// without it (an installed build on Linux; %LOCALAPPDATA%\korvane\config.ini on Windows).
+// The user folder is created when missing.
 std::filesystem::path defaultConfigPath();
+
+// True for the folders an installed program lives in on Linux and other POSIX systems
+// (/usr and everything below it, /bin, /sbin, /lib and its kin), where root could write but
+// no settings file belongs. Symbolic links are followed (/bin is /usr/bin on many systems).
+// Always false on Windows.
+bool isSystemProgramFolder(const std::filesystem::path& folder);
 
 // The operator-panel codes shown in the instruction panels. They are the controller's, not
 // ours, so they live in config.ini (keys FullModeCode and RecipeModeCode of [Settings]) with

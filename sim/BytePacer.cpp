@@ -6,8 +6,11 @@ namespace korvane::sim {
 
 BytePacer::BytePacer(std::int64_t bytesPerSecond) : m_bytesPerSecond(bytesPerSecond) {}
 
+BytePacer::BytePacer(std::int64_t bytes, std::int64_t periodNs)
+    : m_bytesPerSecond(bytes), m_periodNs(periodNs) {}
+
 std::int64_t BytePacer::slotTime(std::int64_t slot) const {
-    return m_base + slot * 1'000'000'000 / m_bytesPerSecond;
+    return m_base + slot * m_periodNs / m_bytesPerSecond;
 }
 
 std::int64_t BytePacer::nextDue(std::int64_t now) {

@@ -11,6 +11,8 @@ class BytePacer {
 public:
     // 0 bytes a second: no pacing, every byte is due at once.
     explicit BytePacer(std::int64_t bytesPerSecond);
+    // `bytes` bytes every `periodNs` nanoseconds (one byte every 250 ms: 1, 250'000'000).
+    BytePacer(std::int64_t bytes, std::int64_t periodNs);
 
     bool paced() const { return m_bytesPerSecond > 0; }
 
@@ -30,7 +32,8 @@ public:
 private:
     std::int64_t slotTime(std::int64_t slot) const;
 
-    std::int64_t m_bytesPerSecond;
+    std::int64_t m_bytesPerSecond;  // bytes per m_periodNs
+    std::int64_t m_periodNs = 1'000'000'000;
     std::int64_t m_base = 0;
     std::int64_t m_slot = 0;
     bool m_idle = true;

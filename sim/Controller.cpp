@@ -71,6 +71,7 @@ void Controller::powerCycle() {
     m_framePos = 0;
     m_writeSection = 0;
     m_writeAlreadyRefused = false;
+    m_streaming = false;
 }
 
 void Controller::takeByte(char c, std::string& out) {
@@ -249,6 +250,11 @@ void Controller::sendStatus(std::string_view status, std::string& out) {
 
 void Controller::send(const Reply& reply, std::string& out) {
     if (m_options.silent) {
+        return;
+    }
+    if (m_options.endlessAnswer) {
+        // The line does the sending, for as long as it runs.
+        m_streaming = true;
         return;
     }
     std::string bytes = reply.bytes(m_options.noCr);

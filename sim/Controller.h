@@ -5,6 +5,7 @@
 #include "ControllerState.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
 
     const ControllerState& state() const { return m_state; }
+
+    // The byte an endless answer repeats, while one is being sent (see ControllerOptions).
+    std::optional<char> streamByte() const {
+        return m_streaming ? m_options.endlessAnswer : std::nullopt;
+    }
 
     static constexpr std::size_t kMaxCommandLength = 1024;
 
@@ -72,6 +78,7 @@ private:
 
     std::uint64_t m_parameterWrites = 0;
     std::uint64_t m_bytesSent = 0;
+    bool m_streaming = false;
 };
 
 }  // namespace korvane::sim

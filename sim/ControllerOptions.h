@@ -24,6 +24,9 @@ struct ControllerOptions {
     std::optional<std::uint64_t> silentAfter;
     // The last line of every reply goes out without its line end.
     bool noCr = false;
+    // Every answer is replaced by this byte, sent without end: CR (a flood of empty lines)
+    // or a letter (a line that never ends). Only a power cycle stops it.
+    std::optional<char> endlessAnswer;
     // A section write longer than this is dropped unanswered.
     std::size_t maxSectionBytes = 4 * 1024 * 1024;
 };

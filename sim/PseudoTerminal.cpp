@@ -1,7 +1,9 @@
 #include "PseudoTerminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
@@ -88,12 +90,26 @@ PseudoTerminal::PseudoTerminal(PseudoTerminal&& other) noexcept
 }
 
 PseudoTerminal::~PseudoTerminal() {
+    hangUp();
+}
+
+void PseudoTerminal::hangUp(int linger) {
+    // Bytes just written may not be counted as unread yet: a first pause lets them arrive.
+    const timespec pause{0, 10'000'000};
+    for (int waited = 0; m_slave >= 0 && waited < linger; waited += 10) {
+        nanosleep(&pause, nullptr);
+        int unread = 0;
+        if (waited >= 100 && (ioctl(m_slave, FIONREAD, &unread) != 0 || unread == 0)) {
+            break;
+        }
+    }
     if (m_slave >= 0) {
         ::close(m_slave);
     }
     if (m_master >= 0) {
         ::close(m_master);
     }
+    m_slave = m_master = -1;
 }
 
 }  // namespace korvane::sim

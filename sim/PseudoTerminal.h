@@ -21,6 +21,10 @@ public:
 
     // Non-blocking.
     int masterFd() const { return m_master; }
+    // Closes both ends, as a cable pulled out: the program on the slave sees its port fail.
+    // The bytes it has not read yet go with them, so this waits (up to `linger` ms) for it
+    // to take them first.
+    void hangUp(int linger = 0);
     const std::string& slavePath() const { return m_slavePath; }
 
 private:

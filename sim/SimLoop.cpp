@@ -26,18 +26,26 @@ timespec toTimespec(std::int64_t ns) {
 
 }  // namespace
 
-SimLoop::SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs, Slowness slowness)
-    : m_parts(parts),
-      m_pacer(bytesPerSecond),
+SimLoop::SimLoop(Parts parts, BytePacer pacer, std::int64_t startNs, Slowness slowness)
+    : m_parts(std::move(parts)),
+      m_pacer(pacer),
       m_startNs(startNs),
       m_lastInputNs(startNs),
       m_lastFlushNs(startNs),
       m_slowness(slowness) {}
 
 void SimLoop::run() {
-    while (!StopSignals::requested()) {
+    while (!StopSignals::requested() && !m_hungUp) {
         const std::int64_t now = monotonicNs();
         releaseAnswers(now);
+        // An endless answer keeps the line busy: at its pace through the pending bytes, or
+        // unpaced whenever the other end can take more.
+        const std::optional<char> stream = m_parts.controller.streamByte();
+        const bool streamNow = stream && !sending() && !m_pacer.paced();
+        if (stream && !sending() && m_pacer.paced()) {
+            m_pending.assign(256, *stream);
+            m_head = 0;
+        }
         std::optional<std::int64_t> wakeAt;
         if (!m_thinking.empty()) {
             wakeAt = m_thinking.front().first;
@@ -56,7 +64,7 @@ void SimLoop::run() {
             wakeAt = wakeAt ? std::min(*wakeAt, giveUp) : giveUp;
         }
 
-        pollfd pfd{m_parts.masterFd, POLLIN, 0};
+        pollfd pfd{m_parts.masterFd, static_cast<short>(POLLIN | (streamNow ? POLLOUT : 0)), 0};
         timespec timeout{};
         const timespec* timeoutPtr = nullptr;
         if (wakeAt) {
@@ -78,7 +86,10 @@ void SimLoop::run() {
         }
         if (ready > 0 && (pfd.revents & POLLIN)) {
             readInput();
-        } else if (ready > 0) {
+        }
+        if (ready > 0 && streamNow && (pfd.revents & POLLOUT)) {
+            sendStream(*stream);
+        } else if (ready > 0 && !(pfd.revents & POLLIN)) {
             // POLLHUP or POLLERR should not happen while we hold the slave
             // open; do not spin on it if it does.
             const timespec pause = toTimespec(10'000'000);
@@ -148,6 +159,9 @@ void SimLoop::sendDue() {
         if (m_pacer.paced() ? m_pacer.nextDue(now) > now : burst++ == kFastBurst) {
             break;
         }
+        if (hangUpDue()) {
+            return;
+        }
         const unsigned char byte = static_cast<unsigned char>(m_pending[m_head++]);
         const bool taken = ::write(m_parts.masterFd, &byte, 1) == 1;
         m_parts.trace.record(micros(now),
@@ -170,6 +184,39 @@ void SimLoop::sendDue() {
     } else if (m_head > (1 << 20) && m_head * 2 > m_pending.size()) {
         m_pending.erase(0, m_head);
         m_head = 0;
+    }
+}
+
+bool SimLoop::hangUpDue() {
+    if (m_hungUp) {
+        return true;
+    }
+    if (!m_hangUpAfter || m_parts.counters.sentTotal() < *m_hangUpAfter) {
+        return false;
+    }
+    if (m_parts.hangUp) {
+        m_parts.hangUp();
+    }
+    m_hungUp = true;
+    return true;
+}
+
+void SimLoop::sendStream(char byte) {
+    if (hangUpDue()) {
+        return;
+    }
+    std::size_t size = 4096;
+    if (m_hangUpAfter) {
+        size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, *m_hangUpAfter - m_parts.counters.sentTotal()));
+    }
+    const std::string chunk(size, byte);
+    const ssize_t n = ::write(m_parts.masterFd, chunk.data(), chunk.size());
+    const std::int64_t now = monotonicNs();
+    for (ssize_t i = 0; i < n; ++i) {
+        m_parts.trace.record(micros(now), ByteTrace::Direction::Sent,
+                             static_cast<unsigned char>(byte));
+        m_parts.counters.sent();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@ public:
         Controller& controller;
         ByteTrace& trace;
         LineCounters& counters;
+        // Closes the line for good (see hangUpAfterBytes).
+        std::function<void()> hangUp = {};
     };
 
     // How slow the controller is, beyond the line's own pace.
@@ -35,7 +38,11 @@ public:
         std::int64_t busyAfterReplyNs = 0;
     };
 
-    SimLoop(Parts parts, std::int64_t bytesPerSecond, std::int64_t startNs, Slowness slowness);
+    SimLoop(Parts parts, BytePacer pacer, std::int64_t startNs, Slowness slowness);
+
+    // Once this many bytes have been sent and another is due, the line is hung up and the
+    // loop ends.
+    void hangUpAfterBytes(std::uint64_t count) { m_hangUpAfter = count; }
 
     void run();
 
@@ -51,6 +58,10 @@ private:
     void releaseAnswers(std::int64_t now);
     bool busy(std::int64_t now) const;
     void sendDue();
+    // An endless answer, unpaced: as much as the other end takes now, nothing lost.
+    void sendStream(char byte);
+    // True (and the line closed) when the next byte is one past the hang-up count.
+    bool hangUpDue();
     void flushOutputs();
     std::int64_t micros(std::int64_t ns) const { return (ns - m_startNs) / 1000; }
     bool sending() const { return m_head < m_pending.size(); }
@@ -65,6 +76,8 @@ private:
     Slowness m_slowness;
     std::deque<std::pair<std::int64_t, std::string>> m_thinking;  // (due, bytes), in order
     std::optional<std::int64_t> m_lastAnswerEndNs;
+    std::optional<std::uint64_t> m_hangUpAfter;
+    bool m_hungUp = false;
 };
 
 }  // namespace korvane::sim

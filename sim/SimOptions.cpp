@@ -156,6 +156,34 @@ const std::vector<Flag>& flags() {
              o.controller.noCr = true;
              return std::string();
          }},
+        {"--cr-flood", false,
+         [](SimOptions& o, const std::string&) {
+             o.controller.endlessAnswer = '\r';
+             return std::string();
+         }},
+        {"--endless-line", false,
+         [](SimOptions& o, const std::string&) {
+             o.controller.endlessAnswer = 'x';
+             return std::string();
+         }},
+        {"--drip", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n == 0 || *n > 60'000) {
+                 return badNumber("--drip", v);
+             }
+             o.dripMs = static_cast<std::int64_t>(*n);
+             return std::string();
+         }},
+        {"--hang-up-after-bytes", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n) {
+                 return badNumber("--hang-up-after-bytes", v);
+             }
+             o.hangUpAfterBytes = *n;
+             return std::string();
+         }},
     };
     return table;
 }
@@ -206,7 +234,8 @@ std::string simUsage() {
            "                   [--not-ready] [--silent] [--refuse-section-writes]\n"
            "                   [--drop-section-writes] [--corrupt-section N]\n"
            "                   [--refuse-param-writes-from K] [--silent-after K] [--no-cr]\n"
-           "                   [--help]\n";
+           "                   [--cr-flood | --endless-line] [--drip MS]\n"
+           "                   [--hang-up-after-bytes N] [--help]\n";
 }
 
 std::string simHelp() {
@@ -282,6 +311,17 @@ std::string simHelp() {
            "                   ?10, storing nothing\n"
            "  --silent-after K send nothing after the first K bytes\n"
            "  --no-cr          send the last line of every reply without its line end\n"
+           "  --cr-flood       answer every command with CR bytes without end (empty\n"
+           "                   lines, never the data); only SIGUSR1 stops it\n"
+           "  --endless-line   answer every command with one line that never ends (x\n"
+           "                   bytes, no CR); only SIGUSR1 stops it. Both go at the\n"
+           "                   line's pace, with --fast as fast as the other end reads\n"
+           "  --drip MS        send one byte every MS milliseconds (1 to 60000): a\n"
+           "                   controller that never falls silent long enough to end a\n"
+           "                   reply\n"
+           "  --hang-up-after-bytes N\n"
+           "                   once N bytes have been sent and more are due, close the\n"
+           "                   pseudo-terminal as a pulled cable would, and exit\n"
            "\n"
            "  --help           show this text\n";
 }

@@ -18,6 +18,8 @@ struct SimOptions {
     bool fast = false;
     std::uint64_t answerDelayMs = 0;     // think time before each answer
     std::uint64_t busyAfterReplyMs = 0;  // commands this soon after an answer are ignored
+    std::optional<std::int64_t> dripMs;  // one byte every this many ms
+    std::optional<std::uint64_t> hangUpAfterBytes;
     std::string traceFile;
     std::string reportFile;
     bool help = false;

@@ -90,9 +90,19 @@ int runSim(const SimOptions& options) {
     SimLoop::Slowness slowness;
     slowness.answerDelayNs = static_cast<std::int64_t>(options.answerDelayMs) * 1'000'000;
     slowness.busyAfterReplyNs = static_cast<std::int64_t>(options.busyAfterReplyMs) * 1'000'000;
-    SimLoop loop({pty->masterFd(), controller, trace, counters},
-                 options.fast ? 0 : kLineBytesPerSecond, startNs, slowness);
+    const BytePacer pacer = options.dripMs ? BytePacer(1, *options.dripMs * 1'000'000)
+                            : options.fast ? BytePacer(0)
+                                           : BytePacer(kLineBytesPerSecond);
+    SimLoop loop({pty->masterFd(), controller, trace, counters, [&pty] { pty->hangUp(1000); }},
+                 pacer, startNs, slowness);
+    if (options.hangUpAfterBytes) {
+        loop.hangUpAfterBytes(*options.hangUpAfterBytes);
+    }
     loop.run();
+    if (options.hangUpAfterBytes && !StopSignals::requested()) {
+        std::fprintf(stderr, "korvane-sim: hung up after %llu bytes\n",
+                     static_cast<unsigned long long>(counters.sentTotal()));
+    }
 
     std::fprintf(stderr, "korvane-sim: lost %llu bytes in all\n",
                  static_cast<unsigned long long>(counters.lostTotal()));

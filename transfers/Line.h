@@ -48,4 +48,8 @@ public:
     // False when no port is open (none was found, a choice failed, the port was lost): a
     // transfer then creates no file and sends nothing.
     virtual bool portOpen() const { return true; }
+    // True when the last failed read failed because the line brought more than any
+    // controller sends (a reply line or unread bytes past the link's limits), not because
+    // the controller fell silent. Reads keep failing until the next ClearBuffers.
+    virtual bool readLimitReached() const { return false; }
 };

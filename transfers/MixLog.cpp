@@ -116,8 +116,9 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     } while (t.state.ReplyOk);
 
     // The log ends with a silence; a port that went away ends it too, but then what came may
-    // be cut anywhere, and the run failed. What arrived stays in the file.
-    if (!t.line.portOpen())
+    // be cut anywhere, and the run failed. So does a line that never ended, or more bytes
+    // than the link holds: that is no silence. What arrived stays in the file.
+    if (!t.line.portOpen() || t.line.readLimitReached())
         return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
 
     // Captured only when it all reached the disk.

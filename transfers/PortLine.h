@@ -23,6 +23,7 @@ public:
     void Delay(int ms) override { m_link.Delay(ms); }
     bool cancelled() const override { return m_link.cancelled(); }
     bool portOpen() const override { return m_link.isOpen(); }
+    bool readLimitReached() const override { return m_link.limitReached(); }
 
 private:
     SerialLink& m_link;

@@ -73,6 +73,12 @@ TEST_CASE("The command line's options land where the commands look for them") {
             CHECK_FALSE(parseArguments(args).options.fast);
         }
     }
+    SUBCASE("a time limit for any transfer") {
+        const auto p = parseArguments({"mixlog", "--out", "log.txt", "--timeout", "604800"});
+        REQUIRE(p.error.empty());
+        CHECK(p.options.timeout == 604800);
+        CHECK(parseArguments({"restore"}).options.timeout == 0);
+    }
     SUBCASE("ports alone") {
         const auto p = parseArguments({"ports"});
         CHECK(p.error.empty());
@@ -115,6 +121,12 @@ TEST_CASE("Arguments that make no sense are refused with the reason") {
         {{"ports", "--port", "1"}, "--port and --device do not apply to this command"},
         {{"--fast", "backup", "--fast"}, "--fast given twice"},
         {{"ports", "--fast"}, "--fast does not apply to this command"},
+        {{"backup", "--timeout", "0"}, "--timeout takes a number of seconds from 1 to 604800"},
+        {{"backup", "--timeout", "604801"}, "--timeout takes a number of seconds from 1 to 604800"},
+        {{"backup", "--timeout", "1.5"}, "--timeout takes a number of seconds from 1 to 604800"},
+        {{"backup", "--timeout"}, "--timeout needs a value"},
+        {{"backup", "--timeout", "5", "--timeout", "6"}, "--timeout given twice"},
+        {{"ports", "--timeout", "5"}, "--timeout does not apply to this command"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -139,3 +139,77 @@ TEST_CASE("Overwriting a backup needs --yes") {
         CHECK(out.text().empty());
     }
 }
+
+// A controller (or a recipe file) that sends terminal controls must not rewrite the screen:
+// on a terminal they are shown as \xNN, in a pipe the bytes stay exact for scripts.
+TEST_CASE("Control characters in a status are shown, not obeyed, on a terminal") {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string utf8;   // on a UTF-8 terminal
+        std::string eight;  // on a terminal of an 8-bit character set
+    };
+    const Case cases[] = {
+        {"plain text", "Recipe 12", "Recipe 12", "Recipe 12"},
+        {"title, clear screen, fake status", "x\x1b]0;owned\x07\x1b[2J\rfake: Successful restore",
+         "x\\x1B]0;owned\\x07\\x1B[2J\\x0Dfake: Successful restore",
+         "x\\x1B]0;owned\\x07\\x1B[2J\\x0Dfake: Successful restore"},
+        {"NUL, TAB, LF, BS, DEL", std::string("a\0\t\n\b\x7f", 6) + "z",
+         "a\\x00\\x09\\x0A\\x08\\x7Fz", "a\\x00\\x09\\x0A\\x08\\x7Fz"},
+        {"8-bit CSI and OSC",
+         "\x9b"
+         "2J\x9d"
+         "0;t",
+         "\\x9B2J\\x9D0;t", "\\x9B2J\\x9D0;t"},
+        {"C1 CSI in UTF-8",
+         "\xc2\x9b"
+         "2J",
+         "\\xC2\\x9B2J", "\xc2\\x9B2J"},
+        {"UTF-8 text whose bytes pass 0x80", "Gr\xc3\xbcnau \xc4\x87 \xe6\xb8\x85 \xf0\x9f\x98\x80",
+         "Gr\xc3\xbcnau \xc4\x87 \xe6\xb8\x85 \xf0\x9f\x98\x80",
+         "Gr\xc3\xbcnau \xc4\\x87 \xe6\xb8\\x85 \xf0\\x9F\\x98\\x80"},
+        {"Latin-1 text stays", "Gr\xfcnau \xa0\xff", "Gr\xfcnau \xa0\xff", "Gr\xfcnau \xa0\xff"},
+        {"an overlong or cut sequence is no text", "\xe0\x80\x9b \xe6\xb8",
+         "\xe0\\x80\\x9B \xe6\xb8", "\xe0\\x80\\x9B \xe6\xb8"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        CHECK(terminalSafe(c.text, true) == c.utf8);
+        CHECK(terminalSafe(c.text, false) == c.eight);
+
+        // The view applies it on a terminal only.
+        for (const bool terminal : {true, false}) {
+            CAPTURE(terminal);
+            CapturedFile out, err;
+            TerminalView::Setup setup = setupFor(out, err, terminal);
+            setup.utf8 = true;
+            {
+                TerminalView view(setup);
+                view.setStatus(c.text);
+                view.finish();
+            }
+            CHECK(out.text() == (terminal ? c.utf8 : c.text) + "\n");
+        }
+    }
+}
+
+TEST_CASE("A stop that was no user's is said in its own words") {
+    for (const bool terminal : {true, false}) {
+        CAPTURE(terminal);
+        CapturedFile out, err;
+        TerminalView::Setup setup = setupFor(out, err, terminal);
+        std::string instead;
+        setup.stopStatus = [&instead] { return instead; };
+        {
+            TerminalView view(setup);
+            view.setStatus("Transfer stopped by user");
+            instead = "Error - time limit of 5 s reached";
+            view.setFinalStatus("Transfer stopped by user", "nothing received was kept");
+            view.setStatus("Incomplete backup");
+            view.finish();
+        }
+        CHECK(out.text() ==
+              "Transfer stopped by user\nnothing received was kept\n"
+              "Error - time limit of 5 s reached\nIncomplete backup\n");
+    }
+}

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -56,6 +57,8 @@ private slots:
     void portCannotBeOpened();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
+    void unreadableConfig_data();
+    void unreadableConfig();
 };
 
 void TestCli::usageErrors_data() {
@@ -114,9 +117,10 @@ void TestCli::helpListsCommandsExitStatusesAndEnvironment() {
 
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 0);
-    for (const char* word : {"backup", "restore", "recipes-backup", "recipes-restore", "mixlog",
-                             "ports", "--port", "--device", "--dir", "--yes", "--max", "--out",
-                             "--fast", "Exit status", "KORVANE_PORTS", "KORVANE_CONFIG", "SIGTERM"})
+    for (const char* word :
+         {"backup", "restore", "recipes-backup", "recipes-restore", "mixlog", "ports", "--port",
+          "--device", "--dir", "--yes", "--max", "--out", "--fast", "Exit status", "KORVANE_PORTS",
+          "KORVANE_CONFIG", "SIGTERM", "SIGHUP", "--timeout", "\\xNN"})
         QVERIFY2(r.out.contains(word), word);
     for (const char* status : {"  0 ", "  1 ", "  2 "})
         QVERIFY2(r.out.contains(status), status);
@@ -186,6 +190,47 @@ void TestCli::portHeldByAnotherProgram() {
     QCOMPARE(r.err, "korvane: " + name + " is in use by another program\n");
     QCOMPARE(r.out, QByteArray());
     QVERIFY(QDir(cwd.path()).isEmpty());
+}
+
+// The default port comes from config.ini; a file that is no small ordinary file is refused
+// at once with the reason (before, /dev/zero was read until memory ran out and a FIFO
+// waited for a writer for ever).
+void TestCli::unreadableConfig_data() {
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("/dev/zero") << "device";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a huge file") << "huge";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestCli::unreadableConfig() {
+    QFETCH(QString, kind);
+    QTemporaryDir cwd;
+    QString config = cwd.filePath("config.ini");
+    QByteArray reason = "not an ordinary file";
+    if (kind == "device") {
+        config = "/dev/zero";
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(config).constData(), 0600) == 0);
+    } else if (kind == "huge") {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\nPort=1\n");
+        QVERIFY(file.resize(qint64(2) << 30));  // sparse: 2 GB that take no disk
+        reason = "larger than 1 MB";
+    } else {
+        QVERIFY(QDir().mkdir(config));
+    }
+
+    const KorvaneResult r =
+        runKorvane({"backup"}, environmentWith("KORVANE_CONFIG", config), cwd.path(), 10000);
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err, "korvane: cannot read " + QFile::encodeName(config) + ": " + reason +
+                        "; give --port N or --device PATH\n");
+    QCOMPARE(r.out, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

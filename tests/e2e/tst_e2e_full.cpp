@@ -426,6 +426,7 @@ void TestE2eFull::signalStopsTransfer_data() {
 
     QTest::newRow("Ctrl-C") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void TestE2eFull::signalStopsTransfer() {

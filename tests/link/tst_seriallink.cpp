@@ -301,6 +301,71 @@ private slots:
         QVERIFY(link.ReadReply(line));
         QCOMPARE(line, std::string("late"));
     }
+
+    // What arrives past a limit ends the exchange: reads fail, whatever follows is dropped,
+    // and only ClearBuffers (the next command's start) makes the link read again. Limits of
+    // 64 bytes a line and 1024 unread bytes stand in for the real megabytes.
+    void limits_data() {
+        QTest::addColumn<QByteArray>("incoming");
+        QTest::addColumn<bool>("waitFirst");  // let it all arrive before the first read
+        QTest::addColumn<QList<Read>>("reads");
+        QTest::addColumn<bool>("reached");
+
+        const QByteArray line64(64, 'x');
+        QTest::newRow("a line of exactly the limit is read")
+            << line64 + "\r" << true << QList<Read>{{true, line64}} << false;
+        QTest::newRow("LF does not count towards a line")
+            << line64 + "\n\n\r" << true << QList<Read>{{true, line64}} << false;
+        QTest::newRow("one byte more ends the exchange, later lines too")
+            << line64 + "y\rnext\r" << true << QList<Read>{{false, line64}, {false, ""}} << true;
+        QTest::newRow("a line over the limit while it trickles in")
+            << QByteArray(200, 'z') << false << QList<Read>{{false, QByteArray(64, 'z')}} << true;
+        QByteArray shortLines;
+        while (shortLines.size() <= 1024)
+            shortLines += "ab\r";
+        QTest::newRow("more unread bytes than the buffer holds")
+            << shortLines << true << QList<Read>{{false, ""}, {false, ""}} << true;
+        QTest::newRow("as much as the buffer holds is kept")
+            << shortLines.left(1023) + "\r" << true << QList<Read>{{true, "ab"}, {true, "ab"}}
+            << false;
+    }
+
+    void limits() {
+        QFETCH(QByteArray, incoming);
+        QFETCH(bool, waitFirst);
+        QFETCH(QList<Read>, reads);
+        QFETCH(bool, reached);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link(SerialLink::Limits{64, 1024});
+        link.setReplySilence(150);
+        QVERIFY(link.open(peer.path()));
+        QVERIFY(peer.write(incoming.toStdString()));
+        if (waitFirst)
+            link.Delay(100);
+        for (const Read& expected : reads) {
+            std::string line;
+            QCOMPARE(link.ReadReply(line), expected.ok);
+            QCOMPARE(QByteArray::fromStdString(line), expected.line);
+        }
+        QCOMPARE(link.limitReached(), reached);
+        if (!reached)
+            return;
+        // Bytes that keep coming are dropped, not held.
+        QCOMPARE(link.pendingBytes(), std::size_t(0));
+        QCOMPARE(link.takeChar(), std::optional<char>());
+        QVERIFY(peer.write("late\r"));
+        link.Delay(100);
+        QCOMPARE(link.pendingBytes(), std::size_t(0));
+        std::string line;
+        QVERIFY(!link.ReadReply(line));
+        // A new exchange reads again.
+        link.ClearBuffers();
+        QVERIFY(!link.limitReached());
+        QVERIFY(peer.write("fresh\r"));
+        QVERIFY(link.ReadReply(line));
+        QCOMPARE(line, std::string("fresh"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSerialLink)

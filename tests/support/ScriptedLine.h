@@ -38,6 +38,9 @@ public:
     int replySilenceMs = 250;
     bool stop = false;  // what cancelled() reports
     bool open = true;   // what portOpen() reports
+    // The link's limit of a reply line, 0 for none: a longer line fails the read, and every
+    // read after it, until ClearBuffers (as SerialLink does with its megabytes).
+    std::size_t lineLimit = 0;
 
     Us nowUs() const { return m_now; }
     static TimePoint at(Us us) { return TimePoint(std::chrono::microseconds(us)); }
@@ -70,6 +73,7 @@ public:
         log(Op::Clear);
         std::erase_if(m_incoming, [this](const Pending& p) { return p.at <= m_now; });
         m_undrained = 0;
+        m_limitReached = false;
     }
     void sendCommand(std::string_view text) override { transmit(std::string(text) + '\r'); }
     void sendBytes(std::string_view bytes) override { transmit(std::string(bytes)); }
@@ -113,6 +117,7 @@ public:
     }
     bool cancelled() const override { return stop; }
     bool portOpen() const override { return open; }
+    bool readLimitReached() const override { return m_limitReached; }
 
 private:
     struct Pending {
@@ -130,6 +135,12 @@ private:
         Us last = m_now;
         const Us silence = Us(replySilenceMs) * 1000;
         for (;;) {
+            // Past the link's line limit every read fails, until the buffers are emptied.
+            if (m_limitReached || (lineLimit > 0 && rxLine.size() > lineLimit)) {
+                m_limitReached = true;
+                m_events.push_back({start, Op::Read, rxLine, 0, logged});
+                return false;
+            }
             const Us giveUp = std::max(last, quietFrom) + silence;
             if (!m_incoming.empty() && m_incoming.front().at <= giveUp) {
                 const Pending p = m_incoming.front();
@@ -173,6 +184,7 @@ private:
 
     Us m_now = 0;
     Us m_undrained = 0;
+    bool m_limitReached = false;
     std::string m_sent;
     std::string m_lineSoFar;
     std::deque<Pending> m_incoming;

@@ -169,6 +169,19 @@ TEST_CASE("Mix log: edge cases of the probe and the log") {
     }
 }
 
+// A line that never ends (or more bytes than the link holds) is no silence: the log is cut
+// there, and the run fails with what came kept in the file.
+TEST_CASE("Mix log: a line past the link's limit fails the download") {
+    Run run;
+    run.line.lineLimit = 8;
+    run.log = "a,1\r0123456789abc\rc,3\r";
+    CHECK(run.download() == Outcome::Failed);
+    CHECK(run.view.lastStatus() == std::string(texts::kNoResponseFromKorvane));
+    CHECK(run.t.state.TransferFailed);
+    CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kHeader + "a,1\r\n012345678\r\n"));
+    CHECK_FILE_CLOSED(run.file());
+}
+
 // The probe's answer, a second line right behind it and bytes that arrive during the 2 s
 // before "*4" are all thrown away with the buffers; only the log after "*4" is kept.
 TEST_CASE("Mix log: the probe's reply and what follows it are never kept") {
