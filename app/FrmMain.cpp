@@ -228,12 +228,7 @@ void FrmMain::CmdBackUp_Click() {
     CmdRestore->setEnabled(false);
     // The Recipes branch only asks for the highest recipe number.
     if (OptionRecipe->isChecked()) {
-        m_recipePanelFor = RecipePanelFor::Backup;
-        m_maxRecipe = -99;
-        TextNum->clear();
-        FrameRecipeInfo->hide();
-        FrameFullInfo->hide();
-        FrameRecNum->show();
+        openRecipePanel(RecipePanelFor::Backup);
         // Nothing runs yet: the panel's OK starts the backup.
         CmdBackUp->setEnabled(true);
         CmdRestore->setEnabled(true);
@@ -241,6 +236,15 @@ void FrmMain::CmdBackUp_Click() {
     }
     // The Full branch; both buttons come back when it has ended.
     runTransfer(m_options.jobs.fullBackup);
+}
+
+void FrmMain::openRecipePanel(RecipePanelFor purpose) {
+    m_recipePanelFor = purpose;
+    m_maxRecipe = -99;
+    TextNum->clear();
+    FrameRecipeInfo->hide();
+    FrameFullInfo->hide();
+    FrameRecNum->show();
 }
 
 void FrmMain::CmdRestore_Click() {

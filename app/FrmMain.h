@@ -149,6 +149,8 @@ private:
     int m_maxRecipe = -99;
     // What the recipe-number panel's OK starts: the backup, or a comparison.
     enum class RecipePanelFor { Backup, Compare } m_recipePanelFor = RecipePanelFor::Backup;
+    // The recipe-number panel, shown in place of the instructions, for a backup or a compare.
+    void openRecipePanel(RecipePanelFor purpose);
     QStringList m_compareResult;  // the result lines of the running comparison
     bool m_linkStarted = false;
     QSize m_centredFrame;

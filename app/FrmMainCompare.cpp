@@ -29,12 +29,7 @@ void FrmMain::MnuCompare_Click() {
     // Recipes: the highest recipe number is asked on the panel, as for a backup; its OK
     // starts the comparison.
     if (OptionRecipe->isChecked()) {
-        m_recipePanelFor = RecipePanelFor::Compare;
-        m_maxRecipe = -99;
-        TextNum->clear();
-        FrameRecipeInfo->hide();
-        FrameFullInfo->hide();
-        FrameRecNum->show();
+        openRecipePanel(RecipePanelFor::Compare);
         return;
     }
     runTransfer(m_options.jobs.compareFull);

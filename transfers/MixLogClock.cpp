@@ -1,5 +1,7 @@
 #include "MixLogClock.h"
 
+#include "LocalTime.h"
+
 #include <cwchar>
 #include <string_view>
 
@@ -10,17 +12,6 @@
 #endif
 
 namespace {
-
-std::tm localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-}
 
 #ifdef _WIN32
 

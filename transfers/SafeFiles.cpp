@@ -1,5 +1,7 @@
 #include "SafeFiles.h"
 
+#include "LocalTime.h"
+
 #include <ctime>
 #include <system_error>
 
@@ -61,13 +63,7 @@ bool replaceFile(const std::filesystem::path& from, const std::filesystem::path&
 }
 
 std::string fileTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = localNow();
     char text[32];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H%M%S", &local);
     return std::string(text, n);
