@@ -219,9 +219,9 @@ void TestE2eHostile::controlCharactersAreShownNotObeyed() {
     const QStringList args{"--device", controller.device(), "--dir", tmp.path(), "recipes-restore"};
 
     // On a terminal: the program's output through a pseudo-terminal that script(1) makes.
-    QString command = korvaneProgram();
-    for (const QString& a : args)
-        command += " '" + a + "'";
+    QString command;
+    for (const QString& part : korvaneCommand() + args)
+        command += " '" + part + "'";
     QProcess terminal;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C.UTF-8");
