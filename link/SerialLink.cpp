@@ -34,6 +34,8 @@ constexpr auto kSlice = 50ms;
 constexpr auto kCharTime = std::chrono::microseconds(1042);
 constexpr auto kDrainMargin = 250ms;
 // How long Delay lets a stream gather once bytes have come.
+// While a reply line is still arriving: about five characters at 9600 baud.
+constexpr auto kLineGather = std::chrono::milliseconds(5);
 constexpr auto kGather = 20ms;
 // How long a purge or a close waits for the system to hand back cancelled reads and writes.
 constexpr auto kSettleLimit = 500ms;
@@ -555,7 +557,14 @@ bool SerialLink::ReadReplyNotBefore(std::string& rxLine, Clock::time_point notBe
         const auto giveUp = std::max(lastByte, notBefore) + m_replySilence;
         if (Clock::now() >= giveUp)
             return false;
-        pump(std::min(giveUp, Clock::now() + kSlice));
+        if (pump(std::min(giveUp, Clock::now() + kSlice)) &&
+            m_rx.find('\r', m_rxPos) == std::string::npos) {
+            // The line is still coming: let a few more characters gather before looking
+            // again, rather than waking for each one (a long line at 960 bytes a second).
+            const auto left = giveUp - Clock::now();
+            if (left > Clock::duration::zero())
+                std::this_thread::sleep_for(std::min<Clock::duration>(left, kLineGather));
+        }
     }
 }
 
