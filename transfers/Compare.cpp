@@ -1,5 +1,7 @@
 #include "Compare.h"
 
+#include "PortCheck.h"
+
 #include "CompareLines.h"
 #include "FileNames.h"
 #include "FullBackup.h"
@@ -27,14 +29,6 @@ constexpr int kMaxRecipeNumber = 199;
 constexpr int kMaxValues = 50;
 
 // ---- Shared steps ------------------------------------------------------------------------
-
-bool portMissing(Transfer& t) {
-    if (t.line.portOpen())
-        return false;
-    t.view.setStatus(std::string(texts::kNoPortOpen));
-    t.state.TransferFailed = true;
-    return true;
-}
 
 Outcome refuse(Transfer& t, const std::string& status) {
     t.view.setStatus(status);

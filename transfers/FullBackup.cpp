@@ -2,6 +2,7 @@
 
 #include "BackupSet.h"
 #include "Commands.h"
+#include "PortCheck.h"
 #include "Exchange.h"
 #include "FileNames.h"
 #include "LineFile.h"
@@ -186,12 +187,8 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
 }
 
 Outcome CmdBackUp_Full(Transfer& t) {
-    // Without a port nothing is asked, created or sent.
-    if (!t.line.portOpen()) {
-        t.view.setStatus(std::string(texts::kNoPortOpen));
-        t.state.TransferFailed = true;
+    if (portMissing(t))
         return Outcome::NotStarted;
-    }
 
     // The whole set goes into the folder in use now; a folder chosen during the run applies
     // to the next run, so one set is never spread over two folders.

@@ -1,6 +1,7 @@
 #include "FullRestore.h"
 
 #include "Commands.h"
+#include "PortCheck.h"
 #include "FileNames.h"
 #include "Texts.h"
 
@@ -173,12 +174,8 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path
 }
 
 Outcome CmdRestore_Full(Transfer& t) {
-    // Without a port nothing is asked or sent.
-    if (!t.line.portOpen()) {
-        t.view.setStatus(std::string(texts::kNoPortOpen));
-        t.state.TransferFailed = true;
+    if (portMissing(t))
         return Outcome::NotStarted;
-    }
     t.state.TransferFailed = false;
 
     // The whole set is checked before the first byte goes out, so a missing or unreadable

@@ -1,6 +1,7 @@
 #include "MixLog.h"
 
 #include "Commands.h"
+#include "PortCheck.h"
 #include "Exchange.h"
 #include "LineFile.h"
 #include "SafeFiles.h"
@@ -66,11 +67,8 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     t.state.TransferFile = file;
 
     // Without a port no file is touched and nothing is sent.
-    if (!t.line.portOpen()) {
-        t.view.setStatus(std::string(texts::kNoPortOpen));
-        t.state.TransferFailed = true;
+    if (portMissing(t))
         return Outcome::NotStarted;
-    }
 
     // A name, a file that takes the header: both before the controller hears anything.
     LineFile log;

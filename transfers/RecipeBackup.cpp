@@ -1,12 +1,14 @@
 #include "RecipeBackup.h"
 
 #include "Commands.h"
+#include "PortCheck.h"
 #include "Exchange.h"
 #include "FileNames.h"
 #include "LineFile.h"
 #include "NumberText.h"
 #include "ProgressDots.h"
 #include "SafeFiles.h"
+#include "StopRun.h"
 #include "Texts.h"
 
 #include <filesystem>
@@ -136,12 +138,8 @@ RecipeNumberCheck checkRecipeNumber(std::string_view text) {
 
 Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
-    // Without a port nothing is asked, created or sent.
-    if (!t.line.portOpen()) {
-        t.view.setStatus(std::string(texts::kNoPortOpen));
-        t.state.TransferFailed = true;
+    if (portMissing(t))
         return Outcome::NotStarted;
-    }
     const auto path = recipeFilePath(t.view.backupFolder());
     if (isOrdinaryFile(path) && !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
         return Outcome::Declined;
@@ -185,12 +183,9 @@ Outcome RecipeBackup(Transfer& t) {
         dots.start();
         const RecipeRead read = readRecipe(t, dots, r, values);
         if (read == RecipeRead::Stopped) {
+            // Closed before what came is kept aside.
             file.close();
-            dots.stop();
-            t.state.TransferFailed = true;
-            t.view.setFinalStatus(std::string(texts::kStopped),
-                                  temporary.keepIncomplete(written, target));
-            return Outcome::Cancelled;
+            return stopRun(t, file, dots, temporary.keepIncomplete(written, target));
         }
         if (read == RecipeRead::Refused) {
             failure = failureText(r, static_cast<int>(values.size()) + 1);

@@ -1,6 +1,7 @@
 #include "RecipeRestore.h"
 
 #include "Commands.h"
+#include "PortCheck.h"
 #include "Exchange.h"
 #include "FileNames.h"
 #include "FullRestore.h"
@@ -217,12 +218,8 @@ RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
 }
 
 Outcome CmdRestore_Recipes(Transfer& t) {
-    // Without a port nothing is asked or sent.
-    if (!t.line.portOpen()) {
-        t.view.setStatus(std::string(texts::kNoPortOpen));
-        t.state.TransferFailed = true;
+    if (portMissing(t))
         return Outcome::NotStarted;
-    }
     const Outcome outcome = RecipeRestore(t);
     if (outcome == Outcome::NotStarted || outcome == Outcome::Cancelled ||
         outcome == Outcome::Declined)

@@ -8,11 +8,12 @@
 #include <string>
 
 // A run the user stopped: its file closed, the dots off, the run failed and said so once.
+// `note` says what the run left on disk, when that needs saying.
 template <class File>
-Outcome stopRun(Transfer& t, File& file, ProgressDots& dots) {
+Outcome stopRun(Transfer& t, File& file, ProgressDots& dots, const std::string& note = {}) {
     file.close();
     dots.stop();
     t.state.TransferFailed = true;
-    t.view.setStatus(std::string(texts::kStopped));
+    t.view.setFinalStatus(std::string(texts::kStopped), note);
     return Outcome::Cancelled;
 }
