@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "LinkLog.h"
+#include "SafeFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -195,7 +196,7 @@ void report(std::string* error, const std::string& text) {
 
 // Writes `content` beside `target` and renames it over `target`. Empty when done, else why not.
 #ifdef _WIN32
-std::string replaceFile(const fs::path& target, const std::string& content) {
+std::string writeReplacing(const fs::path& target, const std::string& content) {
     const fs::path temporary =
         target.parent_path() / (L"." + target.filename().wstring() + L"." +
                                 std::to_wstring(::GetCurrentProcessId()) + L".tmp");
@@ -212,15 +213,14 @@ std::string replaceFile(const fs::path& target, const std::string& content) {
         written != content.size() || !::FlushFileBuffers(h))
         why = systemReason();
     ::CloseHandle(h);
-    if (why.empty() && !::MoveFileExW(temporary.c_str(), target.c_str(),
-                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (why.empty() && !replaceFile(temporary, target))
         why = systemReason();
     if (!why.empty())
         ::DeleteFileW(temporary.c_str());
     return why;
 }
 #else
-std::string replaceFile(const fs::path& target, const std::string& content) {
+std::string writeReplacing(const fs::path& target, const std::string& content) {
     const auto systemReason = [] {
         return reason(std::error_code(errno, std::generic_category()));
     };
@@ -259,19 +259,14 @@ std::string replaceFile(const fs::path& target, const std::string& content) {
         why = systemReason();
     if (::close(fd) != 0 && why.empty())
         why = systemReason();
-    if (why.empty() && ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (why.empty() && !replaceFile(temporary, target))
         why = systemReason();
     if (!why.empty()) {
         ::unlink(temporary.c_str());
         return why;
     }
     // The rename itself reaches the disk with the folder.
-    if (const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    syncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
     return {};
 }
 #endif
@@ -363,7 +358,7 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
     std::string out;
     for (const std::string& line : lines)
         out += line + (crlf ? "\r\n" : "\n");
-    if (std::string failed = replaceFile(target, out); !failed.empty()) {
+    if (std::string failed = writeReplacing(target, out); !failed.empty()) {
         report(error, "cannot write " + pathText(file) + ": " + failed);
         return false;
     }

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <string>
 
-// The file operations that keep a backup whole: flushing a file and its folder to the disk,
-// moving a file over another in one step, and the names of what a failed run keeps.
+// The file operations that keep a file whole (a backup, config.ini): flushing a file and its
+// folder to the disk, moving a file over another in one step, and the names of what a failed
+// run keeps.
 // Thread: any; every call works on the file system directly and may take as long as the
 // disk needs (a flush waits for it).
 
