@@ -592,6 +592,37 @@ std::optional<char> SerialLink::takeChar() {
     return m_rx[m_rxPos++];
 }
 
+SerialLink::QuietResult SerialLink::waitQuiet(std::chrono::milliseconds quiet,
+                                              Clock::time_point deadline) {
+    QuietResult result;
+    auto lastByte = Clock::now();
+    for (;;) {
+        // What has come is looked at once and dropped.
+        if (m_rxPos < m_rx.size()) {
+            const bool ends = std::all_of(m_rx.begin() + static_cast<std::ptrdiff_t>(m_rxPos),
+                                          m_rx.end(), [](char c) { return c == '\r' || c == '\n'; });
+            result.onlyLineEnds = result.onlyLineEnds && ends;
+            m_rx.clear();
+            m_rxPos = 0;
+            lastByte = Clock::now();
+        }
+        if (!isOpen() || cancelled())
+            return result;
+        const auto now = Clock::now();
+        if (now >= lastByte + quiet) {
+            result.quiet = true;
+            return result;
+        }
+        if (now >= deadline)
+            return result;
+        if (pump(std::min({lastByte + quiet, deadline, now + kSlice})) && m_limitReached) {
+            // Past a limit the bytes are dropped unseen: they are not known to be line ends.
+            result.onlyLineEnds = false;
+            lastByte = Clock::now();
+        }
+    }
+}
+
 void SerialLink::Delay(int ms) {
     if (ms <= 0)
         return;

@@ -50,6 +50,8 @@ PortOpenFailure openFailureOf(int systemError);
 // nothing) until ClearBuffers() or the next open() starts a new exchange.
 class SerialLink {
 public:
+    using Clock = std::chrono::steady_clock;
+
     struct Limits {
         std::size_t line = std::size_t(4) << 20;     // bytes of one reply line
         std::size_t buffer = std::size_t(32) << 20;  // bytes received and not yet taken
@@ -112,6 +114,15 @@ public:
     bool waitForLine(std::chrono::steady_clock::time_point deadline);
     // The oldest received byte, or nothing when none is waiting. Does not wait.
     std::optional<char> takeChar();
+    // Takes and drops every received byte (those already waiting first) until none has come
+    // for `quiet`, counted from the call or the last byte, whichever is later; or until
+    // `deadline`, a cancel, or the loss of the port. Says whether the line went quiet and
+    // whether anything but CR and LF came. Bytes dropped past a limit count as other bytes.
+    struct QuietResult {
+        bool quiet = false;
+        bool onlyLineEnds = true;
+    };
+    QuietResult waitQuiet(std::chrono::milliseconds quiet, Clock::time_point deadline);
     // Waits `ms` milliseconds, receiving meanwhile. Returns at once for ms <= 0.
     void Delay(int ms);
 
@@ -121,7 +132,6 @@ public:
     bool limitReached() const { return m_limitReached; }
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct Port;  // the Asio side: io_context, serial_port, timer, read and write state
 
     // Moves whatever the port has into m_rx, waiting until `deadline` at the latest for

@@ -17,6 +17,19 @@ struct Timing {
     int newFolderPause = 250;      // after creating a folder, before the list refreshes
     int replySilence = 250;        // ReadReply gives up after this long with no byte
     int dotInterval = 1500;        // one progress dot per tick of Timer1
+    // The longest a run waits for the line to go quiet before its first command; a line that
+    // keeps talking past it ends the run.
+    int quietLimit = 30000;
+
+    // How long the line must stay quiet before a run's first command when the last run on it
+    // may have left an answer on its way (stopped, killed, or failed waiting for one): longer
+    // than any answer may take to begin under the protocol (the mix log's, 10000 ms after its
+    // request, read until the reply silence), so whatever answer is still due has come first.
+    int quietAfterUnsettled() const { return mixLogGather + 2 * replySilence; }
+    // The same when the last run ended with its last answer in: the reply silence, the time
+    // after which a read takes the controller to have finished, so that bytes which closely
+    // follow that answer are not taken for the first answer of this run.
+    int quietAfterSettled() const { return replySilence; }
 
     static Timing production() { return Timing{}; }
 };

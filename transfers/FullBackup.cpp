@@ -59,6 +59,8 @@ LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWai
             return LinesEnd::Silence;
         const std::string& line = t.state.RxLine;
         if (line == commands::kNotReady) {
+            // The controller's whole say: nothing more is on its way.
+            answerComplete(t);
             failWith(t, texts::kWrongMode, failure);
             return LinesEnd::Failed;
         }
@@ -139,12 +141,14 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
     // The reply lines, until "]", "?10" or silence.
     LinesEnd lines = receiveLines(t, store, wait, failure);
 
-    // A fast read that met a silence before the section's end is asked once more at the
-    // default pace, from the start (what was taken is dropped), with nothing new on the
-    // status line. Lines that follow the repeat's "]" would show a controller too slow for
-    // the default pace, whose first answer came late: then the section fails as at that pace,
-    // with nothing taken.
-    if (lines == LinesEnd::Silence && repeatAtDefaultPace(t, wait)) {
+    // A fast read that met a silence before the section's end, or whose "]" was followed by
+    // more than line ends, is asked once more at the default pace, from the start (what was
+    // taken is dropped), with nothing new on the status line. Lines that follow the repeat's
+    // "]" would show a controller too slow for the default pace, whose first answer came
+    // late: then the section fails as at that pace, with nothing taken.
+    const bool notTaken =
+        lines == LinesEnd::Silence || (lines == LinesEnd::Received && !settleFastAnswer(t, wait));
+    if (notTaken && repeatAtDefaultPace(t, wait)) {
         if (!restart()) {
             lines = endLines(t, BackupSectionEnd::Failed);
         } else {
@@ -155,6 +159,8 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
                 lines = restart() ? LinesEnd::Silence : endLines(t, BackupSectionEnd::Failed);
         }
     }
+    if (lines == LinesEnd::Received)
+        answerComplete(t);
     const BackupSectionEnd end = judgeLines(t, n, lines, failure);
 
     // Every section that got as far as its command ends with the dots off.

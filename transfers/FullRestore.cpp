@@ -1,6 +1,7 @@
 #include "FullRestore.h"
 
 #include "Commands.h"
+#include "Exchange.h"
 #include "PortCheck.h"
 #include "FileNames.h"
 #include "Texts.h"
@@ -132,8 +133,7 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path
     }
 
     // The write-section command and the start frame.
-    t.line.ClearBuffers();
-    t.line.sendCommand(commands::writeSection(n));
+    sendFresh(t, commands::writeSection(n));
     t.view.setStatus(texts::withNumber(texts::kSendingData, n));
     t.view.setDots(true);
     t.line.WaitDrained();
@@ -165,6 +165,8 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path
     // A stop cuts the read short; that is not the controller's silence.
     if (!t.state.ReplyOk && t.line.cancelled())
         return stopSection(t, n, false);
+    if (t.state.ReplyOk)
+        answerComplete(t);
 
     const RestoreSectionEnd end = judgeAnswer(t, n);
 

@@ -41,6 +41,16 @@ public:
     virtual bool waitForLine(TimePoint deadline) = 0;
     // One received character, or nothing when none is waiting; does not wait.
     virtual std::optional<char> takeChar() = 0;
+
+    // What came while waitQuiet waited.
+    struct QuietWait {
+        bool quiet = false;        // nothing arrived for the time asked, before the deadline
+        bool onlyLineEnds = true;  // nothing but CR and LF came (or nothing at all)
+    };
+    // Takes and drops every received byte, those already waiting first, until none has arrived
+    // for `quiet` (counted from the call or from the last byte, whichever is later), or until
+    // `deadline`, a stop, or the loss of the port.
+    virtual QuietWait waitQuiet(std::chrono::milliseconds quiet, TimePoint deadline) = 0;
     // A pause of ms milliseconds during which replies keep arriving.
     virtual void Delay(int ms) = 0;
     // True once the user asked the transfer to stop.
@@ -52,4 +62,12 @@ public:
     // controller sends (a reply line or unread bytes past the link's limits), not because
     // the controller fell silent. Reads keep failing until the next ClearBuffers.
     virtual bool readLimitReached() const { return false; }
+
+    // The note, kept across runs and programs, that a command on this line may still have
+    // its answer on the way: true when a run left it (it was stopped, killed, or ended
+    // waiting for an answer). setUnsettled(true) leaves it at once, so that a run killed
+    // later still leaves it; setUnsettled(false) says the line is settled again, and the
+    // note goes when the run ends that way.
+    virtual bool leftUnsettled() const { return false; }
+    virtual void setUnsettled(bool /*unsettled*/) {}
 };

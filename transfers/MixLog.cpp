@@ -44,8 +44,7 @@ Outcome stopped(Transfer& t, LineFile& file) {
 }
 
 void send(Transfer& t, std::string_view command) {
-    t.line.ClearBuffers();
-    t.line.sendCommand(command);
+    sendFresh(t, command);
     t.line.WaitDrained();
 }
 
@@ -118,6 +117,7 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     // than the link holds: that is no silence. What arrived stays in the file.
     if (!t.line.portOpen() || t.line.readLimitReached())
         return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
+    answerComplete(t);
 
     // Captured only when it all reached the disk.
     if (!log.close() || !syncFile(file))

@@ -161,6 +161,16 @@ inline std::string cannotReadFile(const std::filesystem::path& file) {
     return "Error - cannot read " + file.string();
 }
 
+// Before a run's first command, when the last run on the port may have left an answer on its
+// way: the line must stay quiet for a while first.
+inline constexpr std::string_view kWaitingForQuiet =
+    "Waiting for the line to go quiet (the last transfer did not finish)";
+// The line kept bringing bytes for as long as a run waits for it to go quiet.
+inline std::string lineNotQuiet(int seconds) {
+    return "Error - the line did not go quiet in " + std::to_string(seconds) +
+           " s - the Korvane or another device keeps sending";
+}
+
 // Shown when the user stopped a transfer (closing the window, Ctrl-C).
 inline constexpr std::string_view kStopped = "Transfer stopped by user";
 

@@ -24,20 +24,24 @@ public:
     using Us = std::int64_t;
     static constexpr Us kCharUs = 1042;
 
-    enum class Op { Clear, Send, ClearTx, Drain, Read, Take, Delay, WaitLine };
+    enum class Op { Clear, Send, ClearTx, Drain, Read, Take, Delay, WaitLine, Quiet };
     struct Event {
         Us at;  // virtual time the call started, in microseconds
         Op op;
-        std::string bytes;  // Send: what was sent; Read/Take: what was returned
-        int ms = 0;         // Delay: its length; Read, WaitLine: 1 when a CR ended the line
-        Us until = -1;      // Read: its notBefore (-1: a plain ReadReply); WaitLine: deadline
+        std::string bytes;  // Send: what was sent; Read/Take: what was returned; Quiet: dropped
+        int ms = 0;  // Delay: its length; Read, WaitLine: 1 when a CR ended the line; Quiet: the
+                     // quiet asked for
+        Us until = -1;  // Read: its notBefore (-1: a plain ReadReply); WaitLine, Quiet: deadline
     };
 
     std::function<std::string(const std::string& line)> controller;
     Us latencyUs = 2000;
     int replySilenceMs = 250;
     bool stop = false;  // what cancelled() reports
+    Us stopAtUs = -1;   // when set, cancelled() from this virtual time on (seen by waitQuiet)
     bool open = true;   // what portOpen() reports
+    // The note across runs that an answer may still be on its way (a file on a real port).
+    bool unsettledNote = false;
     // The link's limit of a reply line, 0 for none: a longer line fails the read, and every
     // read after it, until ClearBuffers (as SerialLink does with its megabytes).
     std::size_t lineLimit = 0;
@@ -110,14 +114,46 @@ public:
         m_events.push_back({m_now, Op::Take, std::string(1, c), 0});
         return c;
     }
+    QuietWait waitQuiet(std::chrono::milliseconds quiet, TimePoint deadline) override {
+        const Us start = m_now;
+        const Us q = Us(quiet.count()) * 1000;
+        Us until = usOf(deadline);
+        QuietWait result;
+        std::string came;
+        if (!cancelled()) {
+            if (stopAtUs >= 0)
+                until = std::min(until, stopAtUs);
+            // Bytes already waiting count as come now.
+            Us last = m_now;
+            for (;;) {
+                const Us quietAt = last + q;
+                if (!m_incoming.empty() && m_incoming.front().at < quietAt &&
+                    m_incoming.front().at <= until) {
+                    const Pending p = m_incoming.front();
+                    m_incoming.pop_front();
+                    came += p.c;
+                    last = std::max(last, p.at);
+                    result.onlyLineEnds = result.onlyLineEnds && (p.c == '\r' || p.c == '\n');
+                    continue;
+                }
+                result.quiet = quietAt <= until;
+                m_now = std::max(m_now, result.quiet ? quietAt : until);
+                break;
+            }
+        }
+        m_events.push_back({start, Op::Quiet, came, static_cast<int>(quiet.count()), usOf(deadline)});
+        return result;
+    }
     void Delay(int ms) override {
         m_events.push_back({m_now, Op::Delay, {}, ms});
         if (ms > 0)
             m_now += Us(ms) * 1000;
     }
-    bool cancelled() const override { return stop; }
+    bool cancelled() const override { return stop || (stopAtUs >= 0 && m_now >= stopAtUs); }
     bool portOpen() const override { return open; }
     bool readLimitReached() const override { return m_limitReached; }
+    bool leftUnsettled() const override { return unsettledNote; }
+    void setUnsettled(bool unsettled) override { unsettledNote = unsettled; }
 
 private:
     struct Pending {

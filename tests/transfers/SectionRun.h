@@ -72,6 +72,9 @@ inline std::vector<std::string> trace(const std::vector<ScriptedLine::Event>& ev
             case ScriptedLine::Op::Send:
                 out.push_back("send " + hex(e.bytes));
                 break;
+            case ScriptedLine::Op::Quiet:
+                out.push_back("quiet " + std::to_string(e.ms));
+                break;
         }
     }
     return out;
@@ -145,12 +148,19 @@ public:
         count(ScriptedLine::Op::Take);
         return c;
     }
+    QuietWait waitQuiet(std::chrono::milliseconds quiet, TimePoint deadline) override {
+        const QuietWait result = m_line.waitQuiet(quiet, deadline);
+        count(ScriptedLine::Op::Quiet);
+        return result;
+    }
     void Delay(int ms) override {
         m_line.Delay(ms);
         count(ScriptedLine::Op::Delay);
     }
     bool cancelled() const override { return m_line.cancelled(); }
     bool portOpen() const override { return m_line.portOpen(); }
+    bool leftUnsettled() const override { return m_line.leftUnsettled(); }
+    void setUnsettled(bool unsettled) override { m_line.setUnsettled(unsettled); }
 
 private:
     void count(ScriptedLine::Op op) {

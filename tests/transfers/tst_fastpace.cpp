@@ -37,6 +37,11 @@ namespace {
 
 constexpr Us kChar = ScriptedLine::kCharUs;
 constexpr Us kMs = 1000;
+// Every run opens with the line quiet for the reply silence (its last run ended settled).
+constexpr Us kOpening = 250 * kMs;
+const std::string kOpeningQuiet = "quiet 250";
+// After a fast answer, the line quiet for the reply silence before the next command.
+const std::string kSettle = "quiet 250";
 
 // One controller for every transfer, with the ways a controller can be slow, deaf or cut
 // short. It answers "#nR" with its section, "*3" and "*4" for the mix log, ">" (the end of a
@@ -226,7 +231,11 @@ int countReads(const ScriptedLine& line, bool withNotBefore) {
 // The wait after a repeat's answer, in which a second answer would show: as long as the two
 // commands lay apart (whole milliseconds, rounded up), plus the reply silence.
 std::string quietWait(Us apart) {
-    return "delay " + std::to_string((apart + kMs - 1) / kMs + 250);
+    return "quiet " + std::to_string((apart + kMs - 1) / kMs + 250);
+}
+
+int countOf(const ScriptedLine& line, ScriptedLine::Op op) {
+    return static_cast<int>(line.eventsOf(op).size());
 }
 
 }  // namespace
@@ -325,9 +334,13 @@ TEST_CASE("Fast transfers: the waits of a quick controller's run") {
             for (int i = 0; i < row.defaultPauses; ++i)
                 kept.erase(std::find(kept.begin(), kept.end(), row.pause));
             CHECK(delays(quick.line) == kept);
-            // The answers are taken as they come: the run is shorter by nearly every pause.
+            // Each answer is taken as it comes, and the next command follows once the line
+            // has been quiet for the reply silence: the run is shorter by nearly every pause
+            // less that silence.
+            CHECK(countOf(standard.line, ScriptedLine::Op::Quiet) == 1);
+            CHECK(countOf(quick.line, ScriptedLine::Op::Quiet) == 1 + row.defaultPauses);
             const Us saved = standard.line.nowUs() - quick.line.nowUs();
-            CHECK(saved > Us(row.defaultPauses) * row.pause * kMs * 9 / 10);
+            CHECK(saved > Us(row.defaultPauses) * (row.pause - 250) * kMs * 9 / 10);
         }
     }
 }
@@ -351,8 +364,9 @@ TEST_CASE("Fast transfers: a Full restore is the same call for call") {
 }
 
 TEST_CASE("Fast transfers: one recipe read and its repeat, call by call") {
-    // "#R 1 1" CR leaves in 7 characters; the answer's first byte comes 2 ms after that.
-    const Us drained = 7 * kChar;
+    // "#R 1 1" CR leaves in 7 characters after the opening quiet; the answer's first byte
+    // comes 2 ms after that.
+    const Us drained = kOpening + 7 * kChar;
     const Us defaultEnd = drained + 500 * kMs;
     const std::string until = std::to_string(defaultEnd);
 
@@ -361,12 +375,16 @@ TEST_CASE("Fast transfers: one recipe read and its repeat, call by call") {
         rig.controller.recipes.recipes = {{"10"}};
         Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
         REQUIRE(CmdOK_RecipeBackup(t, 1) == Outcome::Success);
-        CHECK(firstOf(trace(rig.line.events()), 5) ==
-              Lines{"clear", "send 23 52 20 31 20 31 0d", "drain", "read until " + until, "clear"});
-        // "10" CR: three characters from 2 ms after the drain; the next command at once.
+        CHECK(firstOf(trace(rig.line.events()), 7) ==
+              Lines{kOpeningQuiet, "clear", "send 23 52 20 31 20 31 0d", "drain",
+                    "read until " + until, kSettle, "clear"});
+        // "10" CR: three characters from 2 ms after the drain; the next command once the line
+        // has been quiet for the reply silence after the CR.
         const auto& events = rig.line.events();
-        CHECK(events[4].at == drained + 2 * kMs + 2 * kChar);
-        CHECK(Bytes(events[3].bytes) == Bytes("10"));
+        const Us answered = drained + 2 * kMs + 2 * kChar;
+        CHECK(events[5].at == answered);
+        CHECK(events[6].at == answered + 250 * kMs);
+        CHECK(Bytes(events[4].bytes) == Bytes("10"));
     }
     SUBCASE("no answer: asked once more at the default pace") {
         Rig rig;
@@ -377,15 +395,15 @@ TEST_CASE("Fast transfers: one recipe read and its repeat, call by call") {
         // The fast read gave up only once the default wait and the reply silence were over;
         // the repeat's answer is trusted once no second answer has followed it.
         const Us repeated = defaultEnd + 250 * kMs;
-        CHECK(firstOf(trace(rig.line.events()), 12) ==
-              Lines{"clear", "send 23 52 20 31 20 31 0d", "drain", "read until " + until, "clear",
-                    "send 23 52 20 31 20 31 0d", "drain", "delay 500", "read", quietWait(repeated),
-                    "take", "clear"});
-        CHECK(rig.line.events()[4].at == repeated);
+        CHECK(firstOf(trace(rig.line.events()), 13) ==
+              Lines{kOpeningQuiet, "clear", "send 23 52 20 31 20 31 0d", "drain",
+                    "read until " + until, "clear", "send 23 52 20 31 20 31 0d", "drain",
+                    "delay 500", "read", "clear", quietWait(repeated - kOpening), "clear"});
+        CHECK(rig.line.events()[5].at == repeated);
         // The next parameter is asked fast again.
         const auto& events = rig.line.events();
-        REQUIRE(events.size() > 14);
-        CHECK(trace(events)[14] == "read until " + std::to_string(events[14].at + 500 * kMs));
+        REQUIRE(events.size() > 15);
+        CHECK(trace(events)[15] == "read until " + std::to_string(events[15].at + 500 * kMs));
         CHECK(Bytes(bytefiles::read(rig.dir.path() / "Recipes.KVX")) == Bytes("1\t10\t20\r\n"));
     }
     SUBCASE("a cut answer: the repeat's answer is the one judged") {
@@ -406,17 +424,17 @@ TEST_CASE("Fast transfers: one recipe read and its repeat, call by call") {
         CHECK(reads[0].ms == 0);
         CHECK(Bytes(reads[0].bytes) == Bytes("1"));
         // Given up at the default wait's end plus the silence: the "1" came long before.
-        CHECK(rig.line.events()[4].at == defaultEnd + 250 * kMs);
+        CHECK(rig.line.events()[5].at == defaultEnd + 250 * kMs);
         CHECK(Bytes(bytefiles::read(rig.dir.path() / "Recipes.KVX")) == Bytes("1\t10\r\n"));
     }
 }
 
 TEST_CASE("Fast transfers: one recipe write and its repeat, call by call") {
-    // "#R 1 1 11" CR leaves in 10 characters.
-    const Us drained = 10 * kChar;
+    // "#R 1 1 11" CR leaves in 10 characters after the opening quiet.
+    const Us drained = kOpening + 10 * kChar;
     const std::string until = std::to_string(drained + 500 * kMs);
     const std::string write = "send 23 52 20 31 20 31 20 31 31 0d";
-    const std::string quiet = quietWait(drained + 500 * kMs);
+    const std::string quiet = quietWait(drained - kOpening + 500 * kMs);
 
     struct Row {
         std::string name;
@@ -428,29 +446,31 @@ TEST_CASE("Fast transfers: one recipe write and its repeat, call by call") {
     const std::vector<Row> rows = {
         {"taken at the line's CR",
          "00\r",
-         {"clear", write, "drain", "waitline " + until, "take", "take", "clear"},
+         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "read",
+          kSettle, "clear"},
          Outcome::Success,
          0},
         {"a whole line that refuses: refused, not asked again",
          "?10\r",
-         {"clear", write, "drain", "waitline " + until, "take", "take"},
+         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "read",
+          kSettle},
          Outcome::Failed,
          0},
         {"00 without its CR: taken when the default wait ends",
          "00",
-         {"clear", write, "drain", "waitline " + until, "take", "take", "clear"},
+         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "clear"},
          Outcome::Success,
          0},
         {"no answer: asked once more at the default pace",
          "",
-         {"clear", write, "drain", "waitline " + until, "take", "take", "clear", write, "drain",
-          "delay 500", "take", "take", "read", quiet, "take", "clear"},
+         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "clear",
+          write, "drain", "delay 500", "take", "take", "read", "clear", quiet, "clear"},
          Outcome::Success,
          1},
         {"half an answer: asked once more",
          "0",
-         {"clear", write, "drain", "waitline " + until, "take", "take", "clear", write, "drain",
-          "delay 500", "take", "take", "read", quiet, "take", "clear"},
+         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "clear",
+          write, "drain", "delay 500", "take", "take", "read", "clear", quiet, "clear"},
          Outcome::Success,
          1},
     };
@@ -474,8 +494,8 @@ TEST_CASE("Fast transfers: one recipe write and its repeat, call by call") {
 }
 
 TEST_CASE("Fast transfers: a Full backup section and its repeat, call by call") {
-    // "#1R" CR leaves in 4 characters; the lines come 2 ms later.
-    const Us drained = 4 * kChar;
+    // "#1R" CR leaves in 4 characters after the opening quiet; the lines come 2 ms later.
+    const Us drained = kOpening + 4 * kChar;
     const std::string until = std::to_string(drained + 5000 * kMs);
     const std::string ask = "send 23 31 52 0d";
 
@@ -484,10 +504,10 @@ TEST_CASE("Fast transfers: a Full backup section and its repeat, call by call") 
         Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
         // Declined overwrite of the old set would stop it: the folder's set is replaced.
         REQUIRE(CmdBackUp_Full(t) == Outcome::Success);
-        CHECK(firstOf(trace(rig.line.events()), 10) ==
-              Lines{"clear", ask, "drain", "read until " + until, "read until " + until,
-                    "read until " + until, "read until " + until, "read until " + until, "clear",
-                    "send 23 32 52 0d"});
+        CHECK(firstOf(trace(rig.line.events()), 12) ==
+              Lines{kOpeningQuiet, "clear", ask, "drain", "read until " + until,
+                    "read until " + until, "read until " + until, "read until " + until,
+                    "read until " + until, kSettle, "clear", "send 23 32 52 0d"});
         CHECK(delays(rig.line).empty());
     }
     SUBCASE("a section cut short is read again whole, at the default pace") {
@@ -503,7 +523,8 @@ TEST_CASE("Fast transfers: a Full backup section and its repeat, call by call") 
         CHECK(t.pace.repeats() == 1);
         // The cut read waited out the default wait and the silence before giving up.
         const Us repeated = drained + 5250 * kMs;
-        CHECK(firstOf(trace(rig.line.events()), 21) == Lines{"clear",
+        CHECK(firstOf(trace(rig.line.events()), 22) == Lines{kOpeningQuiet,
+                                                             "clear",
                                                              ask,
                                                              "drain",
                                                              "read until " + until,
@@ -519,12 +540,12 @@ TEST_CASE("Fast transfers: a Full backup section and its repeat, call by call") 
                                                              "read",
                                                              "read",
                                                              "read",
-                                                             quietWait(repeated),
-                                                             "take",
+                                                             "clear",
+                                                             quietWait(repeated - kOpening),
                                                              "clear",
                                                              "send 23 32 52 0d",
                                                              "drain"});
-        CHECK(rig.line.events()[7].at == repeated);
+        CHECK(rig.line.events()[8].at == repeated);
         // The file holds the second answer alone; the statuses show no repeat.
         CHECK(Bytes(bytefiles::read(sectionPath(rig.dir.path(), 1))) ==
               Bytes("line 1\r\nmore of 1\r\n"));
@@ -538,21 +559,21 @@ TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then ke
     Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
     REQUIRE(CmdMixLog_Download(t, rig.mixLogFile(), MixLogHeader{}) == Outcome::Success);
     // "*3" CR leaves in 3 characters, one second into the run.
-    const Us drained = 1000 * kMs + 3 * kChar;
-    CHECK(trace(rig.line.events()) == Lines{"delay 1000", "clear", "send 2a 33 0d", "drain",
-                                            "read until " + std::to_string(drained + 2000 * kMs),
-                                            "delay 2000", "clear", "send 2a 34 0d", "drain",
-                                            "delay 10000", "read", "read", "read"});
+    const Us drained = kOpening + 1000 * kMs + 3 * kChar;
+    CHECK(trace(rig.line.events()) ==
+          Lines{kOpeningQuiet, "delay 1000", "clear", "send 2a 33 0d", "drain",
+                "read until " + std::to_string(drained + 2000 * kMs), kSettle, "delay 2000", "clear",
+                "send 2a 34 0d", "drain", "delay 10000", "read", "read", "read"});
 }
 
-// A controller that misses every command sent right after its last answer: the repeats go on
-// until the run has needed Pace::kMaxRepeats of them, then the rest of the run is made at the
-// default pace.
+// A controller that misses every command sent within 300 ms of its last answer (longer than
+// the quiet the fast pace keeps after an answer): the repeats go on until the run has needed
+// Pace::kMaxRepeats of them, then the rest of the run is made at the default pace.
 TEST_CASE("Fast transfers: a controller that keeps missing commands gets the default pace") {
     for (const Job job : {Job::RecipeBackup, Job::FullBackup}) {
         SUBCASE(jobName(job)) {
             Rig rig;
-            rig.controller.busyUs = 50 * kMs;
+            rig.controller.busyUs = 300 * kMs;
             REQUIRE(rig.run(job, true) == Outcome::Success);
             CHECK(rig.repeats == Pace::kMaxRepeats);
             // The last exchange waits as the default pace does.
@@ -587,13 +608,13 @@ TEST_CASE("Fast transfers: a silent controller fails as at the default pace, and
         {Job::RecipeBackup,
          {"", "Recipe 1",
           "Error - recipe 1 parameter 1 - Backup cancelled - no recipe file was written"},
-         recipeTry,
-         2 * recipeTry},
+         kOpening + recipeTry,
+         kOpening + 2 * recipeTry},
         {Job::FullBackup,
          {"Receiving data 1", "Error - no response",
           "Incomplete backup - nothing received was kept; the previous backup is unchanged"},
-         sectionTry + 100 * kMs,
-         2 * sectionTry + 100 * kMs},
+         kOpening + sectionTry + 100 * kMs,
+         kOpening + 2 * sectionTry + 100 * kMs},
     };
     for (const Row& row : rows) {
         SUBCASE(jobName(row.job)) {
