@@ -53,6 +53,13 @@ struct Controller {
     std::string mixLog = "log line 1\rlog line 2\r";
     bool silent = false;
     bool noCr = false;                // the last CR of every answer is left off
+    // What follows an answer, and when: each piece `gap` after the one before it has come
+    // (the first after the answer's last byte). May cut the answer itself short.
+    struct Piece {
+        Us gap;
+        std::string bytes;
+    };
+    std::function<std::vector<Piece>(std::string& answer)> trailing;
     std::map<std::string, int> deaf;  // a command ignored this many times before it is heard
     Us busyUs = 0;  // a command that arrives this soon after the last answer ended is ignored
     Us lastAnswerEnd = -1;
@@ -127,7 +134,16 @@ struct Rig {
         view.folder = dir.path();
         line.controller = [this](const std::string& sent) {
             const Us arrival = line.nowUs() + Us(sent.size() + 1) * kChar;
-            return controller.answer(sent, arrival, line.latencyUs);
+            std::string answer = controller.answer(sent, arrival, line.latencyUs);
+            if (answer.empty() || !controller.trailing)
+                return answer;
+            const auto pieces = controller.trailing(answer);
+            Us end = arrival + line.latencyUs + Us(answer.size()) * kChar;
+            for (const auto& piece : pieces) {
+                line.arriveAt(end + piece.gap, piece.bytes);
+                end += piece.gap + Us(piece.bytes.size()) * kChar;
+            }
+            return answer;
         };
         for (int n = 1; n <= 9; ++n)
             REQUIRE(
@@ -630,6 +646,109 @@ TEST_CASE("Fast transfers: a silent controller fails as at the default pace, and
             CHECK(seen(quick, Outcome::Failed).statuses == row.statuses);
             CHECK(standard.line.nowUs() == row.defaultEnd);
             CHECK(quick.line.nowUs() == row.fastEnd);
+        }
+    }
+}
+
+// Controllers that send more than their answers: stray line ends, other bytes, second answers,
+// a section cut in two by a long gap, a late "?10". Each runs every transfer at both paces.
+// Wherever the default pace succeeds the fast pace gives the same files, statuses and
+// controller writes; wherever it fails the fast pace fails too; and no run at either pace
+// succeeds with other data than a well-behaved controller gives (the mix log aside: it keeps
+// whatever the controller sent until it fell silent, extra bytes included, at either pace).
+TEST_CASE("Fast transfers: controllers that send more than their answers, at both paces") {
+    using Piece = Controller::Piece;
+    struct Row {
+        std::string name;
+        std::function<void(Rig&)> setUp;
+        std::vector<Job> defaultFails;  // the transfers that fail at the default pace
+    };
+    const auto after = [](Us gap, std::string bytes) {
+        return [gap, bytes](Rig& r) {
+            r.controller.trailing = [gap, bytes](std::string&) {
+                return std::vector<Piece>{{gap, bytes}};
+            };
+        };
+    };
+    const auto doubled = [](Rig& r) {
+        r.controller.trailing = [](std::string& answer) {
+            return std::vector<Piece>{{100 * kMs, answer}};
+        };
+    };
+    const std::vector<Row> rows = {
+        {"a stray CR 5 ms after each answer", after(5 * kMs, "\r"), {}},
+        {"a stray LF 5 ms after each answer", after(5 * kMs, "\n"), {}},
+        {"two stray CR LF 20 ms after each answer", after(20 * kMs, "\r\n\r\n"), {}},
+        {"a line of junk 5 ms after each answer", after(5 * kMs, "JUNK\r\n"), {}},
+        {"bytes without a line end 50 ms after each answer", after(50 * kMs, "xy"), {}},
+        {"each answer sent twice, 100 ms apart", doubled, {}},
+        {"each answer sent twice, 100 ms apart, 40 ms after each command",
+         [doubled](Rig& r) {
+             doubled(r);
+             r.line.latencyUs = 40 * kMs;
+         },
+         {}},
+        {"each answer sent twice, a refused read and a refused write among them",
+         [doubled](Rig& r) {
+             doubled(r);
+             r.controller.recipes.refuseWrite = "#R 1 2 21";
+             r.controller.recipes.failRead = std::make_pair(3, 2);
+         },
+         {Job::RecipeBackup, Job::RecipeRestore}},
+        {"?10 100 ms after each answer", after(100 * kMs, "?10\r"), {}},
+        {"a section's [ 6 s after its title",
+         [](Rig& r) {
+             r.controller.trailing = [](std::string& answer) {
+                 const auto at = answer.find("\r[\r");
+                 if (at == std::string::npos)
+                     return std::vector<Piece>{};
+                 std::string rest = answer.substr(at + 1);
+                 answer.resize(at + 1);
+                 return std::vector<Piece>{{6000 * kMs, rest}};
+             };
+         },
+         {Job::FullBackup}},
+    };
+    const std::vector<Job> all = {Job::FullBackup, Job::FullRestore, Job::RecipeBackup,
+                                  Job::RecipeRestore, Job::MixLog};
+    for (const Row& row : rows) {
+        for (const Job job : all) {
+            SUBCASE((row.name + ": " + jobName(job)).c_str()) {
+                Rig clean;
+                const Seen right = seen(clean, clean.run(job, false));
+                REQUIRE(right.outcome == Outcome::Success);
+
+                Rig standard;
+                row.setUp(standard);
+                const Seen slow = seen(standard, standard.run(job, false));
+                Rig quick;
+                row.setUp(quick);
+                const Seen fast = seen(quick, quick.run(job, true));
+                CAPTURE(slow.statuses);
+                CAPTURE(fast.statuses);
+
+                const bool defaultFails = std::find(row.defaultFails.begin(),
+                                                    row.defaultFails.end(),
+                                                    job) != row.defaultFails.end();
+                CHECK((slow.outcome == Outcome::Success) == !defaultFails);
+                if (slow.outcome == Outcome::Success) {
+                    CHECK(fast.outcome == Outcome::Success);
+                    CHECK(fast.files == slow.files);
+                    CHECK(fast.statuses == slow.statuses);
+                    CHECK(fast.writes == slow.writes);
+                } else {
+                    CHECK(fast.outcome != Outcome::Success);
+                    REQUIRE(!fast.statuses.empty());
+                    CHECK(fast.statuses.back() == slow.statuses.back());
+                }
+                // A success is always true.
+                for (const Seen* run : {&slow, &fast}) {
+                    if (run->outcome != Outcome::Success || job == Job::MixLog)
+                        continue;
+                    CHECK(run->files == right.files);
+                    CHECK(run->writes == right.writes);
+                }
+            }
         }
     }
 }
