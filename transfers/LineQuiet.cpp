@@ -25,7 +25,10 @@ bool letLineGoQuiet(Transfer& t) {
         t.view.setStatus(std::string(texts::kStopped));
     else if (!t.line.portOpen())
         t.view.setStatus(std::string(texts::kNoPortOpen));
-    else
+    else {
+        // Whatever keeps talking may yet answer something: the next run waits long too.
+        t.line.setUnsettled(true);
         t.view.setStatus(texts::lineNotQuiet(t.timing.quietLimit / 1000));
+    }
     return false;
 }

@@ -147,7 +147,7 @@ public:
     void Delay(int ms) override {
         m_events.push_back({m_now, Op::Delay, {}, ms});
         if (ms > 0)
-            m_now += Us(ms) * 1000;
+            m_now = stopped(m_now + Us(ms) * 1000);
     }
     bool cancelled() const override { return stop || (stopAtUs >= 0 && m_now >= stopAtUs); }
     bool portOpen() const override { return open; }
@@ -163,6 +163,11 @@ private:
 
     void log(Op op) { m_events.push_back({m_now, op, {}, 0}); }
 
+    // A wait meant to end at `end` ends at the stop instead when that comes first.
+    Us stopped(Us end) const {
+        return stopAtUs >= 0 && stopAtUs < end ? std::max(m_now, stopAtUs) : end;
+    }
+
     // One reply line; the silence that ends it counts from the later of the last byte and
     // `quietFrom`. `logged` is what the event shows as the read's notBefore.
     bool read(std::string& rxLine, Us quietFrom, Us logged) {
@@ -177,7 +182,8 @@ private:
                 m_events.push_back({start, Op::Read, rxLine, 0, logged});
                 return false;
             }
-            const Us giveUp = std::max(last, quietFrom) + silence;
+            // A stop ends the read at once: what comes after it is not taken.
+            const Us giveUp = stopped(std::max(last, quietFrom) + silence);
             if (!m_incoming.empty() && m_incoming.front().at <= giveUp) {
                 const Pending p = m_incoming.front();
                 m_incoming.pop_front();

@@ -1,0 +1,271 @@
+#include "ByteFiles.h"
+#include "CoreChecks.h"
+#include "RecipeController.h"
+#include "RecordingView.h"
+#include "ScriptedLine.h"
+#include "SectionRun.h"
+#include "TempDir.h"
+
+#include "FullBackup.h"
+#include "FullRestore.h"
+#include "MixLog.h"
+#include "RecipeBackup.h"
+#include "RecipeRestore.h"
+#include "Texts.h"
+
+#include <doctest/doctest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The line goes quiet before every run's first command: briefly after a run that ended with
+// its last answer in, for longer than any answer may take to begin after one that may have
+// left an answer on its way (stopped, or ended waiting). Late bytes met meanwhile are dropped
+// and start the wait afresh; a line that never goes quiet ends the run; a stop ends the wait.
+
+using namespace sectionrun;
+using Us = ScriptedLine::Us;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Us kMs = 1000;
+constexpr Us kChar = ScriptedLine::kCharUs;
+// After a run that left the line unsettled: the mix log's 10 s, and twice the reply silence.
+constexpr Us kLongQuiet = 10500 * kMs;
+
+// A controller whose nine sections name their number, and three short recipes.
+std::string sectionAnswer(int n) {
+    return "Section " + std::to_string(n) + "\r[\rline " + std::to_string(n) + "\r]\r";
+}
+
+struct Rig {
+    TempDir dir;
+    ScriptedLine line;
+    RecordingView view;
+    RecipeController recipes;
+    bool fast = false;
+
+    Rig() {
+        view.folder = dir.path();
+        recipes.recipes = {{"10", "20"}, {"30"}, {"40", "50"}};
+        line.controller = [this](const std::string& sent) -> std::string {
+            if (sent.size() == 3 && sent[0] == '#' && sent[2] == 'R')
+                return sectionAnswer(sent[1] - '0');
+            if (sent == ">")
+                return "!\r";
+            if (sent == "*3")
+                return "ready\r";
+            if (sent == "*4")
+                return "log\r";
+            return recipes(sent);
+        };
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    Transfer transfer() {
+        return Transfer{line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+    }
+    Outcome fullBackup() {
+        Transfer t = transfer();
+        return CmdBackUp_Full(t);
+    }
+    Outcome recipeBackup() {
+        Transfer t = transfer();
+        return CmdOK_RecipeBackup(t, 3);
+    }
+    // The first command's moment, or -1 when nothing was sent.
+    Us firstSend(std::size_t from = 0) const {
+        const auto& events = line.events();
+        for (std::size_t i = from; i < events.size(); ++i)
+            if (events[i].op == ScriptedLine::Op::Send)
+                return events[i].at;
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST_CASE("Line quiet: the wait before a run's first command") {
+    struct Row {
+        std::string name;
+        bool noteLeft;                      // the last run left the line unsettled
+        std::function<void(Rig&)> setUp;    // bytes on the line, a stop
+        Outcome outcome;
+        Us firstSend;                       // -1: nothing is sent
+        Lines firstStatuses;
+        bool noteAfter;
+    };
+    const std::string waiting(texts::kWaitingForQuiet);
+    const std::vector<Row> rows = {
+        {"the last run ended settled: the reply silence", false, [](Rig&) {}, Outcome::Success,
+         250 * kMs, {"Receiving data 1"}, false},
+        {"a byte 100 ms in starts the short wait afresh", false,
+         [](Rig& r) { r.line.arriveAt(100 * kMs, "x"); }, Outcome::Success, 350 * kMs,
+         {"Receiving data 1"}, false},
+        {"the last run left the line unsettled: longer than any answer takes", true,
+         [](Rig&) {}, Outcome::Success, kLongQuiet, {waiting, "", "Receiving data 1"}, false},
+        {"a late answer 3 s in is dropped, and the wait starts again after it", true,
+         [](Rig& r) { r.line.arriveAt(3000 * kMs, sectionAnswer(2)); }, Outcome::Success,
+         3000 * kMs + Us(sectionAnswer(2).size() - 1) * kChar + kLongQuiet,
+         {waiting, "", "Receiving data 1"}, false},
+        {"a line that never goes quiet ends the run after 30 s, nothing sent", false,
+         [](Rig& r) {
+             for (Us at = 0; at < 60000 * kMs; at += 100 * kMs)
+                 r.line.arriveAt(at, "\r");
+         },
+         Outcome::NotStarted, -1, {texts::lineNotQuiet(30)}, true},
+        {"a stop during the wait ends the run, nothing sent", true,
+         [](Rig& r) { r.line.stopAtUs = 2000 * kMs; }, Outcome::NotStarted, -1,
+         {waiting, std::string(texts::kStopped)}, true},
+    };
+    for (const Row& row : rows) {
+        for (const bool fast : {false, true}) {
+            SUBCASE((row.name + (fast ? ", fast" : ", default pace")).c_str()) {
+                Rig rig;
+                rig.fast = fast;
+                rig.line.unsettledNote = row.noteLeft;
+                row.setUp(rig);
+                CHECK(rig.fullBackup() == row.outcome);
+                CHECK(trace(rig.line.events()).front() ==
+                      "quiet " + std::to_string(row.noteLeft ? 10500 : 250));
+                CHECK(rig.firstSend() == row.firstSend);
+                CHECK(firstOf(rig.view.statuses, row.firstStatuses.size()) == row.firstStatuses);
+                CHECK(rig.line.unsettledNote == row.noteAfter);
+                if (row.outcome == Outcome::Success)
+                    CHECK(Bytes(bytefiles::read(sectionPath(rig.dir.path(), 1))) ==
+                          Bytes("line 1\r\n"));
+                else
+                    CHECK(rig.line.sent().empty());
+            }
+        }
+    }
+}
+
+// Whether a run leaves the note behind: only when an answer may still be on its way.
+TEST_CASE("Line quiet: the note a run leaves") {
+    struct Row {
+        std::string name;
+        std::function<Outcome(Rig&)> run;
+        bool noteAfter;
+    };
+    const std::vector<Row> rows = {
+        {"a Full backup", [](Rig& r) { return r.fullBackup(); }, false},
+        {"a recipe backup", [](Rig& r) { return r.recipeBackup(); }, false},
+        {"a Full restore",
+         [](Rig& r) {
+             for (int n = 1; n <= 9; ++n)
+                 bytefiles::write(sectionPath(r.dir.path(), n), "x\r\n");
+             Transfer t = r.transfer();
+             return CmdRestore_Full(t);
+         },
+         false},
+        {"a recipe restore",
+         [](Rig& r) {
+             bytefiles::write(r.dir.path() / "Recipes.KVX", "1\t11\r\n");
+             Transfer t = r.transfer();
+             return CmdRestore_Recipes(t);
+         },
+         false},
+        {"a mix log",
+         [](Rig& r) {
+             Transfer t = r.transfer();
+             return CmdMixLog_Download(t, r.dir.path() / "log.txt", MixLogHeader{});
+         },
+         false},
+        {"a section refused with ?10",
+         [](Rig& r) {
+             r.line.controller = [](const std::string&) { return std::string("?10\r"); };
+             return r.fullBackup();
+         },
+         false},
+        {"a silent controller",
+         [](Rig& r) {
+             r.line.controller = nullptr;
+             return r.fullBackup();
+         },
+         true},
+        {"a stop while the answer is on its way",
+         [](Rig& r) {
+             r.line.latencyUs = 2000 * kMs;
+             r.line.stopAtUs = 1000 * kMs;
+             return r.fullBackup();
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        for (const bool fast : {false, true}) {
+            SUBCASE((row.name + (fast ? ", fast" : ", default pace")).c_str()) {
+                Rig rig;
+                rig.fast = fast;
+                row.run(rig);
+                CHECK(!rig.line.sent().empty());
+                CHECK(rig.line.unsettledNote == row.noteAfter);
+            }
+        }
+    }
+}
+
+// A run stopped while its controller was still thinking, then run again at once on the same
+// line: the controller's late answer to the stopped run arrives during the new run's quiet
+// wait and is dropped, so every file holds its own section or recipe.
+TEST_CASE("Line quiet: a rerun after a stop does not take the stopped run's late answer") {
+    SUBCASE("Full backup, answers 2 s after each command, stopped 1 s into section 2") {
+        for (const bool fast : {false, true}) {
+            CAPTURE(fast);
+            Rig rig;
+            rig.fast = fast;
+            rig.line.latencyUs = 2000 * kMs;
+            Us secondAsked = -1;
+            const auto answer = rig.line.controller;
+            rig.line.controller = [&](const std::string& sent) {
+                if (sent == "#2R" && secondAsked < 0) {
+                    secondAsked = rig.line.nowUs();
+                    rig.line.stopAtUs = secondAsked + 1000 * kMs;
+                }
+                return answer(sent);
+            };
+            CHECK(rig.fullBackup() == Outcome::Cancelled);
+            CHECK(rig.line.unsettledNote);
+
+            rig.line.stop = false;
+            rig.line.stopAtUs = -1;
+            const std::size_t rerunFrom = rig.line.events().size();
+            secondAsked = 0;  // the rerun is not stopped
+            CHECK(rig.fullBackup() == Outcome::Success);
+            // The late answer to "#2R" came during the quiet wait and was dropped there.
+            const auto& opening = rig.line.events()[rerunFrom];
+            CHECK(opening.op == ScriptedLine::Op::Quiet);
+            CHECK(opening.bytes == sectionAnswer(2));
+            for (int n = 1; n <= 9; ++n)
+                CHECK(Bytes(bytefiles::read(sectionPath(rig.dir.path(), n))) ==
+                      Bytes("line " + std::to_string(n) + "\r\n"));
+            CHECK(!rig.line.unsettledNote);
+        }
+    }
+    SUBCASE("recipe backup, answers 300 ms after each command, stopped during recipe 2") {
+        for (const bool fast : {false, true}) {
+            CAPTURE(fast);
+            Rig rig;
+            rig.fast = fast;
+            rig.line.latencyUs = 300 * kMs;
+            const auto answer = rig.line.controller;
+            bool stopSet = false;
+            rig.line.controller = [&](const std::string& sent) {
+                if (sent == "#R 2 1" && !stopSet) {
+                    stopSet = true;
+                    rig.line.stopAtUs = rig.line.nowUs() + 100 * kMs;
+                }
+                return answer(sent);
+            };
+            CHECK(rig.recipeBackup() == Outcome::Cancelled);
+            rig.line.stopAtUs = -1;
+            CHECK(rig.recipeBackup() == Outcome::Success);
+            CHECK(Bytes(bytefiles::read(rig.dir.path() / "Recipes.KVX")) ==
+                  Bytes("1\t10\t20\r\n2\t30\r\n3\t40\t50\r\n"));
+        }
+    }
+}
