@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <optional>
 
@@ -78,6 +79,7 @@ void SimLoop::run() {
             m_pending.clear();
             m_head = 0;
             m_thinking.clear();
+            m_following.clear();
             m_pacer.idle();
             continue;
         }
@@ -127,12 +129,28 @@ void SimLoop::readInput() {
         if (answer.empty() || m_pending.size() - m_head > kMaxPendingBytes) {
             continue;
         }
-        if (m_slowness.answerDelayNs > 0) {
-            m_thinking.emplace_back(now + m_slowness.answerDelayNs, answer);
-        } else {
-            m_pending += answer;
-        }
+        queueAnswer(now, answer);
     }
+}
+
+void SimLoop::queueAnswer(std::int64_t now, const std::string& answer) {
+    std::vector<AnswerPart> parts = shapeAnswer(answer, m_slowness.faults);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        m_following.push_back(std::move(parts[i]));
+    }
+    if (m_slowness.answerDelayNs > 0) {
+        queueAt(now + m_slowness.answerDelayNs, std::move(parts.front().bytes));
+    } else {
+        m_pending += parts.front().bytes;
+    }
+}
+
+void SimLoop::queueAt(std::int64_t due, std::string bytes) {
+    auto at = m_thinking.end();
+    while (at != m_thinking.begin() && std::prev(at)->first > due) {
+        --at;
+    }
+    m_thinking.emplace(at, due, std::move(bytes));
 }
 
 void SimLoop::releaseAnswers(std::int64_t now) {
@@ -176,6 +194,12 @@ void SimLoop::sendDue() {
     if (!sending()) {
         if (!m_pending.empty()) {
             m_lastAnswerEndNs = monotonicNs();
+            // The next part of what the controller sends with its answer, after its pause.
+            if (!m_following.empty()) {
+                AnswerPart next = std::move(m_following.front());
+                m_following.pop_front();
+                queueAt(*m_lastAnswerEndNs + next.gapNs, std::move(next.bytes));
+            }
         }
         m_pending.clear();
         m_head = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerFaults.h"
 #include "BytePacer.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
         // A command that ends while an answer is waiting or leaving, or less than this long
         // after the last answer ended, is ignored. 0: every command is heard.
         std::int64_t busyAfterReplyNs = 0;
+        // What goes out with the answers beyond them (stray bytes, second answers, a pause).
+        AnswerFaults faults;
     };
 
     SimLoop(Parts parts, BytePacer pacer, std::int64_t startNs, Slowness slowness);
@@ -54,6 +57,11 @@ public:
 
 private:
     void readInput();
+    // An answer the controller gave: its first part is due after the think time, the rest
+    // follow the parts before them.
+    void queueAnswer(std::int64_t now, const std::string& answer);
+    // Queues bytes to go out at `due`, in order of their moments.
+    void queueAt(std::int64_t due, std::string bytes);
     // Moves the answers whose think time is over to the bytes to send.
     void releaseAnswers(std::int64_t now);
     bool busy(std::int64_t now) const;
@@ -75,6 +83,7 @@ private:
     std::size_t m_head = 0;
     Slowness m_slowness;
     std::deque<std::pair<std::int64_t, std::string>> m_thinking;  // (due, bytes), in order
+    std::deque<AnswerPart> m_following;  // parts due once the bytes before them have gone
     std::optional<std::int64_t> m_lastAnswerEndNs;
     std::optional<std::uint64_t> m_hangUpAfter;
     bool m_hungUp = false;

@@ -36,6 +36,18 @@ std::string badNumber(const char* flag, const std::string& value) {
     return std::string("bad number for ") + flag + ": '" + value + "'";
 }
 
+// A fault of AnswerFaults that takes a pause in milliseconds (0 to a minute).
+Flag answerFault(const char* name, std::optional<std::int64_t> AnswerFaults::*fault) {
+    return {name, true, [name, fault](SimOptions& o, const std::string& v) {
+                auto n = parseCount(v);
+                if (!n || *n > kMaxSlownessMs) {
+                    return badNumber(name, v);
+                }
+                o.answerFaults.*fault = static_cast<std::int64_t>(*n) * 1'000'000;
+                return std::string();
+            }};
+}
+
 const std::vector<Flag>& flags() {
     static const std::vector<Flag> table = {
         {"--help", false,
@@ -175,6 +187,12 @@ const std::vector<Flag>& flags() {
              o.dripMs = static_cast<std::int64_t>(*n);
              return std::string();
          }},
+        answerFault("--stray-cr", &AnswerFaults::strayCr),
+        answerFault("--stray-lf", &AnswerFaults::strayLf),
+        answerFault("--junk-after", &AnswerFaults::junkAfter),
+        answerFault("--late-not-ready", &AnswerFaults::lateNotReady),
+        answerFault("--double-answers", &AnswerFaults::doubleAnswers),
+        answerFault("--split-sections", &AnswerFaults::splitSections),
         {"--hang-up-after-bytes", true,
          [](SimOptions& o, const std::string& v) {
              auto n = parseCount(v);
@@ -235,6 +253,9 @@ std::string simUsage() {
            "                   [--drop-section-writes] [--corrupt-section N]\n"
            "                   [--refuse-param-writes-from K] [--silent-after K] [--no-cr]\n"
            "                   [--cr-flood | --endless-line] [--drip MS]\n"
+           "                   [--stray-cr MS] [--stray-lf MS] [--junk-after MS]\n"
+           "                   [--late-not-ready MS] [--double-answers MS]\n"
+           "                   [--split-sections MS]\n"
            "                   [--hang-up-after-bytes N] [--help]\n";
 }
 
@@ -319,6 +340,22 @@ std::string simHelp() {
            "  --drip MS        send one byte every MS milliseconds (1 to 60000): a\n"
            "                   controller that never falls silent long enough to end a\n"
            "                   reply\n"
+           "  Bytes beyond the answer, for a PC that must not take them for the answer\n"
+           "  to its next command; MS (0 to 60000) counts from the moment the answer\n"
+           "  (or the part before) has been sent, and several of these add up in this\n"
+           "  order:\n"
+           "  --stray-cr MS    send one more CR MS milliseconds after each answer\n"
+           "  --stray-lf MS    the same with an LF\n"
+           "  --junk-after MS  send the line JUNK (CR LF) MS milliseconds after each answer\n"
+           "  --late-not-ready MS\n"
+           "                   send the line ?10 MS milliseconds after each answer (after\n"
+           "                   a section's ], its end)\n"
+           "  --double-answers MS\n"
+           "                   send each answer a second time, MS milliseconds after the\n"
+           "                   first has gone (a write's 00 and a section write's ! too)\n"
+           "  --split-sections MS\n"
+           "                   pause MS milliseconds before the [ line of every section\n"
+           "                   answer, after its title lines\n"
            "  --hang-up-after-bytes N\n"
            "                   once N bytes have been sent and more are due, close the\n"
            "                   pseudo-terminal as a pulled cable would, and exit\n"

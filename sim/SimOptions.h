@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerFaults.h"
 #include "ControllerOptions.h"
 
 #include <cstddef>
@@ -19,6 +20,7 @@ struct SimOptions {
     std::uint64_t answerDelayMs = 0;     // think time before each answer
     std::uint64_t busyAfterReplyMs = 0;  // commands this soon after an answer are ignored
     std::optional<std::int64_t> dripMs;  // one byte every this many ms
+    AnswerFaults answerFaults;           // what goes out with the answers beyond them
     std::optional<std::uint64_t> hangUpAfterBytes;
     std::string traceFile;
     std::string reportFile;

@@ -90,6 +90,7 @@ int runSim(const SimOptions& options) {
     SimLoop::Slowness slowness;
     slowness.answerDelayNs = static_cast<std::int64_t>(options.answerDelayMs) * 1'000'000;
     slowness.busyAfterReplyNs = static_cast<std::int64_t>(options.busyAfterReplyMs) * 1'000'000;
+    slowness.faults = options.answerFaults;
     const BytePacer pacer = options.dripMs ? BytePacer(1, *options.dripMs * 1'000'000)
                             : options.fast ? BytePacer(0)
                                            : BytePacer(kLineBytesPerSecond);

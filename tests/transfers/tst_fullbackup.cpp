@@ -151,9 +151,11 @@ TEST_CASE("Full backup: nine sections in order") {
 
     CHECK(Bytes(r.line.sent()) == commands(1, 9));
     CHECK(hex(r.line.sent()).find("23 33 52 0d") != std::string::npos);
-    // Each section: buffers emptied, command, drain, the 5 s for the controller, then reads.
-    CHECK(firstOf(trace(r.line.events()), 7) ==
-          Lines{"clear", "send 23 31 52 0d", "drain", "delay 5000", "read", "read", "read"});
+    // The line quiet for the reply silence first; then each section: buffers emptied,
+    // command, drain, the 5 s for the controller, then reads.
+    CHECK(firstOf(trace(r.line.events()), 8) == Lines{"quiet 250", "clear", "send 23 31 52 0d",
+                                                       "drain", "delay 5000", "read", "read",
+                                                       "read"});
     CHECK(delays(r.line) == std::vector<int>(9, 5000));
     CHECK(r.view.statuses == plus(receivedStatuses(9), {"Successful backup"}));
     CHECK(r.view.dots == dotPairs(9));
@@ -303,7 +305,7 @@ TEST_CASE("Full backup: a folder that cannot take the set") {
             CHECK(r.run() == Outcome::NotStarted);
 
             CHECK(r.view.statuses == Lines{kInvalidDirectory});
-            CHECK(r.line.events().empty());
+            CHECK(r.line.sent().empty());
             CHECK(r.view.dots.empty());
             // Only an ordinary 1.KVX is asked about.
             const bool asked = row.oldSet && row.blocked != 1;
@@ -545,7 +547,7 @@ TEST_CASE("Full backup: a run that does not finish leaves the previous set as it
                 // Nothing asked, sent or written.
                 CHECK(r.view.statuses == row.endStatuses);
                 CHECK(r.view.questions.empty());
-                CHECK(r.line.events().empty());
+                CHECK(r.line.sent().empty());
                 CHECK(keptfiles::entries(r.folder) == oldSet());
                 continue;
             }

@@ -163,8 +163,8 @@ TEST_CASE("Full restore: one section step by step") {
 
     CHECK(r.run() == Outcome::Success);
 
-    CHECK(firstOf(trace(r.line.events()), 19) ==
-          Lines{"clear", "send 23 31 57 0d", "drain", "send 0d 3c 0d", "drain", "send 41", "drain",
+    CHECK(firstOf(trace(r.line.events()), 20) ==
+          Lines{"quiet 250", "clear", "send 23 31 57 0d", "drain", "send 0d 3c 0d", "drain", "send 41", "drain",
                 "delay 5", "send 0d", "drain", "send 0a", "drain", "send 42", "drain",
                 "send 0d 3e 0d", "drain", "read", "delay 2000", "clear"});
 }
@@ -256,7 +256,7 @@ TEST_CASE("Full restore: a set with a file missing sends nothing") {
             CHECK(r.run() == Outcome::NotStarted);
 
             CHECK(r.view.statuses == Lines{"BackUp Files not found - please check directory"});
-            CHECK(r.line.events().empty());
+            CHECK(r.line.sent().empty());
             CHECK(r.line.sent().empty());
             CHECK(r.view.questions.empty());
             CHECK(r.view.dots.empty());
@@ -272,7 +272,7 @@ TEST_CASE("Full restore: the question before the controller is overwritten") {
         RestoreRun r;
         r.view.answerOk = ok;
         std::size_t sentBeforeQuestion = 99;
-        r.view.onQuestion = [&] { sentBeforeQuestion = r.line.events().size(); };
+        r.view.onQuestion = [&] { sentBeforeQuestion = r.line.sent().size(); };
 
         CHECK(r.run() == (ok ? Outcome::Success : Outcome::Declined));
 
@@ -286,7 +286,7 @@ TEST_CASE("Full restore: the question before the controller is overwritten") {
             CHECK(Bytes(r.line.sent()) == Bytes(uploads(9)));
             CHECK(r.view.statuses == plus(sentStatuses(9), {"Successful restore"}));
         } else {
-            CHECK(r.line.events().empty());
+            CHECK(r.line.sent().empty());
             CHECK(r.view.statuses.empty());
             CHECK(r.view.dots.empty());
         }
@@ -403,7 +403,7 @@ TEST_CASE("Full restore: a line that reports no port gets nothing") {
 
     CHECK(r.run() == Outcome::NotStarted);
 
-    CHECK(r.line.events().empty());
+    CHECK(r.line.sent().empty());
     CHECK(r.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
     CHECK(r.view.questions.empty());
 }

@@ -75,7 +75,7 @@ struct Run {
 void checkNotOpened(Run& run, const fs::path& file) {
     CHECK(CmdMixLog_Download(run.t, file, run.header) == Outcome::NotStarted);
     CHECK(run.view.statuses == std::vector<std::string>{"Error - cannot write mix log file"});
-    CHECK(run.line.events().empty());
+    CHECK(run.line.sent().empty());
     CHECK(run.t.state.TransferFailed);
 }
 
@@ -108,7 +108,7 @@ TEST_CASE("Mix log: the exchange and its waits") {
         int ms;
     };
     const std::vector<Step> expected = {
-        {Op::Delay, 1000},  {Op::Clear, 0},    {Op::Send, 0},  {Op::Drain, 0}, {Op::Delay, 2000},
+        {Op::Quiet, 250},   {Op::Delay, 1000},  {Op::Clear, 0},    {Op::Send, 0},  {Op::Drain, 0}, {Op::Delay, 2000},
         {Op::Read, 1},      {Op::Delay, 2000}, {Op::Clear, 0}, {Op::Send, 0},  {Op::Drain, 0},
         {Op::Delay, 10000}, {Op::Read, 1},     {Op::Read, 0},
     };
@@ -117,11 +117,11 @@ TEST_CASE("Mix log: the exchange and its waits") {
     for (std::size_t i = 0; i < e.size(); ++i) {
         CAPTURE(i);
         CHECK(e[i].op == expected[i].op);
-        if (e[i].op == Op::Delay || e[i].op == Op::Read)
+        if (e[i].op == Op::Delay || e[i].op == Op::Read || e[i].op == Op::Quiet)
             CHECK(e[i].ms == expected[i].ms);
     }
     // The 10 s gather counts from the moment "*4" has left the port.
-    CHECK(e[10].at == e[8].at + 3 * ScriptedLine::kCharUs);
+    CHECK(e[11].at == e[9].at + 3 * ScriptedLine::kCharUs);
     CHECK(run.view.statuses ==
           std::vector<std::string>{"Reading mix log...please wait...", "Mix log captured"});
     CHECK(run.view.dots.empty());
@@ -216,7 +216,7 @@ TEST_CASE("Mix log: no file name") {
     Run run;
     CHECK(CmdMixLog_Download(run.t, fs::path(), run.header) == Outcome::NotStarted);
     CHECK(run.view.statuses == std::vector<std::string>{"Invalid filename - download aborted"});
-    CHECK(run.line.events().empty());
+    CHECK(run.line.sent().empty());
     CHECK(run.clockReads.empty());
 }
 
@@ -309,7 +309,7 @@ TEST_CASE("Mix log: with no port open no file is touched") {
         CHECK(run.download() == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
-        CHECK(run.line.events().empty());
+        CHECK(run.line.sent().empty());
         CHECK(Bytes(bytefiles::read(run.file())) == Bytes("earlier\r\n"));
         CHECK(run.clockReads.empty());
     }

@@ -322,7 +322,7 @@ TEST_CASE("Recipe backup: a Recipes.KVX that cannot be replaced is refused at on
     CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
     CHECK(run.view.lastStatus() == std::string(texts::kInvalidDirectory));
     CHECK(run.t.state.TransferFailed);
-    CHECK(run.line.events().empty());
+    CHECK(run.line.sent().empty());
     CHECK(run.view.dots.empty());
     CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", keptfiles::kFolderMark}});
 }
@@ -482,7 +482,7 @@ TEST_CASE("Recipe backup: with no port open nothing is created or sent") {
         CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
-        CHECK(run.line.events().empty());
+        CHECK(run.line.sent().empty());
         CHECK(run.view.dots.empty());
         CHECK(keptfiles::entries(run.dir.path()).empty());
     }

@@ -170,7 +170,12 @@ TEST_CASE("Recipe restore: each exchange, and the pause after Finished") {
     CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
 
     CHECK(Bytes(run.line.sent()) == Bytes("#R 7 1 1\r#R 7 2 2\r"));
-    const auto& e = run.line.events();
+    // The line quiet for the reply silence before the first command.
+    const auto& all = run.line.events();
+    REQUIRE(!all.empty());
+    CHECK(all.front().op == Op::Quiet);
+    CHECK(all.front().ms == 250);
+    const std::vector<ScriptedLine::Event> e(all.begin() + 1, all.end());
     REQUIRE(e.size() == std::size_t(2 * 6 + 1));
     for (std::size_t i = 0; i < 12; i += 6) {
         CAPTURE(i);
@@ -334,7 +339,7 @@ TEST_CASE("Recipe restore: a line of more than fifty values") {
             RecipeRun run;
             REQUIRE(run.writeFile(row.file));
             CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
-            CHECK(run.line.events().empty());
+            CHECK(run.line.sent().empty());
             CHECK(run.controller.writes.empty());
             CHECK(run.view.statuses == Lines{row.status});
             CHECK(run.view.questions.empty());
@@ -368,7 +373,7 @@ TEST_CASE("Recipe restore: the question before the recipes are overwritten") {
         REQUIRE(run.writeFile("1\t5\t6\r\n2\t7\r\n"));
         run.view.answerOk = ok;
         std::size_t sentBeforeQuestion = 99;
-        run.view.onQuestion = [&] { sentBeforeQuestion = run.line.events().size(); };
+        run.view.onQuestion = [&] { sentBeforeQuestion = run.line.sent().size(); };
 
         CHECK(CmdRestore_Recipes(run.t) == (ok ? Outcome::Success : Outcome::Declined));
 
@@ -381,7 +386,7 @@ TEST_CASE("Recipe restore: the question before the recipes are overwritten") {
         if (ok) {
             CHECK(run.controller.writes == Lines{"#R 1 1 5", "#R 1 2 6", "#R 2 1 7"});
         } else {
-            CHECK(run.line.events().empty());
+            CHECK(run.line.sent().empty());
             CHECK(run.view.statuses.empty());
             CHECK(run.view.dots.empty());
         }
@@ -405,7 +410,7 @@ TEST_CASE("Recipe restore: with no port open nothing is asked or sent") {
         REQUIRE(run.writeFile("1\t5\r\n"));
         run.line.open = false;
         CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
-        CHECK(run.line.events().empty());
+        CHECK(run.line.sent().empty());
         CHECK(run.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
         CHECK(run.view.questions.empty());
         CHECK(run.view.dots.empty());
