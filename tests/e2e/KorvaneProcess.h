@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // The `korvane` program run as a child process, as a script would run it.
 struct KorvaneResult {
@@ -55,9 +56,23 @@ inline QByteArray programPath(const QString& path) {
     return "Z:" + windows.toLocal8Bit();
 }
 
+// The folder for temporary files each run gets unless the test names one (TMPDIR): a fresh
+// one per run, so that the note a stopped or failed run leaves on its device (see
+// link/LineNote.h) never reaches a later test's run on a pseudo-terminal of the same name.
+inline QString freshTempFolder() {
+    static QTemporaryDir root;
+    static int runs = 0;
+    const QString folder = root.filePath(QStringLiteral("run-%1").arg(++runs));
+    QDir().mkpath(folder);
+    return folder;
+}
+
 inline void startKorvane(QProcess& process, const QStringList& args, const QProcessEnvironment& env,
                          const QString& workDir) {
-    process.setProcessEnvironment(env);
+    QProcessEnvironment runEnv = env;
+    if (!runEnv.contains(QStringLiteral("TMPDIR")))
+        runEnv.insert(QStringLiteral("TMPDIR"), freshTempFolder());
+    process.setProcessEnvironment(runEnv);
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
     QStringList command = korvaneCommand();

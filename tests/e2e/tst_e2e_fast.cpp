@@ -1,7 +1,8 @@
 // `korvane --fast` against korvane-sim: recipe backups and restores in fast mode give the
 // files, controller state and status lines of the default mode, also against a controller
-// that thinks before it answers and one that ignores commands coming right after an answer;
-// a silent controller fails with the default mode's texts. The default runs are the
+// that thinks before it answers, one that ignores commands coming right after an answer, and
+// ones that send more than their answers; a silent controller fails with the default mode's
+// texts. A run stopped mid-answer, then run again at once, does not take the late answer. The default runs are the
 // reference, kept small (eight parameter reads, three writes).
 #include "KorvaneProcess.h"
 #include "SimProcess.h"
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -38,6 +41,9 @@ private slots:
     void restoreMatchesDefault_data();
     void restoreMatchesDefault();
     void silentControllerFailsAlike();
+    void extraBytesBothPaces_data();
+    void extraBytesBothPaces();
+    void rerunAfterStop();
 
 private:
     QString stateWith(const QByteArray& recipes);
@@ -153,6 +159,96 @@ void TestE2eFast::silentControllerFailsAlike() {
     QCOMPARE(fast.result.lines(), standard.result.lines());
     // It waited out the default wait and asked once more before giving up.
     QVERIFY2(fast.ms >= standard.ms, qPrintable(QString::number(fast.ms)));
+}
+
+// Controllers that send more than their answers (korvane-sim's faults on a real byte stream),
+// each run at both paces: wherever the default pace succeeds the fast pace gives the same
+// lines and the same file or controller; wherever it fails the fast pace fails alike; and a
+// success always holds the source's recipes.
+void TestE2eFast::extraBytesBothPaces_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("job");  // backup or restore
+    QTest::addColumn<int>("defaultExit");
+
+    const struct {
+        const char* name;
+        QStringList args;
+    } faults[] = {
+        {"a stray CR 5 ms after each answer", {"--stray-cr", "5"}},
+        {"a line of junk 5 ms after each answer", {"--junk-after", "5"}},
+        {"each answer twice, 100 ms apart", {"--double-answers", "100"}},
+        {"?10 100 ms after each answer", {"--late-not-ready", "100"}},
+    };
+    for (const auto& fault : faults) {
+        for (const char* job : {"backup", "restore"})
+            QTest::newRow(qPrintable(QString("%1: %2").arg(fault.name, job)))
+                << fault.args << QString(job) << 0;
+    }
+    QTest::newRow("each confirmation twice, the second write refused: restore")
+        << QStringList{"--double-answers", "100", "--refuse-param-writes-from", "2"}
+        << QString("restore") << 1;
+}
+
+void TestE2eFast::extraBytesBothPaces() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, job);
+    QFETCH(int, defaultExit);
+    const bool backupJob = job == "backup";
+    const Run standard = backupJob ? backup(simArgs, false) : restore(simArgs, false);
+    const Run fast = backupJob ? backup(simArgs, true) : restore(simArgs, true);
+    QVERIFY(standard.result.finished && fast.result.finished);
+    QCOMPARE(standard.result.exitCode, defaultExit);
+    QCOMPARE(fast.result.exitCode, standard.result.exitCode);
+    QCOMPARE(fast.result.lines(), standard.result.lines());
+    const QByteArray Run::*kept = backupJob ? &Run::file : &Run::controller;
+    QCOMPARE(fast.*kept, standard.*kept);
+    if (defaultExit == 0)
+        QCOMPARE(standard.*kept, (backupJob ? m_defaultBackup : m_defaultRestore).*kept);
+}
+
+// A recipe backup stopped while the controller still thinks over its answer, then run again
+// at once: the stopped run leaves its note, so the rerun lets the line go quiet for longer
+// than any answer takes, drops the late answer meanwhile, and every recipe holds its own
+// values.
+void TestE2eFast::rerunAfterStop() {
+    SimProcess sim;
+    const QString state = stateWith(kSourceRecipes);
+    QVERIFY(!state.isEmpty());
+    QVERIFY(sim.start({"--state", state, "--answer-delay", "300"}));
+    const QString folder = m_tmp.filePath(QStringLiteral("rerun-%1").arg(++m_folders));
+    const QString temp = m_tmp.filePath(QStringLiteral("rerun-temp-%1").arg(m_folders));
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(temp));
+    const QProcessEnvironment env = environmentWith("TMPDIR", temp);
+    const QStringList args{"--device", sim.device(), "--dir",  folder,
+                           "recipes-backup", "--max", "3", "--yes"};
+
+    QProcess first;
+    startKorvane(first, args, env, {});
+    QVERIFY(first.waitForStarted());
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("Recipe 2") && clock.elapsed() < 30000) {
+        first.waitForReadyRead(100);
+        out += first.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("Recipe 2"), out.constData());
+    // The read of recipe 2's first value is out; its answer comes 300 ms later.
+    QTest::qWait(100);
+    ::kill(static_cast<pid_t>(first.processId()), SIGINT);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 1);
+
+    clock.restart();
+    const KorvaneResult rerun = runKorvane(args, env);
+    QVERIFY(rerun.finished);
+    QCOMPARE(rerun.exitCode, 0);
+    QCOMPARE(rerun.lines().first(),
+             QByteArray("Waiting for the line to go quiet (the last transfer did not finish)"));
+    QCOMPARE(rerun.lines().last(), QByteArray("Backup complete"));
+    QCOMPARE(readWholeFile(QDir(folder).filePath("Recipes.KVX")), m_defaultBackup.file);
+    // The long wait: longer than the 10 s a mix log may take to begin.
+    QVERIFY2(clock.elapsed() > 10500, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestE2eFast)
