@@ -44,13 +44,16 @@ Options:
   --out FILE       Mix log file; created when missing, appended to otherwise.
   --fast           Fast transfers: take each answer of the controller as soon
                    as it is complete instead of after the protocol's fixed
-                   wait. A Full backup then takes about as long as its bytes
-                   need on the line, a recipe backup or restore a few
-                   milliseconds per value instead of half a second. An answer
-                   that is late or missing is still waited for as long as
-                   without --fast, then asked once more at the default pace,
-                   so no transfer fails that would succeed without it; the
-                   statuses and files are the same. Full restore and the
+                   wait, then send the next command once the line has stayed
+                   quiet for 250 ms. A Full backup then takes about as long as
+                   its bytes need on the line, a recipe backup or restore
+                   about 250 ms per value instead of half a second. An answer
+                   followed by more than stray line ends is asked once more
+                   at the default pace, and the rest of the run goes at that
+                   pace. An answer that is late or missing is still waited
+                   for as long as without --fast, then asked once more at the
+                   default pace, so no transfer fails that would succeed
+                   without it; the statuses and files are the same. Full restore and the
                    mix log itself (after its first answer) keep every wait.
                    Leave it off when a controller keeps needing the repeat
                    (a slow or busy controller, a noisy line, a converter
@@ -96,6 +99,14 @@ Ctrl-C, SIGTERM and SIGHUP (in a Windows console Ctrl-C and Ctrl-Break) stop
 a running transfer at its next step: its file is closed and the status
 "Transfer stopped by user" is printed. A second one ends the program at once.
 A file-size limit (ulimit -f) is reported as a failed write.
+
+Every transfer first drops what the line brings until it has been quiet for
+250 ms. After a transfer that may have left an answer on its way (stopped or
+killed while a command was out, or ended waiting for an answer; it leaves an
+empty korvane-unsettled-... file in the folder for temporary files) the next
+one on that port prints "Waiting for the line to go quiet (the last transfer
+did not finish)" and waits until the line has been quiet for 10.5 s; a line
+that keeps talking for 30 s ends it with exit status 1, nothing sent.
 
 On a terminal, control characters in a status (the controller's bytes, the
 fields of a recipe file) are shown as \xNN instead of being obeyed.
