@@ -32,7 +32,8 @@ std::string LineNote::fileName(const std::string& device) {
     name += std::to_string(::getuid()) + "-";
 #endif
     for (const char c : device) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         name += plain ? c : '_';
     }
     return name;
@@ -53,7 +54,8 @@ void LineNote::leave() const {
     std::ofstream note(m_path, std::ios::binary);
 #else
     // Made new, never through a link or over a file someone else put there.
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
 #endif

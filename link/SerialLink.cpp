@@ -599,8 +599,9 @@ SerialLink::QuietResult SerialLink::waitQuiet(std::chrono::milliseconds quiet,
     for (;;) {
         // What has come is looked at once and dropped.
         if (m_rxPos < m_rx.size()) {
-            const bool ends = std::all_of(m_rx.begin() + static_cast<std::ptrdiff_t>(m_rxPos),
-                                          m_rx.end(), [](char c) { return c == '\r' || c == '\n'; });
+            const bool ends =
+                std::all_of(m_rx.begin() + static_cast<std::ptrdiff_t>(m_rxPos), m_rx.end(),
+                            [](char c) { return c == '\r' || c == '\n'; });
             result.onlyLineEnds = result.onlyLineEnds && ends;
             m_rx.clear();
             m_rxPos = 0;

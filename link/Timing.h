@@ -13,10 +13,10 @@ struct Timing {
     int mixLogStart = 1000;        // after the mix log header is written
     int probeReply = 2000;         // after the mix log probe has drained
     int beforeMixLogRequest = 2000;
-    int mixLogGather = 10000;      // after the mix log request has drained
-    int newFolderPause = 250;      // after creating a folder, before the list refreshes
-    int replySilence = 250;        // ReadReply gives up after this long with no byte
-    int dotInterval = 1500;        // one progress dot per tick of Timer1
+    int mixLogGather = 10000;  // after the mix log request has drained
+    int newFolderPause = 250;  // after creating a folder, before the list refreshes
+    int replySilence = 250;    // ReadReply gives up after this long with no byte
+    int dotInterval = 1500;    // one progress dot per tick of Timer1
     // The longest a run waits for the line to go quiet before its first command; a line that
     // keeps talking past it ends the run.
     int quietLimit = 30000;

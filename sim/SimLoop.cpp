@@ -9,8 +9,8 @@
 #include <poll.h>
 #include <unistd.h>
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
+#include <iterator>
 #include <optional>
 
 namespace korvane::sim {

@@ -2,10 +2,10 @@
 
 #include "BackupSet.h"
 #include "Commands.h"
-#include "PortCheck.h"
 #include "Exchange.h"
 #include "FileNames.h"
 #include "LineFile.h"
+#include "PortCheck.h"
 #include "Texts.h"
 
 #include <string>
@@ -99,7 +99,8 @@ BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::string* failu
 // What a run that did not finish leaves: the previous set untouched, what came kept aside.
 std::string keptNote(SectionSet& set, bool previousExists) {
     const auto kept = set.keepIncomplete();
-    std::string note = kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
+    std::string note =
+        kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
     note += "; ";
     note += previousExists ? texts::kPreviousBackupUnchanged : texts::kNoBackupWritten;
     return note;
@@ -153,8 +154,8 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
             lines = endLines(t, BackupSectionEnd::Failed);
         } else {
             const Line::TimePoint again = sendFresh(t, commands::readSection(n));
-            lines = receiveLines(t, store, awaitAnswer(t, t.timing.afterSectionRead, false),
-                                 failure);
+            lines =
+                receiveLines(t, store, awaitAnswer(t, t.timing.afterSectionRead, false), failure);
             if (lines == LinesEnd::Received && !noSecondAnswer(t, asked, again))
                 lines = restart() ? LinesEnd::Silence : endLines(t, BackupSectionEnd::Failed);
         }

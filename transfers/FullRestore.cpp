@@ -2,8 +2,8 @@
 
 #include "Commands.h"
 #include "Exchange.h"
-#include "PortCheck.h"
 #include "FileNames.h"
+#include "PortCheck.h"
 #include "Texts.h"
 
 #include <filesystem>

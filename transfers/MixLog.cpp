@@ -1,9 +1,9 @@
 #include "MixLog.h"
 
 #include "Commands.h"
-#include "PortCheck.h"
 #include "Exchange.h"
 #include "LineFile.h"
+#include "PortCheck.h"
 #include "SafeFiles.h"
 #include "Texts.h"
 

@@ -95,9 +95,8 @@ inline std::string setPartlyReplaced(int moved) {
            " were replaced but the others could not be; back up again";
 }
 inline std::string recipesKeptIn(int lastRecipe, const std::filesystem::path& kept) {
-    const std::string which = lastRecipe == 1 ? "recipe 1 is" : "recipes 1 to " +
-                                                                    std::to_string(lastRecipe) +
-                                                                    " are";
+    const std::string which =
+        lastRecipe == 1 ? "recipe 1 is" : "recipes 1 to " + std::to_string(lastRecipe) + " are";
     return which + " in " + kept.string();
 }
 inline constexpr std::string_view kRecipeFileUnchanged = "Recipes.KVX is unchanged";

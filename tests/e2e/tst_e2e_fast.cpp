@@ -2,8 +2,8 @@
 // files, controller state and status lines of the default mode, also against a controller
 // that thinks before it answers, one that ignores commands coming right after an answer, and
 // ones that send more than their answers; a silent controller fails with the default mode's
-// texts. A run stopped mid-answer, then run again at once, does not take the late answer. The default runs are the
-// reference, kept small (eight parameter reads, three writes).
+// texts. A run stopped mid-answer, then run again at once, does not take the late answer. The
+// default runs are the reference, kept small (eight parameter reads, three writes).
 #include "KorvaneProcess.h"
 #include "SimProcess.h"
 #include "StateFixture.h"
@@ -219,8 +219,8 @@ void TestE2eFast::rerunAfterStop() {
     const QString temp = m_tmp.filePath(QStringLiteral("rerun-temp-%1").arg(m_folders));
     QVERIFY(QDir().mkpath(folder) && QDir().mkpath(temp));
     const QProcessEnvironment env = environmentWith("TMPDIR", temp);
-    const QStringList args{"--device", sim.device(), "--dir",  folder,
-                           "recipes-backup", "--max", "3", "--yes"};
+    const QStringList args{"--device",       sim.device(), "--dir", folder,
+                           "recipes-backup", "--max",      "3",     "--yes"};
 
     QProcess first;
     startKorvane(first, args, env, {});

@@ -29,8 +29,8 @@ public:
         Us at;  // virtual time the call started, in microseconds
         Op op;
         std::string bytes;  // Send: what was sent; Read/Take: what was returned; Quiet: dropped
-        int ms = 0;  // Delay: its length; Read, WaitLine: 1 when a CR ended the line; Quiet: the
-                     // quiet asked for
+        int ms = 0;     // Delay: its length; Read, WaitLine: 1 when a CR ended the line; Quiet: the
+                        // quiet asked for
         Us until = -1;  // Read: its notBefore (-1: a plain ReadReply); WaitLine, Quiet: deadline
     };
 
@@ -141,7 +141,8 @@ public:
                 break;
             }
         }
-        m_events.push_back({start, Op::Quiet, came, static_cast<int>(quiet.count()), usOf(deadline)});
+        m_events.push_back(
+            {start, Op::Quiet, came, static_cast<int>(quiet.count()), usOf(deadline)});
         return result;
     }
     void Delay(int ms) override {

@@ -52,7 +52,7 @@ struct Controller {
     std::string probeAnswer = "Mix log ready\r";
     std::string mixLog = "log line 1\rlog line 2\r";
     bool silent = false;
-    bool noCr = false;                // the last CR of every answer is left off
+    bool noCr = false;  // the last CR of every answer is left off
     // What follows an answer, and when: each piece `gap` after the one before it has come
     // (the first after the answer's last byte). May cut the answer itself short.
     struct Piece {
@@ -578,8 +578,8 @@ TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then ke
     const Us drained = kOpening + 1000 * kMs + 3 * kChar;
     CHECK(trace(rig.line.events()) ==
           Lines{kOpeningQuiet, "delay 1000", "clear", "send 2a 33 0d", "drain",
-                "read until " + std::to_string(drained + 2000 * kMs), kSettle, "delay 2000", "clear",
-                "send 2a 34 0d", "drain", "delay 10000", "read", "read", "read"});
+                "read until " + std::to_string(drained + 2000 * kMs), kSettle, "delay 2000",
+                "clear", "send 2a 34 0d", "drain", "delay 10000", "read", "read", "read"});
 }
 
 // A controller that misses every command sent within 300 ms of its last answer (longer than
@@ -727,9 +727,9 @@ TEST_CASE("Fast transfers: controllers that send more than their answers, at bot
                 CAPTURE(slow.statuses);
                 CAPTURE(fast.statuses);
 
-                const bool defaultFails = std::find(row.defaultFails.begin(),
-                                                    row.defaultFails.end(),
-                                                    job) != row.defaultFails.end();
+                const bool defaultFails =
+                    std::find(row.defaultFails.begin(), row.defaultFails.end(), job) !=
+                    row.defaultFails.end();
                 CHECK((slow.outcome == Outcome::Success) == !defaultFails);
                 if (slow.outcome == Outcome::Success) {
                     CHECK(fast.outcome == Outcome::Success);

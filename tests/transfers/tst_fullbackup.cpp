@@ -154,8 +154,8 @@ TEST_CASE("Full backup: nine sections in order") {
     // The line quiet for the reply silence first; then each section: buffers emptied,
     // command, drain, the 5 s for the controller, then reads.
     CHECK(firstOf(trace(r.line.events()), 8) == Lines{"quiet 250", "clear", "send 23 31 52 0d",
-                                                       "drain", "delay 5000", "read", "read",
-                                                       "read"});
+                                                      "drain", "delay 5000", "read", "read",
+                                                      "read"});
     CHECK(delays(r.line) == std::vector<int>(9, 5000));
     CHECK(r.view.statuses == plus(receivedStatuses(9), {"Successful backup"}));
     CHECK(r.view.dots == dotPairs(9));

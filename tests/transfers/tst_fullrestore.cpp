@@ -164,9 +164,13 @@ TEST_CASE("Full restore: one section step by step") {
     CHECK(r.run() == Outcome::Success);
 
     CHECK(firstOf(trace(r.line.events()), 20) ==
-          Lines{"quiet 250", "clear", "send 23 31 57 0d", "drain", "send 0d 3c 0d", "drain", "send 41", "drain",
-                "delay 5", "send 0d", "drain", "send 0a", "drain", "send 42", "drain",
-                "send 0d 3e 0d", "drain", "read", "delay 2000", "clear"});
+          Lines{"quiet 250",     "clear",         "send 23 31 57 0d",
+                "drain",         "send 0d 3c 0d", "drain",
+                "send 41",       "drain",         "delay 5",
+                "send 0d",       "drain",         "send 0a",
+                "drain",         "send 42",       "drain",
+                "send 0d 3e 0d", "drain",         "read",
+                "delay 2000",    "clear"});
 }
 
 TEST_CASE("Full restore: the acknowledgement of section 1") {

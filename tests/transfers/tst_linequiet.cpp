@@ -67,7 +67,8 @@ struct Rig {
     Rig& operator=(const Rig&) = delete;
 
     Transfer transfer() {
-        return Transfer{line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+        return Transfer{
+            line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
     }
     Outcome fullBackup() {
         Transfer t = transfer();
@@ -92,35 +93,60 @@ struct Rig {
 TEST_CASE("Line quiet: the wait before a run's first command") {
     struct Row {
         std::string name;
-        bool noteLeft;                      // the last run left the line unsettled
-        std::function<void(Rig&)> setUp;    // bytes on the line, a stop
+        bool noteLeft;                    // the last run left the line unsettled
+        std::function<void(Rig&)> setUp;  // bytes on the line, a stop
         Outcome outcome;
-        Us firstSend;                       // -1: nothing is sent
+        Us firstSend;  // -1: nothing is sent
         Lines firstStatuses;
         bool noteAfter;
     };
     const std::string waiting(texts::kWaitingForQuiet);
     const std::vector<Row> rows = {
-        {"the last run ended settled: the reply silence", false, [](Rig&) {}, Outcome::Success,
-         250 * kMs, {"Receiving data 1"}, false},
-        {"a byte 100 ms in starts the short wait afresh", false,
-         [](Rig& r) { r.line.arriveAt(100 * kMs, "x"); }, Outcome::Success, 350 * kMs,
-         {"Receiving data 1"}, false},
-        {"the last run left the line unsettled: longer than any answer takes", true,
-         [](Rig&) {}, Outcome::Success, kLongQuiet, {waiting, "", "Receiving data 1"}, false},
-        {"a late answer 3 s in is dropped, and the wait starts again after it", true,
-         [](Rig& r) { r.line.arriveAt(3000 * kMs, sectionAnswer(2)); }, Outcome::Success,
+        {"the last run ended settled: the reply silence",
+         false,
+         [](Rig&) {},
+         Outcome::Success,
+         250 * kMs,
+         {"Receiving data 1"},
+         false},
+        {"a byte 100 ms in starts the short wait afresh",
+         false,
+         [](Rig& r) { r.line.arriveAt(100 * kMs, "x"); },
+         Outcome::Success,
+         350 * kMs,
+         {"Receiving data 1"},
+         false},
+        {"the last run left the line unsettled: longer than any answer takes",
+         true,
+         [](Rig&) {},
+         Outcome::Success,
+         kLongQuiet,
+         {waiting, "", "Receiving data 1"},
+         false},
+        {"a late answer 3 s in is dropped, and the wait starts again after it",
+         true,
+         [](Rig& r) { r.line.arriveAt(3000 * kMs, sectionAnswer(2)); },
+         Outcome::Success,
          3000 * kMs + Us(sectionAnswer(2).size() - 1) * kChar + kLongQuiet,
-         {waiting, "", "Receiving data 1"}, false},
-        {"a line that never goes quiet ends the run after 30 s, nothing sent", false,
+         {waiting, "", "Receiving data 1"},
+         false},
+        {"a line that never goes quiet ends the run after 30 s, nothing sent",
+         false,
          [](Rig& r) {
              for (Us at = 0; at < 60000 * kMs; at += 100 * kMs)
                  r.line.arriveAt(at, "\r");
          },
-         Outcome::NotStarted, -1, {texts::lineNotQuiet(30)}, true},
-        {"a stop during the wait ends the run, nothing sent", true,
-         [](Rig& r) { r.line.stopAtUs = 2000 * kMs; }, Outcome::NotStarted, -1,
-         {waiting, std::string(texts::kStopped)}, true},
+         Outcome::NotStarted,
+         -1,
+         {texts::lineNotQuiet(30)},
+         true},
+        {"a stop during the wait ends the run, nothing sent",
+         true,
+         [](Rig& r) { r.line.stopAtUs = 2000 * kMs; },
+         Outcome::NotStarted,
+         -1,
+         {waiting, std::string(texts::kStopped)},
+         true},
     };
     for (const Row& row : rows) {
         for (const bool fast : {false, true}) {

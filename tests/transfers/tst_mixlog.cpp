@@ -108,9 +108,9 @@ TEST_CASE("Mix log: the exchange and its waits") {
         int ms;
     };
     const std::vector<Step> expected = {
-        {Op::Quiet, 250},   {Op::Delay, 1000},  {Op::Clear, 0},    {Op::Send, 0},  {Op::Drain, 0}, {Op::Delay, 2000},
-        {Op::Read, 1},      {Op::Delay, 2000}, {Op::Clear, 0}, {Op::Send, 0},  {Op::Drain, 0},
-        {Op::Delay, 10000}, {Op::Read, 1},     {Op::Read, 0},
+        {Op::Quiet, 250},  {Op::Delay, 1000},  {Op::Clear, 0},    {Op::Send, 0},  {Op::Drain, 0},
+        {Op::Delay, 2000}, {Op::Read, 1},      {Op::Delay, 2000}, {Op::Clear, 0}, {Op::Send, 0},
+        {Op::Drain, 0},    {Op::Delay, 10000}, {Op::Read, 1},     {Op::Read, 0},
     };
     const auto& e = run.line.events();
     REQUIRE(e.size() == expected.size());
