@@ -104,23 +104,22 @@ Every transfer first drops what the line brings until it has been quiet for
 250 ms. After a transfer that may have left an answer on its way (stopped or
 killed while a command was out, or ended waiting for an answer; it leaves an
 empty korvane-unsettled-... file in the folder for temporary files) the next
-one on that port prints "Waiting for the line to go quiet (the last transfer
-did not finish)" and waits until the line has been quiet for 10.5 s;
-    a line that keeps talking for 30 s ends it with exit status 1,
-        nothing sent.
+one on that port says it is waiting for the line to go quiet, and waits
+until the line has been quiet for 10.5 s; a line that keeps talking for 30 s
+ends it with exit status 1, nothing sent.
 
-        On a terminal,
-        control characters in a status(the controller's bytes, the fields of a recipe file)
-            are shown as \xNN instead of being obeyed.
+On a terminal, control characters in a status (the controller's bytes, the
+fields of a recipe file) are shown as \xNN instead of being obeyed.
 
-        Environment : KORVANE_PORTS Devices of ports 1 to 10,
-        separated by ':'(not on Windows, where port n is COMn).Unset :
-        the system's serial devices, sorted by name.KORVANE_CONFIG The settings file to read
-            the default port from,
-        instead of config.ini beside the programs
-            .KORVANE_WIRE_TRACE Set to trace every byte on the line(to stderr)
-            .KORVANE_LINK_DEBUG Set to log the opening and closing of ports(to stderr)
-            .) ";
+Environment:
+  KORVANE_PORTS    Devices of ports 1 to 10, separated by ':' (not on Windows,
+                   where port n is COMn). Unset: the system's serial devices,
+                   sorted by name.
+  KORVANE_CONFIG   The settings file to read the default port from, instead of
+                   config.ini beside the programs.
+  KORVANE_WIRE_TRACE  Set to trace every byte on the line (to stderr).
+  KORVANE_LINK_DEBUG  Set to log the opening and closing of ports (to stderr).
+)";
 }
 
 std::string versionText() {
