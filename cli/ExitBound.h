@@ -3,8 +3,8 @@
 #include <chrono>
 
 // The last steps of a finished run (closing the port, the runtime's own exit) must not keep
-// the program from ending: under Wine a port's close has been seen to wait without end for a
-// read the system never hands back. After endWithin() the process ends by itself with
+// the program from ending, whatever the system does with a cancelled read (runs under Wine
+// were reported never to end). After endWithin() the process ends by itself with
 // `status` once `bound` has passed, unless it has ended before; a note on standard error says
 // so. Everything the run prints must be out before the call (the terminal view flushes each
 // line). The watch runs on a thread of its own that takes no stop signal.

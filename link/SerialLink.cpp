@@ -216,9 +216,9 @@ struct SerialLink::Port {
         });
     }
 
-    // Runs one handler, waiting for it until `deadline` plus a margin at the latest: a wait
-    // never depends on a completion alone (Wine has been seen to keep a program waiting for
-    // one without end). False when nothing ran.
+    // Runs one handler, waiting for it until `deadline` plus a margin at the latest, so that
+    // a completion the system never delivers (the timer's, or a cancelled read's) cannot
+    // hold a wait without end. False when nothing ran.
     bool runOne(Clock::time_point deadline) {
         return io.run_one_until(deadline + kTurnMargin) > 0;
     }
@@ -355,7 +355,7 @@ void SerialLink::close() {
         // a bound.
         m_port->settle();
         if (m_port->busy()) {
-            // The system did not hand them back (Wine sometimes never does). Destroying the
+            // The system did not hand them back within the bound. Destroying the
             // io_context now would wait for them without end (on Windows it waits for every
             // outstanding operation), and freeing their buffers could let a late completion
             // write into freed memory. The port's state is left behind instead: a few
