@@ -530,7 +530,7 @@ void TestE2eFull::runsEndOneAfterAnother() {
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir folder;
         SimProcess sim;
-        const SimPort port(0);
+        const SimPort port(1);  // the first is controller A's
         QVERIFY2(port.start(sim, simArgs), sim.standardError().constData());
         QElapsedTimer clock;
         clock.start();
