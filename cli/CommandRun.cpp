@@ -1,6 +1,7 @@
 #include "CommandRun.h"
 
 #include "Compare.h"
+#include "ExitBound.h"
 #include "ExitStatus.h"
 #include "FullBackup.h"
 #include "FullRestore.h"
@@ -134,7 +135,11 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
                       : "stopped by signal " + std::to_string(stopSignal())) +
                  "; the transfer's file is closed");
     }
-    return exitStatusFor(outcome);
+    // Everything is said. What is left (closing the port as `link` goes, the runtime's exit)
+    // gets a bound, so a close that waits without end cannot keep the run from ending.
+    const int status = exitStatusFor(outcome);
+    endWithin(kExitBound, status);
+    return status;
 }
 
 }  // namespace

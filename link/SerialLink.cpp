@@ -39,6 +39,9 @@ constexpr auto kLineGather = std::chrono::milliseconds(5);
 constexpr auto kGather = 20ms;
 // How long a purge or a close waits for the system to hand back cancelled reads and writes.
 constexpr auto kSettleLimit = 500ms;
+// How far past its own deadline one turn of the io_context may run: the deadline timer ends
+// every wait, and this bound ends it even when the timer's completion does not come.
+constexpr auto kTurnMargin = 100ms;
 constexpr std::size_t kReadChunk = 4096;
 
 // The time `count` characters need on the wire at 9600 baud.
@@ -213,13 +216,23 @@ struct SerialLink::Port {
         });
     }
 
+    // Runs one handler, waiting for it until `deadline` plus a margin at the latest, so that
+    // a completion the system never delivers (the timer's, or a cancelled read's) cannot
+    // hold a wait without end. False when nothing ran.
+    bool runOne(Clock::time_point deadline) {
+        return io.run_one_until(deadline + kTurnMargin) > 0;
+    }
+
     // Takes the timer's wait back; runs what is ready meanwhile, never waits for more.
     void disarmTimer() {
         if (!timing)
             return;
         timer.cancel();
-        while (timing && io.run_one() > 0) {
+        const auto limit = Clock::now();
+        while (timing && runOne(limit)) {
         }
+        // A cancelled wait that did not come back is dropped with the io_context.
+        timing = false;
     }
 
     // Runs the cancelled read and write to their handlers, within a bound.
@@ -234,6 +247,12 @@ struct SerialLink::Port {
         asio::error_code ignored;
         port.cancel(ignored);
         settle();
+    }
+
+    // True while the system still holds a read or a write of ours: its buffer may yet be
+    // written to, and the io_context's destructor would wait for it.
+    bool busy() const {
+        return reading || writing;
     }
 };
 
@@ -331,6 +350,21 @@ void SerialLink::close() {
         m_port->port.close(ignored);
         linklog::debug("closed " + m_device);
     }
+    if (m_port) {
+        // The cancelled read and write come back (closing the handle ends them too), within
+        // a bound.
+        m_port->settle();
+        if (m_port->busy()) {
+            // The system did not hand them back within the bound. Destroying the
+            // io_context now would wait for them without end (on Windows it waits for every
+            // outstanding operation), and freeing their buffers could let a late completion
+            // write into freed memory. The port's state is left behind instead: a few
+            // kilobytes, once per such close, and the program goes on.
+            linklog::warning(m_device + ": the system did not hand back a cancelled " +
+                             (m_port->reading ? "read" : "write") + "; the port's state is left");
+            (void)m_port.release();
+        }
+    }
     // Dropping the io_context discards whatever handlers are left; none of them runs.
     m_port.reset();
     m_device.clear();
@@ -388,7 +422,7 @@ bool SerialLink::pump(Clock::time_point deadline) {
     p.startRead(*this);
     p.armTimer(deadline);
     while (!p.arrived && !p.timerExpired && p.failure.empty()) {
-        if (p.io.run_one() == 0)
+        if (!p.runOne(deadline))
             break;
         // A read that ended without bytes (possible on Windows) is simply asked again.
         if (!p.arrived)
@@ -426,6 +460,8 @@ void SerialLink::ClearBuffers() {
     Port& p = *m_port;
     // A read in progress may already hold bytes: let it finish, then drop them with the rest.
     p.cancelAll();
+    if (p.busy())
+        linklog::debug(m_device + ": a cancelled read was not handed back within the bound");
     m_rx.clear();
     m_rxPos = 0;
     m_limitReached = false;
@@ -478,9 +514,10 @@ bool SerialLink::flushToSystem(Clock::time_point deadline) {
         p.startWrite();
         // Receiving goes on meanwhile, as in every other wait.
         p.startRead(*this);
-        p.armTimer(std::min(deadline, Clock::now() + kSlice));
+        const auto sliceEnd = std::min(deadline, Clock::now() + kSlice);
+        p.armTimer(sliceEnd);
         while (p.writing && !p.timerExpired && p.failure.empty()) {
-            if (p.io.run_one() == 0)
+            if (!p.runOne(sliceEnd))
                 break;
             p.startRead(*this);
         }

@@ -4,11 +4,13 @@
 #include "StateFixture.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -80,6 +82,8 @@ private slots:
     void mixlogAppendsHeaderAndLog();
     void signalStopsTransfer_data();
     void signalStopsTransfer();
+    void runsEndOneAfterAnother_data();
+    void runsEndOneAfterAnother();
 
 private:
     QByteArray received() const;
@@ -155,7 +159,10 @@ void TestE2eFull::fastBackupMatchesDefault() {
     QCOMPARE(r.lines(), m_defaultBackupLines);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), readWholeFile(kvxFile(m_backup, n)));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             9);
 }
 
 void TestE2eFull::restoreIntoFreshController() {
@@ -174,8 +181,9 @@ void TestE2eFull::restoreIntoFreshController() {
 
     QVERIFY(r.finished);
     // The first line names what goes into the controller; nothing is asked.
-    QCOMPARE(r.lines(), QByteArrayList{"Restoring from " + programPath(m_backup)}
-                            << sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
+    QCOMPARE(r.lines(),
+             QByteArrayList{"Restoring from " + programPath(m_backup)}
+                 << sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
     QCOMPARE(r.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(sectionFile(stateB, n)), readWholeFile(sectionFile(m_stateA, n)));
@@ -236,7 +244,10 @@ void TestE2eFull::silentController() {
     // A failed backup leaves the previous set as it was.
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), QByteArray("x\r\n"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             9);
 }
 
 void TestE2eFull::failedBackupKeepsPreviousSet() {
@@ -245,14 +256,15 @@ void TestE2eFull::failedBackupKeepsPreviousSet() {
     const QString state = m_tmp.filePath("controllerC");
     QVERIFY(QDir().mkpath(state));
     for (int n = 1; n <= 9; ++n)
-        QVERIFY(writeWholeFile(sectionFile(state, n), n == 4 ? QByteArray("first\r\n?10\r\nlast\r\n")
-                                                             : sectionBytes(n)));
+        QVERIFY(writeWholeFile(sectionFile(state, n),
+                               n == 4 ? QByteArray("first\r\n?10\r\nlast\r\n") : sectionBytes(n)));
     SimProcess sim;
     const SimPort port(1);
     QVERIFY2(port.start(sim, {"--fast", "--state", state}), sim.standardError().constData());
     QTemporaryDir folder;
     for (int n = 1; n <= 9; ++n)
-        QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "good " + QByteArray::number(n) + "\r\n"));
+        QVERIFY(
+            writeWholeFile(kvxFile(folder.path(), n), "good " + QByteArray::number(n) + "\r\n"));
 
     const KorvaneResult r =
         runKorvane(port.args(sim) + QStringList{"--dir", folder.path(), "backup", "--yes"});
@@ -261,7 +273,8 @@ void TestE2eFull::failedBackupKeepsPreviousSet() {
     QCOMPARE(r.exitCode, 1);
     // The good set is untouched, byte for byte.
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), "good " + QByteArray::number(n) + "\r\n");
+        QCOMPARE(readWholeFile(kvxFile(folder.path(), n)),
+                 "good " + QByteArray::number(n) + "\r\n");
     // What came is kept aside: sections 1 to 3 whole, the cut section 4 under its own name.
     const QStringList kept =
         QDir(folder.path()).entryList({"Incomplete backup *"}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -277,11 +290,16 @@ void TestE2eFull::failedBackupKeepsPreviousSet() {
         QCOMPARE(readWholeFile(keptDir.filePath(QStringLiteral("%1.KVX").arg(n))), sectionBytes(n));
     QCOMPARE(readWholeFile(keptDir.filePath("4 (incomplete).KVX")), QByteArray("first\r\n"));
     // No temporary file is left, and the user is told where things are.
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 10);
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             10);
     QByteArrayList expected;
     for (int n = 1; n <= 3; ++n)
-        expected << "Receiving data " + QByteArray::number(n) << "Received data " + QByteArray::number(n);
-    expected << "Receiving data 4" << "Error - check Korvane is in correct mode"
+        expected << "Receiving data " + QByteArray::number(n)
+                 << "Received data " + QByteArray::number(n);
+    expected << "Receiving data 4"
+             << "Error - check Korvane is in correct mode"
              << "the sections received are in " + programPath(keptDir.path()) +
                     "; the previous backup is unchanged"
              << "Incomplete backup";
@@ -465,6 +483,88 @@ void TestE2eFull::signalStopsTransfer() {
     // A stopped backup writes no set and leaves no temporary file behind.
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void TestE2eFull::runsEndOneAfterAnother_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QByteArrayList>("statuses");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("boundSeconds");
+
+    QTest::newRow("silent controller")
+        << QStringList{"--fast", "--silent"}
+        << QByteArrayList{"Receiving data 1", "Error - no response",
+                          "nothing received was kept; no backup set was written",
+                          "Incomplete backup"}
+        << 1 << 3 << 40;
+    // The controller's sample memory (about 5 KB) at the line's own 960 bytes a second.
+    QTest::newRow("line-paced backup")
+        << QStringList{"--state", m_tmp.filePath("paced")}
+        << sectionStatuses("Receiving data ", "Received data ", "Successful backup") << 0 << 1
+        << 150;
+}
+
+// Backups one after another, each against a controller started for it, as a script runs them.
+// Under Wine every run shares the one server of the test session, where a run's end has been
+// seen to wait without end. Every run must end within its bound with its statuses and exit
+// status. $KORVANE_E2E_RUNS sets the number of runs of each row (scripts/wine-runs-end runs
+// 20); natively the rows run only when it is set.
+void TestE2eFull::runsEndOneAfterAnother() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(QByteArrayList, statuses);
+    QFETCH(int, exitCode);
+    QFETCH(int, runs);
+    QFETCH(int, boundSeconds);
+    const QString wanted = qEnvironmentVariable("KORVANE_E2E_RUNS");
+    if (!wanted.isEmpty())
+        runs = wanted.toInt();
+    else if (!SimPort::throughComPorts())
+        QSKIP("a Wine matter; set KORVANE_E2E_RUNS to run it natively");
+    QVERIFY(runs > 0 && runs <= 1000);
+    const bool paced = exitCode == 0;
+    const QString state = m_tmp.filePath("paced");
+
+    int cutShort = 0;
+    qint64 longestMs = 0;
+    for (int run = 1; run <= runs; ++run) {
+        QTemporaryDir folder;
+        SimProcess sim;
+        const SimPort port(1);  // the first is controller A's
+        QVERIFY2(port.start(sim, simArgs), sim.standardError().constData());
+        QElapsedTimer clock;
+        clock.start();
+
+        const KorvaneResult r =
+            runKorvane(port.args(sim) + QStringList{"--dir", folder.path(), "backup"},
+                       QProcessEnvironment::systemEnvironment(), {}, boundSeconds * 1000);
+
+        const qint64 ms = clock.elapsed();
+        longestMs = std::max(longestMs, ms);
+        // The program's own bound on its end is no failure, but it is worth knowing of.
+        const bool ended = r.err.contains("had not ended");
+        cutShort += ended ? 1 : 0;
+        qInfo("run %d of %d: %.1f s, exit %d%s", run, runs, ms / 1000.0, r.exitCode,
+              ended ? ", its end was cut short" : "");
+        QVERIFY2(r.finished,
+                 qPrintable(
+                     QStringLiteral("run %1 did not end within %2 s").arg(run).arg(boundSeconds)));
+        QCOMPARE(r.lines(), statuses);
+        QCOMPARE(r.exitCode, exitCode);
+        const QStringList kept =
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (paced) {
+            QCOMPARE(kept.size(), 9);
+            for (int n = 1; n <= 9; ++n)
+                QCOMPARE(readWholeFile(kvxFile(folder.path(), n)),
+                         readWholeFile(sectionFile(state, n)));
+        } else {
+            QCOMPARE(kept, QStringList());
+        }
+        QVERIFY(sim.stop());
+    }
+    qInfo("%d runs ended, the longest in %.1f s; %d cut short by the program's own bound", runs,
+          longestMs / 1000.0, cutShort);
 }
 
 QTEST_GUILESS_MAIN(TestE2eFull)
