@@ -29,10 +29,17 @@ bool isTemporaryName(const std::string& name) {
     return hasTemporaryName(name, kTemporaryPrefix) || hasTemporaryName(name, kRecordPrefix);
 }
 
+// Only ordinary files count: whatever else stands at a temporary name (a link, a pipe) was
+// put there by other hands and is neither kept nor removed.
+bool isOwnFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
 bool isEmptyFile(const fs::path& path) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    return ec || size == 0;
+    return !isOwnFile(path) || ec || size == 0;
 }
 
 }  // namespace
@@ -64,7 +71,8 @@ void SectionSet::removeStale() const {
 void SectionSet::removeTemporaries() const {
     for (int n = 1; n <= kSections; ++n) {
         std::error_code ec;
-        fs::remove(temporary(n), ec);
+        if (isOwnFile(temporary(n)))
+            fs::remove(temporary(n), ec);
     }
 }
 

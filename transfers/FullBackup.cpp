@@ -108,7 +108,9 @@ std::string keptNote(SectionSet& set, bool previousExists, const std::string& ca
 
 Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int section,
                    BackupSectionEnd end, const std::string& cause = {}) {
-    set.markCut(section);
+    // A file that could not be made holds nothing of this run's.
+    if (end != BackupSectionEnd::FileProblem)
+        set.markCut(section);
     const std::string note = keptNote(set, previousExists, cause);
     switch (end) {
         case BackupSectionEnd::Stopped:

@@ -161,7 +161,14 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
     if (portMissing(t))
         return Outcome::NotStarted;
-    const auto path = recipeFilePath(t.view.backupFolder());
+    const std::filesystem::path folder = t.view.backupFolder();
+    const auto path = recipeFilePath(folder);
+    // A folder another run has is refused at once, before any question.
+    if (FolderLock(folder).state() == FolderLock::State::Busy) {
+        t.view.setStatus(texts::folderInUse(folder));
+        t.state.TransferFailed = true;
+        return Outcome::NotStarted;
+    }
     if (isOrdinaryFile(path) && !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
         return Outcome::Declined;
     }
@@ -183,7 +190,6 @@ Outcome RecipeBackup(Transfer& t) {
     RecipeTemporary temporary(folder);
     t.state.TransferFile = temporary.path();
     t.state.TransferFailed = false;
-    t.view.setStatus({});
 
     // The folder is this run's alone, so no other run writes the recipes beside it.
     const FolderLock lock(folder);
@@ -192,6 +198,7 @@ Outcome RecipeBackup(Transfer& t) {
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
+    t.view.setStatus({});
     temporary.removeStale();
 
     // The file, made new; nothing goes to the controller unless it can be.
