@@ -161,6 +161,10 @@ CommitFinish finishCommitInHeldFolder(const fs::path& folder,
 }
 
 CommitFinish finishInterruptedCommit(const fs::path& folder) {
+    // Only a folder with a record is touched: looking at a folder writes nothing into it.
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder / commitrecord::kFileName, ec)))
+        return {};
     const FolderLock lock(folder);
     if (lock.state() != FolderLock::State::Held)
         return {};

@@ -51,6 +51,7 @@ CommitFinish finishCommitInHeldFolder(const std::filesystem::path& folder,
                                       const commitrecord::ReplaceStep& replace = {});
 
 // The same for a caller that does not hold the folder (the window when it starts or when the
-// user picks a folder): it takes the folder first, and does nothing while another run has it
-// (that run finishes the record itself).
+// user picks a folder): a folder without a record is only looked at; one with a record is
+// taken first, and left alone while another run has it (that run finishes the record itself).
+// Quick: one look at the folder, unless there is a record to carry out.
 CommitFinish finishInterruptedCommit(const std::filesystem::path& folder);
