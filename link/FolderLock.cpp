@@ -3,22 +3,25 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 #ifdef _WIN32
 
-// The file is opened with no sharing at all: a second opening, in this process or another,
-// fails with a sharing violation until the handle is closed, which the system does when the
-// process ends. It is deleted when closed.
-FolderLock::FolderLock(const std::filesystem::path& folder) : m_path(folder / kFileName) {
-    const HANDLE h =
-        CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+// A run that writes opens the file with no sharing at all, one that reads shares it only with
+// other readers: an opening that does not fit fails with a sharing violation until the
+// handles are closed, which the system does when the process ends. The last to let go
+// removes the file (a removal that another opening still blocks simply fails).
+FolderLock::FolderLock(const std::filesystem::path& folder, Use use)
+    : m_path(folder / kFileName), m_use(use) {
+    const bool shared = use == Use::Shared;
+    const HANDLE h = CreateFileW(m_path.c_str(), GENERIC_READ | (shared ? 0 : GENERIC_WRITE),
+                                 shared ? FILE_SHARE_READ : 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         m_state = GetLastError() == ERROR_SHARING_VIOLATION ? State::Busy : State::Unavailable;
         return;
@@ -28,8 +31,10 @@ FolderLock::FolderLock(const std::filesystem::path& folder) : m_path(folder / kF
 }
 
 FolderLock::~FolderLock() {
-    if (m_handle)
-        CloseHandle(static_cast<HANDLE>(m_handle));
+    if (!m_handle)
+        return;
+    CloseHandle(static_cast<HANDLE>(m_handle));
+    DeleteFileW(m_path.c_str());
 }
 
 #else
@@ -37,7 +42,8 @@ FolderLock::~FolderLock() {
 namespace {
 
 bool sameFile(int fd, const std::filesystem::path& path) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
@@ -45,10 +51,13 @@ bool sameFile(int fd, const std::filesystem::path& path) {
 }  // namespace
 
 // flock, not fcntl: its lock belongs to the opening, so two holders in one process exclude
-// each other as two processes do. The holder removes the file before it lets the lock go; a
-// run that opened the old file meanwhile finds, once it has the lock, that the name is no
-// longer that file, and starts again on the new one.
-FolderLock::FolderLock(const std::filesystem::path& folder) : m_path(folder / kFileName) {
+// each other as two processes do. Readers hold it shared, a writer alone. The last holder
+// removes the file before it lets the lock go; a run that opened the old file meanwhile
+// finds, once it has the lock, that the name is no longer that file, and starts again on the
+// new one.
+FolderLock::FolderLock(const std::filesystem::path& folder, Use use)
+    : m_path(folder / kFileName), m_use(use) {
+    const int how = (use == Use::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     for (int attempt = 0; attempt < 10; ++attempt) {
         int fd;
         do {
@@ -67,7 +76,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder) : m_path(folder / kF
         }
         int locked;
         do {
-            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+            locked = ::flock(fd, how);
         } while (locked != 0 && errno == EINTR);
         if (locked != 0) {
             const bool busy = errno == EWOULDBLOCK;
@@ -88,7 +97,9 @@ FolderLock::FolderLock(const std::filesystem::path& folder) : m_path(folder / kF
 FolderLock::~FolderLock() {
     if (m_fd < 0)
         return;
-    ::unlink(m_path.c_str());
+    // Removed only by a holder that is alone: a reader beside others leaves it to the last.
+    if (m_use == Use::Exclusive || ::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(m_path.c_str());
     ::close(m_fd);
 }
 

@@ -19,8 +19,8 @@ std::string lastSystemError() {
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, text, sizeof text, nullptr);
     // The system's text ends with a line end and often a full stop; the messages add their own.
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.' ||
-                     text[n - 1] == ' '))
+    while (n > 0 &&
+           (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.' || text[n - 1] == ' '))
         --n;
     if (n == 0)
         return "system error " + std::to_string(code);
@@ -105,7 +105,9 @@ bool OwnFile::close() {
     return ok;
 }
 
-bool OwnFile::isOpen() const { return m_handle != nullptr; }
+bool OwnFile::isOpen() const {
+    return m_handle != nullptr;
+}
 
 #else
 
@@ -127,10 +129,9 @@ bool OwnFile::open(const std::filesystem::path& path, Mode mode) {
             flags |= O_APPEND | O_CREAT;
             break;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    // Not started again after a signal: a stop that cuts a wait in the open (a pipe the user
+    // chose, with no reader) ends it as a failure, which the caller takes for the stop.
+    const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
         fail();
         return false;
@@ -176,8 +177,12 @@ bool OwnFile::close() {
     return ok;
 }
 
-bool OwnFile::isOpen() const { return m_fd >= 0; }
+bool OwnFile::isOpen() const {
+    return m_fd >= 0;
+}
 
 #endif
 
-void OwnFile::fail() { m_error = lastSystemError(); }
+void OwnFile::fail() {
+    m_error = lastSystemError();
+}

@@ -6,8 +6,8 @@
 #include "Texts.h"
 
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -100,26 +100,26 @@ SectionSet::CommitResult SectionSet::commit() {
         if (!m_received[n])
             return result;
         if (!syncFile(temporary(n))) {
-            result.failure = texts::fileFailure(texts::kCouldNotWrite, temporary(n),
-                                                lastSystemError());
+            result.failure =
+                texts::fileFailure(texts::kCouldNotWrite, temporary(n), lastSystemError());
             return result;
         }
     }
     // The record of the moves, so a run cut off between two of them can be finished.
     std::vector<commitrecord::Move> moves;
     for (int n = 1; n <= kSections; ++n)
-        moves.push_back({temporary(n).filename().string(),
-                         sectionFilePath(fs::path(), n).string()});
+        moves.push_back(
+            {temporary(n).filename().string(), sectionFilePath(fs::path(), n).string()});
     if (!commitrecord::write(m_folder, moves, result.failure))
         return result;
 
     for (int n = 1; n <= kSections; ++n) {
         const fs::path target = sectionFilePath(m_folder, n);
-        const bool moved = m_replace ? m_replace(temporary(n), target)
-                                     : replaceFile(temporary(n), target);
+        const bool moved =
+            m_replace ? m_replace(temporary(n), target) : replaceFile(temporary(n), target);
         if (!moved) {
-            result.failure = texts::moveFailure(temporary(n), target.filename().string(),
-                                                lastSystemError());
+            result.failure =
+                texts::moveFailure(temporary(n), target.filename().string(), lastSystemError());
             syncFolder(m_folder);
             if (n == 1) {
                 // Nothing moved: the previous set stands whole, and the record is not needed.
@@ -143,8 +143,8 @@ fs::path SectionSet::keepIncomplete() {
     bool anything = false;
     for (int n = 1; n <= kSections; ++n)
         anything = anything || m_received[n];
-    const bool keepCut = m_cut >= 1 && m_cut <= kSections && !m_received[m_cut] &&
-                         !isEmptyFile(temporary(m_cut));
+    const bool keepCut =
+        m_cut >= 1 && m_cut <= kSections && !m_received[m_cut] && !isEmptyFile(temporary(m_cut));
     if (!anything && !keepCut) {
         removeTemporaries();
         return {};

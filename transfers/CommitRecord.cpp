@@ -146,8 +146,8 @@ CommitFinish finishCommitInHeldFolder(const fs::path& folder,
         if (!isFile(from))
             continue;
         syncFile(from);
-        const bool moved = replace ? replace(from, folder / move.to)
-                                   : replaceFile(from, folder / move.to);
+        const bool moved =
+            replace ? replace(from, folder / move.to) : replaceFile(from, folder / move.to);
         if (!moved) {
             result.cause = texts::moveFailure(from, move.to, lastSystemError());
             syncFolder(folder);
@@ -160,10 +160,14 @@ CommitFinish finishCommitInHeldFolder(const fs::path& folder,
     return result;
 }
 
+bool hasCommitRecord(const fs::path& folder) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(folder / commitrecord::kFileName, ec));
+}
+
 CommitFinish finishInterruptedCommit(const fs::path& folder) {
     // Only a folder with a record is touched: looking at a folder writes nothing into it.
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(folder / commitrecord::kFileName, ec)))
+    if (!hasCommitRecord(folder))
         return {};
     const FolderLock lock(folder);
     if (lock.state() != FolderLock::State::Held)

@@ -26,12 +26,14 @@ using ReplaceStep =
 
 // Writes the record whole (under a temporary name, flushed, then renamed into place) and
 // flushes the folder. False with `error` set when that cannot be done.
-bool write(const std::filesystem::path& folder, const std::vector<Move>& moves,
-           std::string& error);
+bool write(const std::filesystem::path& folder, const std::vector<Move>& moves, std::string& error);
 // Removes the record and flushes the folder.
 void remove(const std::filesystem::path& folder);
 
 }  // namespace commitrecord
+
+// True when `folder` holds a commit record (one look, nothing written).
+bool hasCommitRecord(const std::filesystem::path& folder);
 
 // What finishing an interrupted commit came to.
 struct CommitFinish {

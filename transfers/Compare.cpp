@@ -3,6 +3,7 @@
 #include "PortCheck.h"
 
 #include "BackupReading.h"
+#include "CommitRecord.h"
 #include "CompareLines.h"
 #include "FileNames.h"
 #include "FolderClaim.h"
@@ -179,7 +180,8 @@ Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore)
 }
 
 // A Full comparison's first steps in its folder: the folder taken (a comparison only reads,
-// but no backup may move a new set in while it reads the old one) and a cut-off set finished.
+// so it shares the folder with other comparisons, but no backup may move a new set in while
+// it reads the old one) and a cut-off set finished.
 std::string fullRefusal(const FolderLock& lock, const std::filesystem::path& folder) {
     std::string refusal = folderRefusal(lock, folder, false);
     return refusal.empty() ? unfinishedCommitRefusal(folder) : refusal;
@@ -319,7 +321,8 @@ Outcome CmdCompare_Full(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     const std::filesystem::path folder = t.view.backupFolder();
-    const FolderLock lock(folder);
+    // Readers share the folder; one that has a cut-off commit to finish needs it alone.
+    const FolderLock lock(folder, readerUse(folder));
     if (std::string refusal = fullRefusal(lock, folder); !refusal.empty())
         return refuse(t, refusal);
     SectionBackups sections;
@@ -333,7 +336,7 @@ Outcome CmdCompare_Recipes(Transfer& t, int maxRecipe) {
     if (portMissing(t))
         return Outcome::NotStarted;
     const std::filesystem::path folder = t.view.backupFolder();
-    const FolderLock lock(folder);
+    const FolderLock lock(folder, FolderLock::Use::Shared);
     if (std::string refusal = folderRefusal(lock, folder, false); !refusal.empty())
         return refuse(t, refusal);
     t.state.TransferFile = recipeFilePath(folder);
@@ -349,7 +352,7 @@ Outcome CmdRestore_FullVerified(Transfer& t) {
     // One hold on the folder for the restore and its check; the check compares the bytes that
     // were sent.
     const std::filesystem::path folder = t.view.backupFolder();
-    const FolderLock lock(folder);
+    const FolderLock lock(folder, readerUse(folder));
     SectionFiles files;
     const Outcome restored = restoreFullInHeldFolder(t, lock, folder, files);
     if (restored != Outcome::Success)
@@ -361,7 +364,7 @@ Outcome CmdRestore_RecipesVerified(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     const std::filesystem::path folder = t.view.backupFolder();
-    const FolderLock lock(folder);
+    const FolderLock lock(folder, FolderLock::Use::Shared);
     std::string bytes;
     const Outcome sent = recipeRestoreInHeldFolder(t, lock, folder, bytes);
     if (sent == Outcome::NotStarted || sent == Outcome::Cancelled || sent == Outcome::Declined)

@@ -16,6 +16,10 @@ std::string folderRefusal(const FolderLock& lock, const std::filesystem::path& f
     return writes ? std::string(texts::kInvalidDirectory) : std::string();
 }
 
+FolderLock::Use readerUse(const std::filesystem::path& folder) {
+    return hasCommitRecord(folder) ? FolderLock::Use::Exclusive : FolderLock::Use::Shared;
+}
+
 std::string unfinishedCommitRefusal(const std::filesystem::path& folder) {
     const CommitFinish finish = finishCommitInHeldFolder(folder);
     if (finish.state == CommitFinish::State::Failed)

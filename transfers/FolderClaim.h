@@ -13,8 +13,11 @@
 // A run that writes into the folder needs it for itself; one that only reads goes on without
 // the lock where the folder takes no file at all (a read-only share, a CD), since no run can
 // write there either. Another run's folder is never used.
-std::string folderRefusal(const FolderLock& lock, const std::filesystem::path& folder,
-                          bool writes);
+std::string folderRefusal(const FolderLock& lock, const std::filesystem::path& folder, bool writes);
+
+// How a run that only reads the set (a restore, a comparison) takes the folder: beside other
+// readers, unless a cut-off commit waits to be finished, which needs the folder alone.
+FolderLock::Use readerUse(const std::filesystem::path& folder);
 
 // A commit record of an earlier Full backup carried out, or the status saying it cannot be.
 std::string unfinishedCommitRefusal(const std::filesystem::path& folder);

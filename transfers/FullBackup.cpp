@@ -262,9 +262,8 @@ Outcome CmdBackUp_Full(Transfer& t) {
     if (!committed.done) {
         t.state.TransferFailed = true;
         const std::string note =
-            committed.waiting
-                ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
-                : keptNote(set, previousExists, committed.failure);
+            committed.waiting ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
+                              : keptNote(set, previousExists, committed.failure);
         t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
         return Outcome::Failed;
     }

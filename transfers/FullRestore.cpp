@@ -144,7 +144,7 @@ Outcome CmdRestore_Full(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     const std::filesystem::path folder = t.view.backupFolder();
-    const FolderLock lock(folder);
+    const FolderLock lock(folder, readerUse(folder));
     SectionFiles files;
     return restoreFullInHeldFolder(t, lock, folder, files);
 }
@@ -158,8 +158,8 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
         return Outcome::NotStarted;
     };
 
-    // The folder is this run's alone for the whole run: no backup can move a new set in while
-    // the old one is being sent. A set an earlier backup left cut off is finished first.
+    // No backup can move a new set in while the old one is being sent (restores and
+    // comparisons may read beside it). A set an earlier backup left cut off is finished first.
     std::string refusal = folderRefusal(lock, folder, false);
     if (refusal.empty())
         refusal = unfinishedCommitRefusal(folder);

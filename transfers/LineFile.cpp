@@ -16,7 +16,9 @@ bool LineFile::writeLine(std::string_view line) {
     return m_file.write(bytes);
 }
 
-bool LineFile::close() { return m_file.close(); }
+bool LineFile::close() {
+    return m_file.close();
+}
 
 bool BackupFile::create(const std::filesystem::path& path) {
     m_file.close();
@@ -43,7 +45,9 @@ bool BackupFile::writeLine(std::string_view line) {
     return m_file.open(m_path, LineFile::Mode::AppendExisting) || failed(texts::kCouldNotWrite);
 }
 
-bool BackupFile::close() { return m_file.close() || failed(texts::kCouldNotWrite); }
+bool BackupFile::close() {
+    return m_file.close() || failed(texts::kCouldNotWrite);
+}
 
 bool BackupFile::failed(std::string_view what) {
     if (m_failure.empty())

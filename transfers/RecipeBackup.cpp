@@ -112,8 +112,8 @@ public:
                 note = texts::recipesKeptIn(written, kept) + "; ";
             }
         }
-        return note + std::string(previous ? texts::kRecipeFileUnchanged
-                                           : texts::kNoRecipeFileWritten);
+        return note +
+               std::string(previous ? texts::kRecipeFileUnchanged : texts::kNoRecipeFileWritten);
     }
 
 private:

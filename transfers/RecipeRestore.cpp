@@ -2,11 +2,11 @@
 
 #include "BackupReading.h"
 #include "Commands.h"
-#include "PortCheck.h"
 #include "Exchange.h"
 #include "FileNames.h"
 #include "FolderClaim.h"
 #include "FullRestore.h"
+#include "PortCheck.h"
 #include "ProgressDots.h"
 #include "StopRun.h"
 #include "Texts.h"
@@ -133,7 +133,7 @@ Sent sendValues(Transfer& t, const RecipeLine& line) {
 
 Outcome RecipeRestore(Transfer& t) {
     const std::filesystem::path folder = t.view.backupFolder();
-    const FolderLock lock(folder);
+    const FolderLock lock(folder, FolderLock::Use::Shared);
     std::string bytes;
     return recipeRestoreInHeldFolder(t, lock, folder, bytes);
 }
@@ -145,7 +145,7 @@ Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
     t.state.TransferFile = recipeFilePath(folder);
     ProgressDots dots(t.view);
 
-    // The folder is this run's alone; the file is read once, whole, and gone through; nothing
+    // No backup writes beside it; the file is read once, whole, and gone through; nothing
     // is sent unless all of it can be, and what is sent is what was checked.
     std::string refusal = folderRefusal(lock, folder, false);
     if (refusal.empty())

@@ -117,7 +117,8 @@ inline std::string folderInUse(const std::filesystem::path& folder) {
 // A backup's files hold more than any controller has: nothing is read or sent.
 inline constexpr std::size_t kMaxBackupBytes = std::size_t{16} << 20;
 inline std::string backupTooLarge(const std::filesystem::path& where) {
-    return "Error - " + where.string() + " holds more than 16 MB, more than any backup - "
+    return "Error - " + where.string() +
+           " holds more than 16 MB, more than any backup - "
            "nothing sent";
 }
 // A backup was cut off while its sections were being moved into place, and its record of the
@@ -125,12 +126,12 @@ inline std::string backupTooLarge(const std::filesystem::path& where) {
 inline std::string unfinishedCommit(const std::filesystem::path& folder, const std::string& why) {
     return "Error - the last backup into " + folder.string() +
            " was cut off while its sections were being moved into place and cannot be "
-           "completed (" + why + ") - nothing sent";
+           "completed (" +
+           why + ") - nothing sent";
 }
 inline std::string recipesKeptIn(int lastRecipe, const std::filesystem::path& kept) {
-    const std::string which = lastRecipe == 1 ? "recipe 1 is" : "recipes 1 to " +
-                                                                    std::to_string(lastRecipe) +
-                                                                    " are";
+    const std::string which =
+        lastRecipe == 1 ? "recipe 1 is" : "recipes 1 to " + std::to_string(lastRecipe) + " are";
     return which + " in " + kept.string();
 }
 inline constexpr std::string_view kRecipeFileUnchanged = "Recipes.KVX is unchanged";

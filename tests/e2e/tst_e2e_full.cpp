@@ -158,7 +158,10 @@ void TestE2eFull::fastBackupMatchesDefault() {
     QCOMPARE(r.lines(), m_defaultBackupLines);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), readWholeFile(kvxFile(m_backup, n)));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             9);
 }
 
 void TestE2eFull::restoreIntoFreshController() {
@@ -177,8 +180,9 @@ void TestE2eFull::restoreIntoFreshController() {
 
     QVERIFY(r.finished);
     // The first line names what goes into the controller; nothing is asked.
-    QCOMPARE(r.lines(), QByteArrayList{"Restoring from " + programPath(m_backup)}
-                            << sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
+    QCOMPARE(r.lines(),
+             QByteArrayList{"Restoring from " + programPath(m_backup)}
+                 << sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
     QCOMPARE(r.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(sectionFile(stateB, n)), readWholeFile(sectionFile(m_stateA, n)));
@@ -239,7 +243,10 @@ void TestE2eFull::silentController() {
     // A failed backup leaves the previous set as it was.
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), QByteArray("x\r\n"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 9);
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             9);
 }
 
 void TestE2eFull::failedBackupKeepsPreviousSet() {
@@ -248,14 +255,15 @@ void TestE2eFull::failedBackupKeepsPreviousSet() {
     const QString state = m_tmp.filePath("controllerC");
     QVERIFY(QDir().mkpath(state));
     for (int n = 1; n <= 9; ++n)
-        QVERIFY(writeWholeFile(sectionFile(state, n), n == 4 ? QByteArray("first\r\n?10\r\nlast\r\n")
-                                                             : sectionBytes(n)));
+        QVERIFY(writeWholeFile(sectionFile(state, n),
+                               n == 4 ? QByteArray("first\r\n?10\r\nlast\r\n") : sectionBytes(n)));
     SimProcess sim;
     const SimPort port(1);
     QVERIFY2(port.start(sim, {"--fast", "--state", state}), sim.standardError().constData());
     QTemporaryDir folder;
     for (int n = 1; n <= 9; ++n)
-        QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "good " + QByteArray::number(n) + "\r\n"));
+        QVERIFY(
+            writeWholeFile(kvxFile(folder.path(), n), "good " + QByteArray::number(n) + "\r\n"));
 
     const KorvaneResult r =
         runKorvane(port.args(sim) + QStringList{"--dir", folder.path(), "backup", "--yes"});
@@ -264,7 +272,8 @@ void TestE2eFull::failedBackupKeepsPreviousSet() {
     QCOMPARE(r.exitCode, 1);
     // The good set is untouched, byte for byte.
     for (int n = 1; n <= 9; ++n)
-        QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), "good " + QByteArray::number(n) + "\r\n");
+        QCOMPARE(readWholeFile(kvxFile(folder.path(), n)),
+                 "good " + QByteArray::number(n) + "\r\n");
     // What came is kept aside: sections 1 to 3 whole, the cut section 4 under its own name.
     const QStringList kept =
         QDir(folder.path()).entryList({"Incomplete backup *"}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -280,11 +289,16 @@ void TestE2eFull::failedBackupKeepsPreviousSet() {
         QCOMPARE(readWholeFile(keptDir.filePath(QStringLiteral("%1.KVX").arg(n))), sectionBytes(n));
     QCOMPARE(readWholeFile(keptDir.filePath("4 (incomplete).KVX")), QByteArray("first\r\n"));
     // No temporary file is left, and the user is told where things are.
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 10);
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             10);
     QByteArrayList expected;
     for (int n = 1; n <= 3; ++n)
-        expected << "Receiving data " + QByteArray::number(n) << "Received data " + QByteArray::number(n);
-    expected << "Receiving data 4" << "Error - check Korvane is in correct mode"
+        expected << "Receiving data " + QByteArray::number(n)
+                 << "Received data " + QByteArray::number(n);
+    expected << "Receiving data 4"
+             << "Error - check Korvane is in correct mode"
              << "the sections received are in " + programPath(keptDir.path()) +
                     "; the previous backup is unchanged"
              << "Incomplete backup";
@@ -335,8 +349,8 @@ void TestE2eFull::folderInUseIsRefused() {
 
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 2);
-    QCOMPARE(r.lines(), QByteArrayList{"Another backup or restore is using " +
-                                       programPath(folder.path())});
+    QCOMPARE(r.lines(),
+             QByteArrayList{"Another backup or restore is using " + programPath(folder.path())});
     QCOMPARE(received(), before);  // the controller heard nothing
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), QByteArray("x\r\n"));

@@ -20,10 +20,10 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 namespace fs = std::filesystem;
@@ -32,7 +32,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-std::string sectionName(int n) { return std::to_string(n) + ".KVX"; }
+std::string sectionName(int n) {
+    return std::to_string(n) + ".KVX";
+}
 
 Entries setOf(const std::string& word) {
     Entries out;
@@ -75,6 +77,25 @@ TEST_CASE("Folder lock: one holder at a time, free again when let go") {
     {
         const FolderLock again(dir.path());
         CHECK(again.state() == FolderLock::State::Held);
+    }
+    CHECK(keptfiles::entries(dir.path()).empty());
+    // Readers (comparisons) share it with each other, never with a writer; the last reader to
+    // let go leaves nothing behind.
+    {
+        const FolderLock reader(dir.path(), FolderLock::Use::Shared);
+        REQUIRE(reader.state() == FolderLock::State::Held);
+        {
+            const FolderLock secondReader(dir.path(), FolderLock::Use::Shared);
+            CHECK(secondReader.state() == FolderLock::State::Held);
+            CHECK(FolderLock(dir.path()).state() == FolderLock::State::Busy);
+        }
+        CHECK(FolderLock(dir.path()).state() == FolderLock::State::Busy);
+        CHECK(fs::exists(dir.path() / FolderLock::kFileName));
+    }
+    {
+        const FolderLock writer(dir.path());
+        REQUIRE(writer.state() == FolderLock::State::Held);
+        CHECK(FolderLock(dir.path(), FolderLock::Use::Shared).state() == FolderLock::State::Busy);
     }
     CHECK(keptfiles::entries(dir.path()).empty());
     // No folder, no lock file: nothing to hold.
@@ -289,15 +310,15 @@ TEST_CASE("Backup, restore and compare each finish a cut-off commit first") {
 TEST_CASE("A cut-off commit that cannot be finished refuses every Full run") {
     struct Row {
         const char* name;
-        std::string record;        // empty: made from the moves
-        int missing;               // a temporary file named but gone (0: none)
+        std::string record;  // empty: made from the moves
+        int missing;         // a temporary file named but gone (0: none)
         std::string causeStart;
     };
     const Row rows[] = {
         {"a record cut short", "korvane commit\n~korvane-section-1-x.tmp\t1.KVX\n", 0,
          " is not a record this program wrote"},
-        {"a record naming a file outside the folder",
-         "korvane commit\n../1.KVX\t1.KVX\nend\n", 0, " is not a record this program wrote"},
+        {"a record naming a file outside the folder", "korvane commit\n../1.KVX\t1.KVX\nend\n", 0,
+         " is not a record this program wrote"},
         {"a temporary file gone after one still to move", "", 6, " is missing"},
     };
     for (const Row& row : rows) {
@@ -402,7 +423,8 @@ TEST_CASE("Full backup: a write that fails is named in the system's words") {
     REQUIRE(statuses.size() == 6);
     CHECK(statuses[4] == "Receiving data 3");
     const std::string last = statuses.back();
-    const std::string start = "Incomplete backup - could not write " + dir.path().string() + "/~korvane-section-3-";
+    const std::string start =
+        "Incomplete backup - could not write " + dir.path().string() + "/~korvane-section-3-";
     CHECK(last.rfind(start, 0) == 0);
     CHECK(last.find(".tmp - File too large; the sections received are in ") != std::string::npos);
     CHECK(last.find("; the previous backup is unchanged") != std::string::npos);

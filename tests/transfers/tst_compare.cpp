@@ -337,8 +337,8 @@ TEST_CASE("Compare: byte for byte what a restore of the file would send") {
         {"a CR LF alone where the section is empty",
          "\r\n",
          "",
-         {"Section 3: differs at line 1", "  backup:     ",
-          "  controller: (no line: the section ends before it)"}},
+         {"Section 3: differs at line 1",
+          "  backup:     ", "  controller: (no line: the section ends before it)"}},
     };
     for (const Case& c : cases) {
         CAPTURE(c.what);

@@ -693,8 +693,8 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
             }
             CHECK(kept.empty());
             const std::string note =
-                "; sections 1 to " + std::to_string(row.blocked - 1) +
-                " were replaced; sections " + std::to_string(row.blocked) +
+                "; sections 1 to " + std::to_string(row.blocked - 1) + " were replaced; sections " +
+                std::to_string(row.blocked) +
                 " to 9 were received and wait beside them - the next backup, restore or compare "
                 "in this folder puts them in place";
             REQUIRE(last.size() > note.size());

@@ -478,11 +478,16 @@ TEST_CASE("Full restore: a set larger than any backup is refused, nothing sent")
     };
     const Row rows[] = {
         {"one file just past the bound", {{5, kBound + 1}}},
-        {"nine files past it together", {{1, kBound / 9 + 1}, {2, kBound / 9 + 1},
-                                         {3, kBound / 9 + 1}, {4, kBound / 9 + 1},
-                                         {5, kBound / 9 + 1}, {6, kBound / 9 + 1},
-                                         {7, kBound / 9 + 1}, {8, kBound / 9 + 1},
-                                         {9, kBound / 9 + 1}}},
+        {"nine files past it together",
+         {{1, kBound / 9 + 1},
+          {2, kBound / 9 + 1},
+          {3, kBound / 9 + 1},
+          {4, kBound / 9 + 1},
+          {5, kBound / 9 + 1},
+          {6, kBound / 9 + 1},
+          {7, kBound / 9 + 1},
+          {8, kBound / 9 + 1},
+          {9, kBound / 9 + 1}}},
     };
     for (const Row& row : rows) {
         CAPTURE(row.what);
