@@ -10,6 +10,7 @@
 #include "KeptFiles.h"
 #include "RecipeBackup.h"
 #include "RecipeRestore.h"
+#include "SafeFiles.h"
 #include "SectionRun.h"
 #include "TempDir.h"
 
@@ -218,7 +219,7 @@ TEST_CASE("A commit cut off at any move is finished by the next run") {
             set.setReplaceStep([&](const fs::path& from, const fs::path& to) {
                 if (++moves == failing)
                     return false;
-                return fs::rename(from, to), true;
+                return replaceFile(from, to);
             });
             const SectionSet::CommitResult result = set.commit();
             CHECK_FALSE(result.done);
