@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "AppLog.h"
 #include "AppTexts.h"
+#include "CommitRecord.h"
 #include "Dialogs.h"
 #include "DirList.h"
 #include "DriveList.h"
@@ -88,11 +89,17 @@ FrmMain::FrmMain(AppOptions options)
 
     m_folderChooser = new FolderChooser({Drive1, DirBackup, TextNewDir, CmdNewDir}, *m_dialogs,
                                         m_options.timing.newFolderPause, this);
-    connect(DirBackup, &DirList::pathChanged, this,
-            [this](const std::filesystem::path& folder) { m_folder.set(folder); });
+    // A backup cut off while it moved its set into place is finished as soon as the window
+    // meets its folder, at start or when the user picks it (a folder without one is only
+    // looked at).
+    connect(DirBackup, &DirList::pathChanged, this, [this](const std::filesystem::path& folder) {
+        m_folder.set(folder);
+        finishInterruptedCommit(folder);
+    });
     m_folderChooser->start(m_options.workingFolder.empty() ? std::filesystem::current_path()
                                                            : m_options.workingFolder);
     m_folder.set(DirBackup->path());
+    finishInterruptedCommit(DirBackup->path());
 
     LinkWorker::Setup setup;
     setup.timing = m_options.timing;

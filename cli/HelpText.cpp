@@ -92,8 +92,9 @@ Exit status:
        reached its --timeout; compare and --verify: a difference, or a read
        that failed
   2    usage error, a port that cannot be opened, an existing file without
-       --yes, or a folder or file problem found before anything was sent
-       (compare: no n.KVX at all, or one that cannot be read)
+       --yes, a backup folder another run is using, or a folder or file
+       problem found before anything was sent (compare: no n.KVX at all, or
+       one that cannot be read; a backup over 16 MB)
 
 Ctrl-C, SIGTERM and SIGHUP (in a Windows console Ctrl-C and Ctrl-Break) stop
 a running transfer at its next step: its file is closed and the status

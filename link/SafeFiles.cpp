@@ -2,15 +2,19 @@
 
 #include "LocalTime.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <system_error>
 
 #ifdef _WIN32
+#include <process.h>
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace {
@@ -60,6 +64,22 @@ bool replaceFile(const std::filesystem::path& from, const std::filesystem::path&
 #else
     return ::rename(from.c_str(), to.c_str()) == 0;
 #endif
+}
+
+std::string uniqueTag() {
+    static std::atomic<unsigned> count{0};
+#ifdef _WIN32
+    const unsigned long pid = static_cast<unsigned long>(_getpid());
+#else
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+#endif
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto micros = static_cast<unsigned long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    char text[64];
+    std::snprintf(text, sizeof text, "%lx-%llx-%x", pid, micros & 0xFFFFFFFFFFull,
+                  count.fetch_add(1));
+    return text;
 }
 
 std::string fileTimestamp() {

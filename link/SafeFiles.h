@@ -21,6 +21,11 @@ bool syncFolder(const std::filesystem::path& folder);
 // old file or the new one, never a mix or none. Both must be in the same folder.
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// A short text that no other run, in this process or another, gets: the process id, the
+// time and a count, in hex. Part of the names of a run's temporary files, so two runs in one
+// folder never share one.
+std::string uniqueTag();
+
 // The local time as "YYYY-MM-DD HHMMSS", for the names of what a failed run keeps.
 std::string fileTimestamp();
 

@@ -1,44 +1,65 @@
 #include "BackupSet.h"
 
 #include "FileNames.h"
+#include "OwnFile.h"
 #include "SafeFiles.h"
+#include "Texts.h"
 
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = "~korvane-section-";
+// What a commit record is written under before it takes its own name.
+constexpr std::string_view kRecordPrefix = "~korvane-commit-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-bool isTemporaryName(const std::string& name) {
-    return name.size() > kTemporaryPrefix.size() + kTemporarySuffix.size() &&
-           name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) == 0 &&
+bool hasTemporaryName(const std::string& name, std::string_view prefix) {
+    return name.size() > prefix.size() + kTemporarySuffix.size() &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
            name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(),
                         kTemporarySuffix) == 0;
+}
+
+bool isTemporaryName(const std::string& name) {
+    return hasTemporaryName(name, kTemporaryPrefix) || hasTemporaryName(name, kRecordPrefix);
+}
+
+// Only ordinary files count: whatever else stands at a temporary name (a link, a pipe) was
+// put there by other hands and is neither kept nor removed.
+bool isOwnFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
 bool isEmptyFile(const fs::path& path) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    return ec || size == 0;
+    return !isOwnFile(path) || ec || size == 0;
 }
 
 }  // namespace
 
-SectionSet::SectionSet(fs::path folder) : m_folder(std::move(folder)) {}
+SectionSet::SectionSet(fs::path folder) : m_folder(std::move(folder)), m_tag(uniqueTag()) {}
 
-SectionSet::~SectionSet() { removeTemporaries(); }
+SectionSet::~SectionSet() {
+    if (!m_waiting)
+        removeTemporaries();
+}
 
 fs::path SectionSet::temporary(int n) const {
-    return m_folder / (std::string(kTemporaryPrefix) + std::to_string(n) +
+    return m_folder / (std::string(kTemporaryPrefix) + std::to_string(n) + "-" + m_tag +
                        std::string(kTemporarySuffix));
 }
 
 void SectionSet::removeStale() const {
     std::error_code ec;
+    if (fs::exists(fs::symlink_status(m_folder / commitrecord::kFileName, ec)))
+        return;
     for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code removeError;
         if (isTemporaryName(it->path().filename().string()) &&
@@ -50,7 +71,8 @@ void SectionSet::removeStale() const {
 void SectionSet::removeTemporaries() const {
     for (int n = 1; n <= kSections; ++n) {
         std::error_code ec;
-        fs::remove(temporary(n), ec);
+        if (isOwnFile(temporary(n)))
+            fs::remove(temporary(n), ec);
     }
 }
 
@@ -75,17 +97,45 @@ SectionSet::CommitResult SectionSet::commit() {
     CommitResult result;
     // Everything on the disk before the first old file goes.
     for (int n = 1; n <= kSections; ++n) {
-        if (!m_received[n] || !syncFile(temporary(n)))
+        if (!m_received[n])
             return result;
+        if (!syncFile(temporary(n))) {
+            result.failure =
+                texts::fileFailure(texts::kCouldNotWrite, temporary(n), lastSystemError());
+            return result;
+        }
     }
+    // The record of the moves, so a run cut off between two of them can be finished.
+    std::vector<commitrecord::Move> moves;
+    for (int n = 1; n <= kSections; ++n)
+        moves.push_back(
+            {temporary(n).filename().string(), sectionFilePath(fs::path(), n).string()});
+    if (!commitrecord::write(m_folder, moves, result.failure))
+        return result;
+
     for (int n = 1; n <= kSections; ++n) {
-        if (!replaceFile(temporary(n), sectionFilePath(m_folder, n))) {
+        const fs::path target = sectionFilePath(m_folder, n);
+        const bool moved =
+            m_replace ? m_replace(temporary(n), target) : replaceFile(temporary(n), target);
+        if (!moved) {
+            result.failure =
+                texts::moveFailure(temporary(n), target.filename().string(), lastSystemError());
             syncFolder(m_folder);
+            if (n == 1) {
+                // Nothing moved: the previous set stands whole, and the record is not needed.
+                commitrecord::remove(m_folder);
+            } else {
+                // What was received stays where the record says, for the next run to move.
+                result.waiting = m_waiting = true;
+            }
             return result;
         }
         result.moved = n;
     }
-    result.done = syncFolder(m_folder);
+    // All nine moved: the set is in place, whatever the flush of the folder says.
+    syncFolder(m_folder);
+    commitrecord::remove(m_folder);
+    result.done = true;
     return result;
 }
 
@@ -93,8 +143,8 @@ fs::path SectionSet::keepIncomplete() {
     bool anything = false;
     for (int n = 1; n <= kSections; ++n)
         anything = anything || m_received[n];
-    const bool keepCut = m_cut >= 1 && m_cut <= kSections && !m_received[m_cut] &&
-                         !isEmptyFile(temporary(m_cut));
+    const bool keepCut =
+        m_cut >= 1 && m_cut <= kSections && !m_received[m_cut] && !isEmptyFile(temporary(m_cut));
     if (!anything && !keepCut) {
         removeTemporaries();
         return {};

@@ -2,8 +2,12 @@
 
 #include "PortCheck.h"
 
+#include "BackupReading.h"
+#include "CommitRecord.h"
 #include "CompareLines.h"
 #include "FileNames.h"
+#include "FolderClaim.h"
+#include "FolderLock.h"
 #include "FullBackup.h"
 #include "FullRestore.h"
 #include "ProgressDots.h"
@@ -16,13 +20,14 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+using Lines = std::vector<std::string>;
 
 constexpr int kSectionCount = 9;
 constexpr int kMaxRecipeNumber = 199;
@@ -70,47 +75,66 @@ Outcome incomplete(Transfer& t, std::string_view what, const std::string& which,
 
 // ---- Sections ----------------------------------------------------------------------------
 
-// One section file's lines; nothing when there is no such file.
+// The sections of a backup as the comparison takes them: each file's bytes cut into lines
+// that keep their CR LF (see restoredLines), nothing for a section without a file.
 struct SectionBackup {
     bool present = false;
     std::vector<std::string> lines;
 };
+using SectionBackups = std::array<SectionBackup, kSectionCount>;
 
-// False when the file cannot be opened or read to its end.
-bool readWholeFile(const std::filesystem::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return false;
-    bytes.clear();
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    return !in.bad();
-}
-
-// Every section file read before the first command goes out, so a file problem never
-// shows after minutes of reading. The status that refuses the set, or empty.
-std::string loadSections(const std::filesystem::path& folder,
-                         std::array<SectionBackup, kSectionCount>& sections) {
-    bool any = false;
+SectionBackups sectionBackups(const SectionFiles& files) {
+    SectionBackups sections;
     for (int n = 1; n <= kSectionCount; ++n) {
-        const auto path = sectionFilePath(folder, n);
-        if (!isOrdinaryFile(path))
-            continue;
-        std::string bytes;
-        if (!readWholeFile(path, bytes))
-            return texts::cannotReadFile(path);
-        sections[static_cast<std::size_t>(n - 1)] = {true, fileLines(bytes)};
-        any = true;
+        if (const auto& bytes = files.section(n))
+            sections[static_cast<std::size_t>(n - 1)] = {true, restoredLines(*bytes)};
     }
-    return any ? std::string() : std::string(texts::kBackupFilesNotFound);
+    return sections;
 }
 
-Outcome compareSections(Transfer& t, bool afterRestore) {
-    std::array<SectionBackup, kSectionCount> sections;
-    if (std::string refusal = loadSections(t.view.backupFolder(), sections); !refusal.empty())
-        return refuse(t, refusal);
+// Every section file read before the first command goes out, once and bounded as a restore
+// reads them, so a file problem never shows after minutes of reading. The status that refuses
+// the set, or empty.
+std::string loadSections(const std::filesystem::path& folder, SectionBackups& sections) {
+    const SectionFiles files = readSectionFiles(folder);
+    if (files.problem == FileRead::TooLarge)
+        return texts::backupTooLarge(folder);
+    if (files.problem != FileRead::Read)
+        return texts::cannotReadFile(files.where);
+    sections = sectionBackups(files);
+    for (const SectionBackup& section : sections) {
+        if (section.present)
+            return {};
+    }
+    return std::string(texts::kBackupFilesNotFound);
+}
 
+// A line as the user is shown it: without the CR LF every line has; a last line of the file
+// that lacks it says so.
+std::optional<std::string> withoutLineEnd(const std::optional<std::string>& line) {
+    if (!line)
+        return line;
+    if (line->size() >= 2 && line->compare(line->size() - 2, 2, "\r\n") == 0)
+        return line->substr(0, line->size() - 2);
+    return line;
+}
+
+void showSectionDifference(Transfer& t, int n, const FirstDifference& found) {
+    FirstDifference shown{found.position, withoutLineEnd(found.backup),
+                          withoutLineEnd(found.controller)};
+    Lines lines = differenceLines(shown, texts::kNoLine);
+    const bool backupCut = found.backup && shown.backup && *found.backup == *shown.backup;
+    if (backupCut)
+        lines[0] += texts::kNoLineEnd;
+    t.view.showResult(texts::sectionResult(n, texts::differsAtLine(found.position)));
+    for (const std::string& line : lines)
+        t.view.showResult(line);
+}
+
+// Each section against its backup file, byte for byte as a restore would send the file: the
+// controller's lines, each with the CR LF a backup writes behind it, against the file cut
+// into lines that keep theirs.
+Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore) {
     t.state.TransferFailed = false;
     int differing = 0;
     for (int n = 1; n <= kSectionCount; ++n) {
@@ -130,7 +154,7 @@ Outcome compareSections(Transfer& t, bool afterRestore) {
         const BackupSectionEnd end = ReadSection(
             t, n,
             [&comparer](const std::string& line) {
-                comparer.take(line);
+                comparer.take(line + "\r\n");
                 return true;
             },
             [&comparer] {
@@ -146,14 +170,21 @@ Outcome compareSections(Transfer& t, bool afterRestore) {
         }
 
         if (const auto difference = comparer.difference()) {
-            showDifference(t, texts::sectionResult(n, texts::differsAtLine(difference->position)),
-                           *difference, texts::kNoLine);
+            showSectionDifference(t, n, *difference);
             ++differing;
         } else {
             t.view.showResult(texts::sectionResult(n, texts::kIdentical));
         }
     }
     return finish(t, differing, "section", afterRestore);
+}
+
+// A Full comparison's first steps in its folder: the folder taken (a comparison only reads,
+// so it shares the folder with other comparisons, but no backup may move a new set in while
+// it reads the old one) and a cut-off set finished.
+std::string fullRefusal(const FolderLock& lock, const std::filesystem::path& folder) {
+    std::string refusal = folderRefusal(lock, folder, false);
+    return refusal.empty() ? unfinishedCommitRefusal(folder) : refusal;
 }
 
 // ---- Recipes -----------------------------------------------------------------------------
@@ -289,14 +320,26 @@ Outcome verifiedOutcome(Outcome verified) {
 Outcome CmdCompare_Full(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
-    return compareSections(t, false);
+    const std::filesystem::path folder = t.view.backupFolder();
+    // Readers share the folder; one that has a cut-off commit to finish needs it alone.
+    const FolderLock lock(folder, readerUse(folder));
+    if (std::string refusal = fullRefusal(lock, folder); !refusal.empty())
+        return refuse(t, refusal);
+    SectionBackups sections;
+    if (std::string refusal = loadSections(folder, sections); !refusal.empty())
+        return refuse(t, refusal);
+    return compareSections(t, std::move(sections), false);
 }
 
 Outcome CmdCompare_Recipes(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
     if (portMissing(t))
         return Outcome::NotStarted;
-    t.state.TransferFile = recipeFilePath(t.view.backupFolder());
+    const std::filesystem::path folder = t.view.backupFolder();
+    const FolderLock lock(folder, FolderLock::Use::Shared);
+    if (std::string refusal = folderRefusal(lock, folder, false); !refusal.empty())
+        return refuse(t, refusal);
+    t.state.TransferFile = recipeFilePath(folder);
     const RecipeFileContent file = readRecipeFile(t.state.TransferFile);
     if (!file.error.empty())
         return refuse(t, file.error);
@@ -304,20 +347,32 @@ Outcome CmdCompare_Recipes(Transfer& t, int maxRecipe) {
 }
 
 Outcome CmdRestore_FullVerified(Transfer& t) {
-    const Outcome restored = CmdRestore_Full(t);
+    if (portMissing(t))
+        return Outcome::NotStarted;
+    // One hold on the folder for the restore and its check; the check compares the bytes that
+    // were sent.
+    const std::filesystem::path folder = t.view.backupFolder();
+    const FolderLock lock(folder, readerUse(folder));
+    SectionFiles files;
+    const Outcome restored = restoreFullInHeldFolder(t, lock, folder, files);
     if (restored != Outcome::Success)
         return restored;
-    return verifiedOutcome(compareSections(t, true));
+    return verifiedOutcome(compareSections(t, sectionBackups(files), true));
 }
 
 Outcome CmdRestore_RecipesVerified(Transfer& t) {
-    const Outcome restored = CmdRestore_Recipes(t);
-    if (restored != Outcome::Success)
-        return restored;
-    // What was restored is what the file holds now; every recipe it names is read back.
-    const RecipeFileContent file = readRecipeFile(t.state.TransferFile);
-    if (!file.error.empty())
-        return verifiedOutcome(refuse(t, file.error));
+    if (portMissing(t))
+        return Outcome::NotStarted;
+    const std::filesystem::path folder = t.view.backupFolder();
+    const FolderLock lock(folder, FolderLock::Use::Shared);
+    std::string bytes;
+    const Outcome sent = recipeRestoreInHeldFolder(t, lock, folder, bytes);
+    if (sent == Outcome::NotStarted || sent == Outcome::Cancelled || sent == Outcome::Declined)
+        return sent;
+    if (finishRestore(t) != Outcome::Success)
+        return Outcome::Failed;
+    // What was restored is what was sent; every recipe it names is read back.
+    const RecipeFileContent file = recipeFileContent(bytes);
     const RecipeBackupSet named = indexRecipes(file);
     std::vector<int> recipes;
     for (const auto& entry : named.byNumber)

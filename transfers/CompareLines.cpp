@@ -81,6 +81,17 @@ std::vector<std::string> fileLines(std::string_view bytes) {
     return lines;
 }
 
+std::vector<std::string> restoredLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find("\r\n");
+        const std::size_t length = end == std::string_view::npos ? bytes.size() : end + 2;
+        lines.emplace_back(bytes.substr(0, length));
+        bytes.remove_prefix(length);
+    }
+    return lines;
+}
+
 ItemComparer::ItemComparer(std::vector<std::string> backup, Equal equal)
     : m_backup(std::move(backup)), m_equal(std::move(equal)) {}
 

@@ -25,6 +25,13 @@ std::string shownLine(std::string_view bytes, std::size_t focus = 0,
 // make a last line of their own.
 std::vector<std::string> fileLines(std::string_view bytes);
 
+// A file's bytes cut after each CR LF, each piece keeping its CR LF; bytes after the last CR LF
+// make a last piece without one. Joined, the pieces are the file again, byte for byte. A
+// backup of a controller writes each of its lines with CR LF behind it, so the controller's
+// lines so ended equal these pieces exactly when a restore of the file sends what the
+// controller holds.
+std::vector<std::string> restoredLines(std::string_view bytes);
+
 // The first place where the backup and the controller differ: its position (from 1) and what
 // each side holds there; nothing when that side ended before it.
 struct FirstDifference {

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Exchange.h"
 #include "FileNames.h"
+#include "FolderClaim.h"
 #include "LineFile.h"
 #include "PortCheck.h"
 #include "Texts.h"
@@ -97,19 +98,22 @@ BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::string* failu
 }
 
 // What a run that did not finish leaves: the previous set untouched, what came kept aside.
-std::string keptNote(SectionSet& set, bool previousExists) {
+// A file step that failed is named first, in the system's words.
+std::string keptNote(SectionSet& set, bool previousExists, const std::string& cause = {}) {
     const auto kept = set.keepIncomplete();
-    std::string note =
-        kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
+    std::string note = cause.empty() ? std::string() : cause + "; ";
+    note += kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
     note += "; ";
     note += previousExists ? texts::kPreviousBackupUnchanged : texts::kNoBackupWritten;
     return note;
 }
 
 Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int section,
-                   BackupSectionEnd end) {
-    set.markCut(section);
-    const std::string note = keptNote(set, previousExists);
+                   BackupSectionEnd end, const std::string& cause = {}) {
+    // A file that could not be made holds nothing of this run's.
+    if (end != BackupSectionEnd::FileProblem)
+        set.markCut(section);
+    const std::string note = keptNote(set, previousExists, cause);
     switch (end) {
         case BackupSectionEnd::Stopped:
             t.view.setFinalStatus(std::string(texts::kStopped), note);
@@ -169,15 +173,23 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
     return end;
 }
 
-BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path) {
+BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path,
+                               std::string* fileFailure) {
     t.state.TransferFile = path;
-
-    // Create or empty the file; nothing is sent when that fails.
     BackupFile file;
-    if (!file.create(t.state.TransferFile)) {
-        t.view.setStatus(std::string(texts::kInvalidDirectory));
+    // Says what failed with the file, when something did.
+    struct Report {
+        BackupFile& file;
+        std::string* out;
+        ~Report() {
+            if (out)
+                *out = file.failure();
+        }
+    } report{file, fileFailure};
+
+    // Make the file; nothing is sent when that fails. The caller shows the folder error.
+    if (!file.create(t.state.TransferFile))
         return endSection(t, BackupSectionEnd::FileProblem);
-    }
 
     const BackupSectionEnd end = ReadSection(
         t, n, [&file](const std::string& line) { return file.writeLine(line); },
@@ -201,6 +213,17 @@ Outcome CmdBackUp_Full(Transfer& t) {
     // to the next run, so one set is never spread over two folders.
     const std::filesystem::path folder = t.view.backupFolder();
 
+    // The folder is this run's alone, and holds no set cut off by an earlier run.
+    const FolderLock lock(folder);
+    std::string refusal = folderRefusal(lock, folder, true);
+    if (refusal.empty())
+        refusal = unfinishedCommitRefusal(folder);
+    if (!refusal.empty()) {
+        t.view.setStatus(refusal);
+        t.state.TransferFailed = true;
+        return Outcome::NotStarted;
+    }
+
     // Only 1.KVX is asked about; the other sections are replaced with it.
     if (isOrdinaryFile(sectionFilePath(folder, 1)) &&
         !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
@@ -222,23 +245,31 @@ Outcome CmdBackUp_Full(Transfer& t) {
     for (int n = 1; n <= SectionSet::kSections; ++n) {
         if (t.line.cancelled())
             return unfinished(t, set, previousExists, n - 1, BackupSectionEnd::Stopped);
-        const BackupSectionEnd end = BackupSection(t, n, set.temporary(n));
+        std::string fileFailure;
+        BackupSectionEnd end = BackupSection(t, n, set.temporary(n), &fileFailure);
         if (end == BackupSectionEnd::Received) {
             set.markReceived(n);
             continue;
         }
+        // A stop that cut a file step short made it fail: the failure was the stop.
+        if (end == BackupSectionEnd::FileProblem && t.line.cancelled())
+            end = BackupSectionEnd::Stopped;
         // Nothing was sent when the first file could not be made: the folder error stands.
-        if (end == BackupSectionEnd::FileProblem && n == 1)
+        if (end == BackupSectionEnd::FileProblem && n == 1) {
+            t.view.setStatus(std::string(texts::kInvalidDirectory));
             return Outcome::NotStarted;
-        return unfinished(t, set, previousExists, n, end);
+        }
+        return unfinished(t, set, previousExists, n, end,
+                          end == BackupSectionEnd::Stopped ? std::string() : fileFailure);
     }
 
     // All nine came: now, and only now, they replace the previous set.
     const SectionSet::CommitResult committed = set.commit();
     if (!committed.done) {
         t.state.TransferFailed = true;
-        const std::string note = committed.moved == 0 ? keptNote(set, previousExists)
-                                                      : texts::setPartlyReplaced(committed.moved);
+        const std::string note =
+            committed.waiting ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
+                              : keptNote(set, previousExists, committed.failure);
         t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
         return Outcome::Failed;
     }

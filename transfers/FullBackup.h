@@ -17,9 +17,13 @@
 // what it received in a subfolder "Incomplete backup YYYY-MM-DD HHMMSS", and says so after
 // its final status.
 //
+// The run takes the folder for itself first (another run's folder is refused with its own
+// status), and finishes a set that an earlier run left cut off between its moves.
+//
 // Outcome: Success; Declined (1.KVX exists and the question was answered Cancel: nothing
-// sent, status untouched); NotStarted (no port open, or the folder cannot take the set:
-// nothing sent); Failed (any later failure, the folder error of a later section included);
+// sent, status untouched); NotStarted (no port open, the folder in use by another run or
+// holding a cut-off set that cannot be finished, or the folder cannot take the set: nothing
+// sent); Failed (any later failure, the folder error of a later section included);
 // Cancelled.
 Outcome CmdBackUp_Full(Transfer& t);
 
@@ -46,6 +50,9 @@ using SectionRestart = std::function<bool()>;
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
                              const SectionRestart& restart, std::string* failure = nullptr);
 
-// One section into `file` (created or emptied first). Also reports through
-// t.state.TransferFailed and the status line.
-BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& file);
+// One section into `file`, made new first (FileProblem when that fails: nothing sent, and the
+// caller shows the folder error). Also reports through t.state.TransferFailed and the status
+// line. When the file could not be made or written, `fileFailure` (if given) receives what
+// failed in the system's words.
+BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& file,
+                               std::string* fileFailure = nullptr);

@@ -1,47 +1,41 @@
 #include "FullRestore.h"
 
+#include "BackupReading.h"
 #include "Commands.h"
 #include "Exchange.h"
 #include "FileNames.h"
+#include "FolderClaim.h"
 #include "PortCheck.h"
 #include "Texts.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int kSectionCount = 9;
 
-enum class UploadEnd { Complete, ReadError, Stopped };
+enum class UploadEnd { Complete, Stopped };
 
 RestoreSectionEnd failSection(Transfer& t, RestoreSectionEnd end) {
     t.state.TransferFailed = true;
     return end;
 }
 
-// The section file's bytes, one at a time, each drained before the next is read. The
-// controller needs a moment before every CR; nothing else is paced.
-UploadEnd uploadFile(Transfer& t, std::ifstream& file) {
+// The section's bytes, one at a time, each drained before the next. The controller needs a
+// moment before every CR; nothing else is paced.
+UploadEnd uploadBytes(Transfer& t, std::string_view bytes) {
     t.state.SectionDone = false;
-    while (!t.state.SectionDone) {
+    for (const char byte : bytes) {
         if (t.line.cancelled())
             return UploadEnd::Stopped;
-        const int c = file.get();
-        if (c == std::char_traits<char>::eof()) {
-            // A read error also gives no byte; it must not pass for the end of the file.
-            if (file.bad())
-                return UploadEnd::ReadError;
-            t.state.SectionDone = true;
-            continue;
-        }
-        const char byte = static_cast<char>(c);
         if (byte == commands::kCr)
             t.line.Delay(t.timing.beforeUploadCr);
         t.line.sendBytes(std::string_view(&byte, 1));
         t.line.WaitDrained();
     }
+    t.state.SectionDone = true;
     return UploadEnd::Complete;
 }
 
@@ -63,12 +57,8 @@ RestoreSectionEnd judgeAnswer(Transfer& t, int n) {
 // something no backup writes (either would have ended the section it came in), and the bytes
 // CR ">" CR inside the upload would end the controller's frame early and turn the rest of
 // the file into commands. The file follows the start frame's CR, so it is read as if one CR
-// came first. False is returned in `readable` when the file cannot be read to its end.
-std::string unsafeContent(const std::filesystem::path& path, bool& readable) {
-    std::ifstream in(path, std::ios::binary);
-    readable = in.is_open();
-    if (!readable)
-        return {};
+// came first.
+std::string unsafeContent(std::string_view bytes) {
     std::string line;       // the current line without LF bytes, as far as it matters
     bool longLine = false;  // longer than any line looked for
     char before = '\r';     // the byte before the last one
@@ -81,8 +71,7 @@ std::string unsafeContent(const std::filesystem::path& path, bool& readable) {
         longLine = false;
         return found;
     };
-    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
-        const char byte = static_cast<char>(c);
+    for (const char byte : bytes) {
         if (before == '\r' && last == '>' && byte == '\r')
             return "it holds the end frame CR > CR";
         before = last;
@@ -96,10 +85,6 @@ std::string unsafeContent(const std::filesystem::path& path, bool& readable) {
             else
                 longLine = true;
         }
-    }
-    if (in.bad()) {
-        readable = false;
-        return {};
     }
     // A file that ends in CR ">" would make one with the end frame's first CR.
     if (last == '>' && before == '\r')
@@ -119,19 +104,7 @@ RestoreSectionEnd stopSection(Transfer& t, int n, bool midUpload) {
 
 }  // namespace
 
-RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path& folder) {
-    t.state.TransferFile = sectionFilePath(folder, n);
-
-    // A file that went away since the run's check sends nothing for this section.
-    std::ifstream file;
-    if (isOrdinaryFile(t.state.TransferFile))
-        file.open(t.state.TransferFile, std::ios::binary);
-    if (!file.is_open()) {
-        t.view.setStatus(std::string(texts::kBackupFilesNotFound));
-        t.line.Delay(t.timing.afterSectionWrite);
-        return failSection(t, RestoreSectionEnd::NotFound);
-    }
-
+RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes) {
     // The write-section command and the start frame.
     sendFresh(t, commands::writeSection(n));
     t.view.setStatus(texts::withNumber(texts::kSendingData, n));
@@ -140,20 +113,14 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path
     t.line.sendBytes(commands::kStartFrame);
     t.line.WaitDrained();
 
-    // The file's bytes.
-    const UploadEnd upload = uploadFile(t, file);
+    // The section's bytes, as they were read and checked before the run sent anything.
+    const UploadEnd upload = uploadBytes(t, bytes);
 
     // The end frame, only after the whole file: without it the controller does not
     // take a short section for a complete one.
     t.view.setDots(false);
-    file.close();
     if (upload == UploadEnd::Stopped)
         return stopSection(t, n, true);
-    if (upload == UploadEnd::ReadError) {
-        t.line.clearTransmit();
-        t.line.Delay(t.timing.afterSectionWrite);
-        return failSection(t, RestoreSectionEnd::Failed);
-    }
     // The transmit buffer is not emptied here: the last bytes of the section may still be
     // on their way (a drained driver count says nothing of a UART's FIFO or the far end of a
     // pseudo-terminal), and emptying it would cut them off the section.
@@ -178,25 +145,42 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, const std::filesystem::path
 Outcome CmdRestore_Full(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
-    t.state.TransferFailed = false;
-
-    // The whole set is checked before the first byte goes out, so a missing or unreadable
-    // section can never leave the controller half restored. The run sends from this folder.
     const std::filesystem::path folder = t.view.backupFolder();
+    const FolderLock lock(folder, readerUse(folder));
+    SectionFiles files;
+    return restoreFullInHeldFolder(t, lock, folder, files);
+}
+
+Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
+                                const std::filesystem::path& folder, SectionFiles& files) {
+    t.state.TransferFailed = false;
+    auto refuse = [&t](const std::string& status) {
+        t.view.setStatus(status);
+        t.state.TransferFailed = true;
+        return Outcome::NotStarted;
+    };
+
+    // No backup can move a new set in while the old one is being sent (restores and
+    // comparisons may read beside it). A set an earlier backup left cut off is finished first.
+    std::string refusal = folderRefusal(lock, folder, false);
+    if (refusal.empty())
+        refusal = unfinishedCommitRefusal(folder);
+    if (!refusal.empty())
+        return refuse(refusal);
+
+    // The whole set is read and checked before the first byte goes out, so a missing or
+    // unreadable section can never leave the controller half restored, and what is sent is
+    // exactly what was checked.
+    files = readSectionFiles(folder);
+    if (files.problem == FileRead::TooLarge)
+        return refuse(texts::backupTooLarge(folder));
+    if (files.problem != FileRead::Read)
+        return refuse(std::string(texts::kBackupFilesNotFound));
     for (int n = 1; n <= kSectionCount; ++n) {
-        const auto path = sectionFilePath(folder, n);
-        bool readable = isOrdinaryFile(path);
-        const std::string unsafe = readable ? unsafeContent(path, readable) : std::string();
-        if (!readable) {
-            t.view.setStatus(std::string(texts::kBackupFilesNotFound));
-            t.state.TransferFailed = true;
-            return Outcome::NotStarted;
-        }
-        if (!unsafe.empty()) {
-            t.view.setStatus(texts::unsafeSectionFile(path, unsafe));
-            t.state.TransferFailed = true;
-            return Outcome::NotStarted;
-        }
+        if (!files.section(n))
+            return refuse(std::string(texts::kBackupFilesNotFound));
+        if (const std::string unsafe = unsafeContent(*files.section(n)); !unsafe.empty())
+            return refuse(texts::unsafeSectionFile(sectionFilePath(folder, n), unsafe));
     }
     if (!t.view.confirmRestore(texts::restoreFullQuestion(folder), folder))
         return Outcome::Declined;
@@ -207,7 +191,8 @@ Outcome CmdRestore_Full(Transfer& t) {
             t.view.setStatus(std::string(texts::kStopped));
             return Outcome::Cancelled;
         }
-        switch (RestoreSection(t, n, folder)) {
+        t.state.TransferFile = sectionFilePath(folder, n);
+        switch (RestoreSection(t, n, *files.section(n))) {
             case RestoreSectionEnd::Sent:
                 continue;
             case RestoreSectionEnd::Stopped:

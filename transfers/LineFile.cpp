@@ -1,42 +1,56 @@
 #include "LineFile.h"
 
+#include "Texts.h"
+
+#include <system_error>
+
 bool LineFile::open(const std::filesystem::path& path, Mode mode) {
-    close();
-    const auto how = std::ios::binary | (mode == Mode::Append ? std::ios::app : std::ios::trunc);
-    m_out.clear();
-    m_out.open(path, how);
-    return m_out.is_open() && m_out.good();
+    return m_file.open(path, mode);
 }
 
 bool LineFile::writeLine(std::string_view line) {
-    if (!m_out.is_open())
+    if (!m_file.isOpen())
         return false;
-    m_out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    m_out.write("\r\n", 2);
-    m_out.flush();
-    return m_out.good();
+    std::string bytes(line);
+    bytes += "\r\n";
+    return m_file.write(bytes);
 }
 
 bool LineFile::close() {
-    if (!m_out.is_open())
-        return true;
-    m_out.close();
-    const bool ok = !m_out.fail();
-    m_out.clear();
-    return ok;
+    return m_file.close();
 }
 
 bool BackupFile::create(const std::filesystem::path& path) {
+    m_file.close();
+    // Starting afresh: the file this object made goes first, so the new one is made new too.
+    if (m_made && path == m_path) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
     m_path = path;
     m_lineWritten = false;
-    return m_file.open(path, LineFile::Mode::Create);
+    m_failure.clear();
+    m_made = m_file.open(path, LineFile::Mode::CreateNew);
+    return m_made || failed(texts::kCouldNotCreate);
 }
 
 bool BackupFile::writeLine(std::string_view line) {
     if (!m_file.writeLine(line))
-        return false;
+        return failed(texts::kCouldNotWrite);
     if (m_lineWritten)
         return true;
     m_lineWritten = true;
-    return m_file.close() && m_file.open(m_path, LineFile::Mode::Append);
+    if (!m_file.close())
+        return failed(texts::kCouldNotWrite);
+    return m_file.open(m_path, LineFile::Mode::AppendExisting) || failed(texts::kCouldNotWrite);
+}
+
+bool BackupFile::close() {
+    return m_file.close() || failed(texts::kCouldNotWrite);
+}
+
+bool BackupFile::failed(std::string_view what) {
+    if (m_failure.empty())
+        m_failure = texts::fileFailure(what, m_path, m_file.error());
+    return false;
 }

@@ -4,6 +4,8 @@
 #include "PortCheck.h"
 #include "Exchange.h"
 #include "FileNames.h"
+#include "FolderClaim.h"
+#include "FolderLock.h"
 #include "LineFile.h"
 #include "NumberText.h"
 #include "ProgressDots.h"
@@ -66,7 +68,8 @@ namespace {
 class RecipeTemporary {
 public:
     explicit RecipeTemporary(const std::filesystem::path& folder)
-        : m_folder(folder), m_path(folder / "~korvane-recipes.tmp") {}
+        : m_folder(folder),
+          m_path(folder / (std::string(kPrefix) + uniqueTag() + std::string(kSuffix))) {}
     ~RecipeTemporary() {
         std::error_code ec;
         std::filesystem::remove(m_path, ec);
@@ -75,6 +78,21 @@ public:
     RecipeTemporary& operator=(const RecipeTemporary&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
+
+    // Removes the temporary recipe files that earlier runs in the folder left behind (they
+    // crashed or the power went). The caller holds the folder, so none is another run's.
+    void removeStale() const {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(m_folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            std::error_code removeError;
+            if (name.size() > kPrefix.size() + kSuffix.size() && name.rfind(kPrefix, 0) == 0 &&
+                name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 &&
+                !std::filesystem::is_directory(it->symlink_status(removeError)))
+                std::filesystem::remove(it->path(), removeError);
+        }
+    }
 
     // Flushed to the disk, then moved over Recipes.KVX in one step.
     bool replace(const std::filesystem::path& target) const {
@@ -94,11 +112,14 @@ public:
                 note = texts::recipesKeptIn(written, kept) + "; ";
             }
         }
-        return note + std::string(previous ? texts::kRecipeFileUnchanged
-                                           : texts::kNoRecipeFileWritten);
+        return note +
+               std::string(previous ? texts::kRecipeFileUnchanged : texts::kNoRecipeFileWritten);
     }
 
 private:
+    static constexpr std::string_view kPrefix = "~korvane-recipes-";
+    static constexpr std::string_view kSuffix = ".tmp";
+
     std::filesystem::path m_folder;
     std::filesystem::path m_path;
 };
@@ -140,7 +161,14 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
     if (portMissing(t))
         return Outcome::NotStarted;
-    const auto path = recipeFilePath(t.view.backupFolder());
+    const std::filesystem::path folder = t.view.backupFolder();
+    const auto path = recipeFilePath(folder);
+    // A folder another run has is refused at once, before any question.
+    if (FolderLock(folder).state() == FolderLock::State::Busy) {
+        t.view.setStatus(texts::folderInUse(folder));
+        t.state.TransferFailed = true;
+        return Outcome::NotStarted;
+    }
     if (isOrdinaryFile(path) && !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
         return Outcome::Declined;
     }
@@ -162,9 +190,18 @@ Outcome RecipeBackup(Transfer& t) {
     RecipeTemporary temporary(folder);
     t.state.TransferFile = temporary.path();
     t.state.TransferFailed = false;
-    t.view.setStatus({});
 
-    // The file, emptied; nothing goes to the controller unless it opens.
+    // The folder is this run's alone, so no other run writes the recipes beside it.
+    const FolderLock lock(folder);
+    if (const std::string refusal = folderRefusal(lock, folder, true); !refusal.empty()) {
+        t.view.setStatus(refusal);
+        t.state.TransferFailed = true;
+        return Outcome::NotStarted;
+    }
+    t.view.setStatus({});
+    temporary.removeStale();
+
+    // The file, made new; nothing goes to the controller unless it can be.
     BackupFile file;
     if (!file.create(t.state.TransferFile)) {
         t.view.setStatus(std::string(texts::kInvalidDirectory));
@@ -209,7 +246,9 @@ Outcome RecipeBackup(Transfer& t) {
         t.state.TransferFailed = true;
     }
     if (t.state.TransferFailed) {
-        t.view.setFinalStatus(failure, temporary.keepIncomplete(written, target));
+        // A file step that failed is named in the system's words before what the run left.
+        const std::string cause = file.failure().empty() ? std::string() : file.failure() + "; ";
+        t.view.setFinalStatus(failure, cause + temporary.keepIncomplete(written, target));
         return Outcome::Failed;
     }
     t.view.setStatus(std::string(texts::kBackupComplete));

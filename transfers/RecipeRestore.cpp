@@ -1,10 +1,12 @@
 #include "RecipeRestore.h"
 
+#include "BackupReading.h"
 #include "Commands.h"
-#include "PortCheck.h"
 #include "Exchange.h"
 #include "FileNames.h"
+#include "FolderClaim.h"
 #include "FullRestore.h"
+#include "PortCheck.h"
 #include "ProgressDots.h"
 #include "StopRun.h"
 #include "Texts.h"
@@ -12,8 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -21,7 +23,7 @@ namespace {
 // Field 0 is the recipe number, fields 1 to 50 its values: all a recipe can hold.
 constexpr int kMaxValues = 50;
 
-enum class LineEnd { Cr, EndOfFile, ReadError };
+enum class LineEnd { Cr, EndOfFile };
 
 // One line of the recipe file as the reading rules give it.
 struct RecipeLine {
@@ -30,25 +32,20 @@ struct RecipeLine {
     const std::string& recipe() const { return fields[0]; }
 };
 
-// Reads the recipe file line by line. TAB ends a field; CR ends the line, and so does a lone
-// LF (a file edited on Linux), while the LF of a CR LF pair is dropped; blanks are dropped
-// wherever they stand. Characters of fields past the 50th are not kept: such a line is
-// refused whole.
+// Reads the recipe file's bytes line by line. TAB ends a field; CR ends the line, and so does
+// a lone LF (a file edited on Linux), while the LF of a CR LF pair is dropped; blanks are
+// dropped wherever they stand. Characters of fields past the 50th are not kept: such a line
+// is refused whole.
 class RecipeReader {
 public:
-    bool open(const std::filesystem::path& path) {
-        m_in.open(path, std::ios::binary);
-        m_afterCr = false;
-        return m_in.is_open();
-    }
-    void close() { m_in.close(); }
+    explicit RecipeReader(std::string_view bytes) : m_rest(bytes) {}
 
     LineEnd next(RecipeLine& line) {
         for (;;) {
-            const int c = m_in.get();
-            if (c == std::char_traits<char>::eof()) {
-                return m_in.bad() ? LineEnd::ReadError : LineEnd::EndOfFile;
-            }
+            if (m_rest.empty())
+                return LineEnd::EndOfFile;
+            const unsigned char c = static_cast<unsigned char>(m_rest.front());
+            m_rest.remove_prefix(1);
             const bool afterCr = std::exchange(m_afterCr, false);
             switch (c) {
                 case '\t':
@@ -74,21 +71,34 @@ public:
     }
 
 private:
-    std::ifstream m_in;
+    std::string_view m_rest;
     bool m_afterCr = false;
 };
 
-// Reads the whole file once before anything is sent: the status that refuses it, or empty
-// when every line can be sent.
-std::string checkWholeFile(const std::filesystem::path& path) {
-    RecipeReader reader;
-    if (!reader.open(path))
+// Recipes.KVX read once, whole: the status that refuses it, or empty.
+std::string readRecipeBytes(const std::filesystem::path& path, std::string& bytes) {
+    if (!isOrdinaryFile(path))
         return std::string(texts::kRecipeFileNotFound);
+    switch (readBounded(path, bytes, texts::kMaxBackupBytes)) {
+        case FileRead::Read:
+            return {};
+        case FileRead::TooLarge:
+            return texts::backupTooLarge(path);
+        case FileRead::Unreadable:
+            return std::string(texts::kRecipeFileReadFailed);
+        case FileRead::Unopened:
+            break;
+    }
+    return std::string(texts::kRecipeFileNotFound);
+}
+
+// Goes through the whole file before anything is sent: the status that refuses it, or empty
+// when every line can be sent.
+std::string checkWholeFile(std::string_view bytes) {
+    RecipeReader reader(bytes);
     for (;;) {
         RecipeLine line;
         const LineEnd end = reader.next(line);
-        if (end == LineEnd::ReadError)
-            return std::string(texts::kRecipeFileReadFailed);
         if (line.valueCount > kMaxValues)
             return texts::tooManyValues(line.recipe());
         if (end == LineEnd::EndOfFile)
@@ -122,18 +132,26 @@ Sent sendValues(Transfer& t, const RecipeLine& line) {
 }  // namespace
 
 Outcome RecipeRestore(Transfer& t) {
+    const std::filesystem::path folder = t.view.backupFolder();
+    const FolderLock lock(folder, FolderLock::Use::Shared);
+    std::string bytes;
+    return recipeRestoreInHeldFolder(t, lock, folder, bytes);
+}
+
+Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
+                                  const std::filesystem::path& folder, std::string& bytes) {
     // A fresh run.
     t.state.TransferFailed = false;
-    t.state.TransferFile = recipeFilePath(t.view.backupFolder());
+    t.state.TransferFile = recipeFilePath(folder);
     ProgressDots dots(t.view);
 
-    // The file, read through once; nothing is sent unless all of it can be.
-    RecipeReader file;
-    std::string refusal = isOrdinaryFile(t.state.TransferFile)
-                              ? checkWholeFile(t.state.TransferFile)
-                              : std::string(texts::kRecipeFileNotFound);
-    if (refusal.empty() && !file.open(t.state.TransferFile))
-        refusal = std::string(texts::kRecipeFileNotFound);
+    // No backup writes beside it; the file is read once, whole, and gone through; nothing
+    // is sent unless all of it can be, and what is sent is what was checked.
+    std::string refusal = folderRefusal(lock, folder, false);
+    if (refusal.empty())
+        refusal = readRecipeBytes(t.state.TransferFile, bytes);
+    if (refusal.empty())
+        refusal = checkWholeFile(bytes);
     if (!refusal.empty()) {
         t.view.setStatus(refusal);
         t.state.TransferFailed = true;
@@ -144,23 +162,21 @@ Outcome RecipeRestore(Transfer& t) {
         return Outcome::Declined;
 
     // Line by line until the end of the file or a refused write.
+    RecipeReader file(bytes);
+    struct NoFile {
+        void close() {}
+    } closed;
     bool lastLine = false;
     while (!lastLine && !t.state.TransferFailed) {
         if (t.line.cancelled())
-            return stopRun(t, file, dots);
+            return stopRun(t, closed, dots);
         RecipeLine line;
         t.state.SectionDone = false;
         const LineEnd end = file.next(line);
         t.state.SectionDone = true;
-        if (end == LineEnd::ReadError) {
-            t.view.setStatus(std::string(texts::kRecipeFileReadFailed));
-            t.state.TransferFailed = true;
-            break;
-        }
         if (end == LineEnd::EndOfFile) {
             // A last line without its line end is still sent, after "Finished".
             lastLine = true;
-            file.close();
             dots.stop();
             t.view.setStatus(std::string(texts::kFinished));
             t.line.Delay(t.timing.finishedPause);
@@ -168,39 +184,24 @@ Outcome RecipeRestore(Transfer& t) {
             t.view.setStatus(std::string(texts::kRecipe) + line.recipe());
             dots.start();
         }
-        // The file may have changed since it was checked.
-        if (line.valueCount > kMaxValues) {
-            t.view.setStatus(texts::tooManyValues(line.recipe()));
-            t.state.TransferFailed = true;
-            break;
-        }
         const Sent sent = sendValues(t, line);
         if (sent == Sent::Stopped)
-            return stopRun(t, file, dots);
+            return stopRun(t, closed, dots);
         if (sent == Sent::Refused)
             t.state.TransferFailed = true;
     }
 
-    // Closed and quiet, whichever way the run ended.
-    file.close();
+    // Quiet, whichever way the run ended.
     dots.stop();
     return t.state.TransferFailed ? Outcome::Failed : Outcome::Success;
 }
 
-RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
+RecipeFileContent recipeFileContent(std::string_view bytes) {
     RecipeFileContent content;
-    RecipeReader reader;
-    if (!isOrdinaryFile(path) || !reader.open(path)) {
-        content.error = std::string(texts::kRecipeFileNotFound);
-        return content;
-    }
+    RecipeReader reader(bytes);
     for (;;) {
         RecipeLine line;
         const LineEnd end = reader.next(line);
-        if (end == LineEnd::ReadError) {
-            content.error = std::string(texts::kRecipeFileReadFailed);
-            return content;
-        }
         // The end of the file after a last line end leaves nothing: no line is sent for it.
         const bool nothing =
             end == LineEnd::EndOfFile && line.valueCount == 0 && line.recipe().empty();
@@ -215,6 +216,16 @@ RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
         if (end == LineEnd::EndOfFile)
             return content;
     }
+}
+
+RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
+    std::string bytes;
+    if (std::string refusal = readRecipeBytes(path, bytes); !refusal.empty()) {
+        RecipeFileContent content;
+        content.error = std::move(refusal);
+        return content;
+    }
+    return recipeFileContent(bytes);
 }
 
 Outcome CmdRestore_Recipes(Transfer& t) {

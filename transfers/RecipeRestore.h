@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderLock.h"
 #include "Outcome.h"
 #include "Texts.h"
 #include "TransferState.h"
@@ -15,12 +16,19 @@
 Outcome CmdRestore_Recipes(Transfer& t);
 
 // Sends every value of Recipes.KVX with the write-parameter command, line by line, until a
-// write is refused. The whole file is read through first and the question whether to
-// overwrite the controller asked. NotStarted: the file is missing, cannot be read, or holds a
-// line of more than 50 values (nothing sent). Declined: the question was answered Cancel.
-// Otherwise Success or Failed as t.state.TransferFailed says; the status is left for the
-// final status step.
+// write is refused. The run takes the backup folder for itself; the file is read once, whole,
+// and gone through before the question whether to overwrite the controller is asked, and the
+// values sent are those of the bytes checked, whatever happens to the file meanwhile.
+// NotStarted: the folder is in use by another run, or the file is missing, cannot be read, is
+// larger than texts::kMaxBackupBytes or holds a line of more than 50 values (nothing sent).
+// Declined: the question was answered Cancel. Otherwise Success or Failed as
+// t.state.TransferFailed says; the status is left for the final status step.
 Outcome RecipeRestore(Transfer& t);
+
+// The same for a caller that has taken the folder already (`lock`): `bytes` receives the file
+// as it was read and sent.
+Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
+                                  const std::filesystem::path& folder, std::string& bytes);
 
 // One line of Recipes.KVX as a restore reads it (blanks dropped, TAB between fields).
 struct RecipeFileLine {
@@ -34,5 +42,7 @@ struct RecipeFileContent {
 };
 // Recipes.KVX read through by the same rules as RecipeRestore reads it, line for line as it
 // would send them: for whoever needs to know what a restore of the file puts into the
-// controller.
+// controller. Refused as a restore refuses it when missing, unreadable or too large.
 RecipeFileContent readRecipeFile(const std::filesystem::path& path);
+// The same from the file's bytes.
+RecipeFileContent recipeFileContent(std::string_view bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -61,7 +62,7 @@ inline constexpr std::string_view kRecipeFileWriteFailed =
 inline std::string tooManyValues(std::string_view recipe) {
     return "Error - recipe " + std::string(recipe) + " has more than 50 values";
 }
-// The recipe file could not be read to its end.
+// The recipe file opened but could not be read to its end.
 inline constexpr std::string_view kRecipeFileReadFailed = "Error - cannot read recipe file";
 
 // Mix log
@@ -86,13 +87,47 @@ inline std::string receivedKeptIn(const std::filesystem::path& kept) {
 inline constexpr std::string_view kNothingReceived = "nothing received was kept";
 inline constexpr std::string_view kPreviousBackupUnchanged = "the previous backup is unchanged";
 inline constexpr std::string_view kNoBackupWritten = "no backup set was written";
-// The nine sections came but could not all be moved into place.
+// The nine sections came but could not all be moved into place: sections 1 to `moved` are
+// new, the others wait beside them under their temporary names, named in the folder's commit
+// record, for the next run in the folder to move them.
 inline std::string setPartlyReplaced(int moved) {
-    if (moved == 0)
-        return "the received sections could not be moved into place; the previous backup is "
-               "unchanged";
-    return "sections 1 to " + std::to_string(moved) +
-           " were replaced but the others could not be; back up again";
+    return "sections 1 to " + std::to_string(moved) + " were replaced; sections " +
+           std::to_string(moved + 1) +
+           " to 9 were received and wait beside them - the next backup, restore or compare in "
+           "this folder puts them in place";
+}
+
+// Why a file step failed, in the system's words: "could not write <file> - <error>".
+inline constexpr std::string_view kCouldNotCreate = "could not create ";
+inline constexpr std::string_view kCouldNotWrite = "could not write ";
+inline std::string fileFailure(std::string_view what, const std::filesystem::path& file,
+                               const std::string& error) {
+    return std::string(what) + file.string() + (error.empty() ? "" : " - " + error);
+}
+
+inline std::string moveFailure(const std::filesystem::path& from, const std::string& to,
+                               const std::string& error) {
+    return "could not move " + from.string() + " to " + to + (error.empty() ? "" : " - " + error);
+}
+
+// Another run (a window, a scheduled job) has the backup folder: nothing is sent.
+inline std::string folderInUse(const std::filesystem::path& folder) {
+    return "Another backup or restore is using " + folder.string();
+}
+// A backup's files hold more than any controller has: nothing is read or sent.
+inline constexpr std::size_t kMaxBackupBytes = std::size_t{16} << 20;
+inline std::string backupTooLarge(const std::filesystem::path& where) {
+    return "Error - " + where.string() +
+           " holds more than 16 MB, more than any backup - "
+           "nothing sent";
+}
+// A backup was cut off while its sections were being moved into place, and its record of the
+// moves cannot be carried out.
+inline std::string unfinishedCommit(const std::filesystem::path& folder, const std::string& why) {
+    return "Error - the last backup into " + folder.string() +
+           " was cut off while its sections were being moved into place and cannot be "
+           "completed (" +
+           why + ") - nothing sent";
 }
 inline std::string recipesKeptIn(int lastRecipe, const std::filesystem::path& kept) {
     const std::string which =
@@ -135,6 +170,9 @@ inline constexpr std::string_view kBackupSide = "  backup:     ";
 inline constexpr std::string_view kControllerSide = "  controller: ";
 inline constexpr std::string_view kNoLine = "(no line: the section ends before it)";
 inline constexpr std::string_view kNoValue = "(no value: the recipe ends before it)";
+// Behind a backup's last line that has no CR LF: a restore sends it so, and the controller
+// then holds something else than this line.
+inline constexpr std::string_view kNoLineEnd = " (no CR LF at the end of the file)";
 inline constexpr std::string_view kTooManyValues = "(more values than a recipe holds)";
 inline std::string readErrorAt(std::string_view error, int parameter) {
     return std::string(error) + " at parameter " + std::to_string(parameter);

@@ -1,3 +1,4 @@
+#include "FolderLock.h"
 #include "KorvaneProcess.h"
 #include "SimPort.h"
 #include "SimProcess.h"
@@ -74,6 +75,8 @@ private slots:
     void silentController();
     void failedBackupKeepsPreviousSet();
     void restoreWithMissingSectionSendsNothing();
+    void folderInUseIsRefused_data();
+    void folderInUseIsRefused();
     void defaultPortFromConfig_data();
     void defaultPortFromConfig();
     void portsListsKorvanePorts();
@@ -322,6 +325,39 @@ void TestE2eFull::restoreWithMissingSectionSendsNothing() {
     QCOMPARE(received(), before);  // the controller heard nothing
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(sectionFile(m_stateA, n)), sectionBytes(n));
+}
+
+void TestE2eFull::folderInUseIsRefused_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("backup") << QStringList{"backup", "--yes"};
+    QTest::newRow("restore") << QStringList{"restore"};
+    QTest::newRow("compare") << QStringList{"compare"};
+    QTest::newRow("recipes-backup") << QStringList{"recipes-backup", "--max", "2", "--yes"};
+}
+
+// Another process (this test) holds the backup folder: korvane is refused at once, sends
+// nothing, changes nothing, and exits 2.
+void TestE2eFull::folderInUseIsRefused() {
+    if (korvaneIsWindowsProgram())
+        QSKIP("a Linux process's lock is not a Windows program's; the core's tests cover Windows");
+    QFETCH(QStringList, command);
+    QTemporaryDir folder;
+    for (int n = 1; n <= 9; ++n)
+        QVERIFY(writeWholeFile(kvxFile(folder.path(), n), "x\r\n"));
+    const FolderLock held(folder.path().toStdString());
+    QVERIFY(held.state() == FolderLock::State::Held);
+    const QByteArray before = received();
+
+    const KorvaneResult r =
+        runKorvane(m_portA.args(m_simA) + QStringList{"--dir", folder.path()} + command);
+
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.lines(),
+             QByteArrayList{"Another backup or restore is using " + programPath(folder.path())});
+    QCOMPARE(received(), before);  // the controller heard nothing
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), QByteArray("x\r\n"));
 }
 
 void TestE2eFull::defaultPortFromConfig_data() {

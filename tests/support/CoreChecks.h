@@ -5,6 +5,10 @@
 #include <doctest/doctest.h>
 
 #include <cstdio>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -88,6 +92,16 @@ inline bool haveDevFull() {
 }
 inline bool haveProcSelfMem() {
     return linuxFileExists("/proc/self/mem");
+}
+
+// Makes a named pipe at `path` (POSIX); false where there are none.
+inline bool makeFifo(const std::filesystem::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
 }
 
 // Windows refuses to remove or replace a file some handle still holds open, so a case that

@@ -68,6 +68,25 @@ inline std::vector<std::string> temporaries(const std::filesystem::path& dir) {
     return out;
 }
 
+// The one temporary file directly in `dir` whose name begins with `prefix`
+// ("~korvane-section-1-", "~korvane-recipes-"): a run's own, named with its run's tag. Empty
+// when there is none or more than one.
+inline std::filesystem::path runTemporary(const std::filesystem::path& dir,
+                                          const std::string& prefix) {
+    const auto found = startingWith(dir, prefix);
+    return found.size() == 1 ? found.front() : std::filesystem::path();
+}
+
+// The name section n's temporary file gets in the run that named section 1's `first`.
+inline std::filesystem::path sameRunSection(const std::filesystem::path& first, int n) {
+    std::string name = first.filename().string();
+    const std::string one = "~korvane-section-1-";
+    if (name.rfind(one, 0) != 0)
+        return {};
+    name = "~korvane-section-" + std::to_string(n) + "-" + name.substr(one.size());
+    return first.parent_path() / name;
+}
+
 // The local time `t` as the names of what a failed run keeps show it: "YYYY-MM-DD HHMMSS".
 inline std::string stamp(std::time_t t) {
     const std::tm* local = std::localtime(&t);

@@ -302,6 +302,91 @@ TEST_CASE("Compare: a section that differs is named, with the first line that di
     }
 }
 
+// A section is identical only when a restore of its file would send what the controller holds:
+// the controller's lines, each with the CR LF a backup writes, against the file's bytes. A file
+// that lacks its last CR LF, or holds a CR or an LF inside a line, is no such file.
+TEST_CASE("Compare: byte for byte what a restore of the file would send") {
+    struct Case {
+        const char* what;
+        std::string file;        // 3.KVX
+        std::string controller;  // section 3 as the controller holds it
+        Lines shown;             // empty: identical
+    };
+    const Case cases[] = {
+        {"the same lines", "a\r\nb\r\n", "a\r\nb\r\n", {}},
+        {"an empty file, an empty section", "", "", {}},
+        {"an empty line", "a\r\n\r\n", "a\r\n\r\n", {}},
+        {"the last CR LF missing",
+         "a\r\nb",
+         "a\r\nb\r\n",
+         {"Section 3: differs at line 2", "  backup:     b (no CR LF at the end of the file)",
+          "  controller: b"}},
+        {"only the CR of the last line end",
+         "a\r\nb\r",
+         "a\r\nb\r\n",
+         {"Section 3: differs at line 2", "  backup:     b\\x0D (no CR LF at the end of the file)",
+          "  controller: b"}},
+        {"a CR inside a line",
+         "a\rb\r\n",
+         "a\r\nb\r\n",
+         {"Section 3: differs at line 1", "  backup:     a\\x0Db", "  controller: a"}},
+        {"a lone LF inside a line",
+         "a\nb\r\n",
+         "ab\r\n",
+         {"Section 3: differs at line 1", "  backup:     a\\x0Ab", "  controller: ab"}},
+        {"a CR LF alone where the section is empty",
+         "\r\n",
+         "",
+         {"Section 3: differs at line 1",
+          "  backup:     ", "  controller: (no line: the section ends before it)"}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        CompareRun r;
+        r.writeFile(3, c.file);
+        r.controller.sections[3] = c.controller;
+
+        const Outcome outcome = CmdCompare_Full(r.t);
+
+        if (c.shown.empty()) {
+            CHECK(outcome == Outcome::Success);
+            CHECK(r.view.results == identicalResults(1, 9));
+            continue;
+        }
+        CHECK(outcome == Outcome::Failed);
+        CHECK(r.view.results ==
+              plus(plus(identicalResults(1, 2), c.shown), identicalResults(4, 9)));
+        CHECK(r.view.lastStatus() == "Controller and backup differ in 1 section");
+    }
+}
+
+// What compare reads is bounded as a restore's reading is, with the same status; a sparse
+// file, so the test writes (almost) nothing to the disk.
+TEST_CASE("Compare: a backup larger than any backup is refused, nothing sent") {
+    CompareRun r;
+    fs::resize_file(r.file(2), (std::uintmax_t{16} << 20) + 1);
+    CHECK(CmdCompare_Full(r.t) == Outcome::NotStarted);
+    CHECK(r.view.statuses == Lines{"Error - " + r.dir.path().string() +
+                                   " holds more than 16 MB, more than any backup - nothing sent"});
+    CHECK(r.line.sent().empty());
+    CHECK(r.view.results.empty());
+    fs::resize_file(r.file(2), 0);
+
+    // The recipe file the same way.
+    const fs::path recipes = r.dir.path() / "Recipes.KVX";
+    REQUIRE(bytefiles::write(recipes, "1\t5\r\n"));
+    fs::resize_file(recipes, (std::uintmax_t{16} << 20) + 1);
+    RecordingView view;
+    view.folder = r.dir.path();
+    ScriptedLine line;
+    Transfer t{line, view, Timing::production()};
+    CHECK(CmdCompare_Recipes(t, 3) == Outcome::NotStarted);
+    CHECK(view.statuses == Lines{"Error - " + recipes.string() +
+                                 " holds more than 16 MB, more than any backup - nothing sent"});
+    CHECK(line.sent().empty());
+    fs::resize_file(recipes, 0);
+}
+
 TEST_CASE("Compare: a missing section file is a difference, and its section is not read") {
     CompareRun r;
     fs::remove(r.file(4));

@@ -1,5 +1,6 @@
 #include "CoreChecks.h"
 #include "FullBackup.h"
+#include "FullRestore.h"
 #include "KeptFiles.h"
 #include "PortLine.h"
 #include "SafeFiles.h"
@@ -316,63 +317,77 @@ TEST_CASE("Full backup: a folder that cannot take the set") {
     }
 }
 
-// The temporary file of a later section cannot be made (its name is taken by a folder): the
-// run ends on the folder error and keeps the sections that came, as any failed run does.
+// Something already stands at the name a later section's temporary file gets (planted while
+// the run goes on): a folder, a link to a file of the user's, a named pipe. The file is made
+// only new, so none is followed, written or waited on; the run ends on the folder error, names
+// what failed, and keeps the sections that came, as any failed run does.
 TEST_CASE("Full backup: a section's file that cannot be made during the run") {
-    for (const bool previous : {false, true}) {
-        CAPTURE(previous);
+    struct Row {
+        std::string what;
+        bool previous;
+        bool posixOnly;
+    };
+    const Row rows[] = {
+        {"a folder", false, false},
+        {"a folder beside an old set", true, false},
+        {"a link to another file", true, true},
+        {"a named pipe", false, true},
+    };
+    for (const Row& row : rows) {
+        if (row.posixOnly && corechecks::kOnWindows)
+            continue;
+        CAPTURE(row.what);
         BackupRun r;
-        if (previous)
+        if (row.previous)
             writeEntries(r.folder, oldSet());
-        const fs::path blocker = r.folder / "~korvane-section-4.tmp";
-        REQUIRE(fs::create_directory(blocker));
-        REQUIRE(bytefiles::write(blocker / "inside.txt", "x"));
+        TempDir elsewhere;
+        const fs::path victim = elsewhere.path() / "precious.txt";
+        REQUIRE(bytefiles::write(victim, "keep me\r\n"));
+        fs::path blocker;
+        auto answer = r.line.controller;
+        r.line.controller = [&](const std::string& sent) {
+            if (sent == "#1R") {
+                blocker = keptfiles::sameRunSection(
+                    keptfiles::runTemporary(r.folder, "~korvane-section-1-"), 4);
+                if (row.what.rfind("a folder", 0) == 0) {
+                    fs::create_directory(blocker);
+                    bytefiles::write(blocker / "inside.txt", "x");
+                } else if (row.what == "a link to another file") {
+                    fs::create_symlink(victim, blocker);
+                } else {
+                    corechecks::makeFifo(blocker);
+                }
+            }
+            return answer(sent);
+        };
 
         CHECK(r.run() == Outcome::Failed);
 
+        REQUIRE_FALSE(blocker.empty());
         CHECK(Bytes(r.line.sent()) == commands(1, 3));
         CHECK(r.view.dots == dotPairs(3));
         const auto kept = r.incomplete();
         REQUIRE(kept.size() == 1);
         CHECK(keptfiles::entries(kept[0]) == receivedSections(3));
-        CHECK(r.view.statuses ==
-              plus(receivedStatuses(3),
-                   {kInvalidDirectory, kInvalidDirectory + " - " + keptNote(kept[0], previous)}));
-        CHECK(keptfiles::entries(r.folder) ==
-              plusEntries(previous ? oldSet() : Entries{},
-                          {{kept[0].filename().string(), keptfiles::kFolderMark},
-                           {blocker.filename().string(), keptfiles::kFolderMark}}));
-        CHECK(keptfiles::temporaries(r.folder) == Lines{"~korvane-section-4.tmp"});
+        // The folder error once, as the final status, with what failed and what was kept.
+        REQUIRE(r.view.statuses.size() == receivedStatuses(3).size() + 1);
+        CHECK(firstOf(r.view.statuses, 6) == receivedStatuses(3));
+        const std::string last = r.view.lastStatus();
+        const std::string cause =
+            kInvalidDirectory + " - could not create " + blocker.string() + " - ";
+        CHECK(last.rfind(cause, 0) == 0);
+        const std::string note = "; " + keptNote(kept[0], row.previous);
+        CHECK(last.size() > cause.size() + note.size());
+        CHECK(last.compare(last.size() - note.size(), note.size(), note) == 0);
+        CHECK(bytefiles::read(victim) == "keep me\r\n");
+        CHECK(fs::is_symlink(blocker) == (row.what == "a link to another file"));
+        // Only what was planted stays, untouched.
+        CHECK(keptfiles::startingWith(r.folder, "~korvane") == std::vector<fs::path>{blocker});
+        if (row.previous) {
+            for (const auto& [name, bytes] : oldSet())
+                CHECK(bytefiles::read(r.folder / name) == bytes);
+        }
     }
-}
-
-// Every write of section 2 fails as on a full disk. The temporary file is put in place once
-// the run has cleared old ones away, as section 1 is read.
-TEST_CASE("Full backup: a failed write makes the backup incomplete" *
-          doctest::description("needs /dev/full, a file every write to fails (Linux)") *
-          doctest::skip(!corechecks::haveDevFull())) {
-    BackupRun r;
-    writeEntries(r.folder, oldSet());
-    auto answer = r.line.controller;
-    r.line.controller = [&](const std::string& sent) {
-        if (sent == "#1R")
-            fs::create_symlink("/dev/full", r.folder / "~korvane-section-2.tmp");
-        return answer(sent);
-    };
-
-    CHECK(r.run() == Outcome::Failed);
-
-    const auto kept = r.incomplete();
-    REQUIRE(kept.size() == 1);
-    CHECK(keptfiles::entries(kept[0]) == receivedSections(1));
-    CHECK(r.view.statuses ==
-          plus(receivedStatuses(1),
-               {"Receiving data 2", "Incomplete backup - " + keptNote(kept[0], true)}));
-    CHECK(Bytes(r.line.sent()) == commands(1, 2));
-    CHECK(r.view.dots == dotPairs(2));
-    CHECK(keptfiles::entries(r.folder) ==
-          plusEntries(oldSet(), {{kept[0].filename().string(), keptfiles::kFolderMark}}));
-    CHECK(keptfiles::temporaries(r.folder).empty());
 }
 
 // The folder is read once, when the run starts: one set is never spread over two folders,
@@ -603,7 +618,8 @@ TEST_CASE("Full backup: temporary files of an earlier run are removed") {
             BackupRun r;
             writeEntries(r.folder, unrelated);
             writeEntries(r.folder, {{"~korvane-section-3.tmp", "stale 3\r\n"},
-                                    {"~korvane-section-9.tmp", "stale 9\r\n"}});
+                                    {"~korvane-section-9-1a2b-3c4d-0.tmp", "stale 9\r\n"},
+                                    {"~korvane-commit-1a2b-3c4d-1.tmp", "korvane commit\n"}});
             // What an earlier failed run kept stays as it was.
             const fs::path earlier = r.folder / "Incomplete backup 2024-01-02 030405";
             REQUIRE(fs::create_directory(earlier));
@@ -620,8 +636,12 @@ TEST_CASE("Full backup: temporary files of an earlier run are removed") {
 
             CHECK(r.run() == row.outcome);
 
-            // By then the first section's own file is there, and the look-alike of another name.
-            CHECK(leftWhenAsked == Lines{"~korvane-section-1.tmp", "~korvane-section-3.tmp.keep"});
+            // By then the first section's own file is there, the look-alike of another name,
+            // and the lock that keeps the folder this run's.
+            REQUIRE(leftWhenAsked.size() == 3);
+            CHECK(leftWhenAsked[0].rfind("~korvane-section-1-", 0) == 0);
+            CHECK(leftWhenAsked[1] == "~korvane-section-3.tmp.keep");
+            CHECK(leftWhenAsked[2] == "~korvane.lock");
             CHECK(keptfiles::entries(r.folder) ==
                   plusEntries(plusEntries(unrelated, row.added),
                               {{earlier.filename().string(), keptfiles::kFolderMark}}));
@@ -631,17 +651,18 @@ TEST_CASE("Full backup: temporary files of an earlier run are removed") {
 }
 
 // The sections have all come but cannot all be moved into place (a section name became a
-// folder while the run went on). The status says what the folder now holds.
+// folder while the run went on). A failure at the first move leaves the previous set whole
+// and keeps the new one aside; one later keeps every section received, in the folder, for the
+// next run to move once it can: until then a restore refuses the mixed folder and says so.
 TEST_CASE("Full backup: a set that cannot be moved into place") {
     struct Row {
         std::string name;
         int blocked;
-        std::string note;  // empty: the nine are kept aside
     };
     const std::vector<Row> rows = {
-        {"1.KVX becomes a folder: nothing replaced", 1, ""},
-        {"6.KVX becomes a folder: 1 to 5 replaced", 6,
-         "sections 1 to 5 were replaced but the others could not be; back up again"},
+        {"1.KVX becomes a folder: nothing replaced", 1},
+        {"6.KVX becomes a folder: 1 to 5 replaced, 6 to 9 wait", 6},
+        {"9.KVX becomes a folder: 1 to 8 replaced, 9 waits", 9},
     };
 
     for (const Row& row : rows) {
@@ -661,27 +682,62 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
 
             CHECK(r.run() == Outcome::Failed);
 
-            CHECK(keptfiles::temporaries(r.folder).empty());
             const auto kept = r.incomplete();
-            Entries expected;
-            for (int n = 1; n <= 9; ++n) {
-                if (n == row.blocked)
-                    expected.emplace_back(sectionName(n), keptfiles::kFolderMark);
-                else if (n < row.blocked)
-                    expected.emplace_back(sectionName(n), sectionText(n).value);
-                else
-                    expected.emplace_back(sectionName(n), oldSection(n));
-            }
-            if (row.note.empty()) {
+            const std::string last = r.view.lastStatus();
+            CHECK(last.rfind("Incomplete backup - could not move ", 0) == 0);
+            if (row.blocked == 1) {
+                CHECK(keptfiles::temporaries(r.folder).empty());
                 REQUIRE(kept.size() == 1);
                 CHECK(keptfiles::entries(kept[0]) == receivedSections(9));
-                CHECK(r.view.lastStatus() == "Incomplete backup - " + keptNote(kept[0], true));
-                expected.emplace_back(kept[0].filename().string(), keptfiles::kFolderMark);
-            } else {
-                CHECK(kept.empty());
-                CHECK(r.view.lastStatus() == "Incomplete backup - " + row.note);
+                const std::string note = "; " + keptNote(kept[0], true);
+                CHECK(last.compare(last.size() - note.size(), note.size(), note) == 0);
+                return;
             }
-            CHECK(keptfiles::entries(r.folder) == keptfiles::sorted(expected));
+            CHECK(kept.empty());
+            const std::string note =
+                "; sections 1 to " + std::to_string(row.blocked - 1) + " were replaced; sections " +
+                std::to_string(row.blocked) +
+                " to 9 were received and wait beside them - the next backup, restore or compare "
+                "in this folder puts them in place";
+            REQUIRE(last.size() > note.size());
+            CHECK(last.compare(last.size() - note.size(), note.size(), note) == 0);
+            const Lines waiting = keptfiles::temporaries(r.folder);
+            CHECK(waiting.size() == static_cast<std::size_t>(10 - row.blocked + 1));
+            CHECK(std::count(waiting.begin(), waiting.end(), "~korvane-commit") == 1);
+            for (int n = 1; n < row.blocked; ++n)
+                CHECK(bytefiles::read(r.file(n)) == sectionText(n).value);
+            for (int n = row.blocked + 1; n <= 9; ++n)
+                CHECK(bytefiles::read(r.file(n)) == oldSection(n));
+
+            // A restore now would send a mix of two backups: it refuses, sending nothing.
+            {
+                ScriptedLine restoreLine;
+                RecordingView restoreView;
+                restoreView.folder = r.folder;
+                Transfer t{restoreLine, restoreView, Timing::production()};
+                CHECK(CmdRestore_Full(t) == Outcome::NotStarted);
+                CHECK(restoreLine.sent().empty());
+                REQUIRE(restoreView.statuses.size() == 1);
+                CHECK(restoreView.statuses[0].rfind(
+                          "Error - the last backup into " + r.folder.string() +
+                              " was cut off while its sections were being moved into place and "
+                              "cannot be completed (could not move ",
+                          0) == 0);
+            }
+
+            // Once the way is clear, the next run puts the rest in place, then goes on.
+            fs::remove_all(blocked);
+            ScriptedLine restoreLine;
+            RecordingView restoreView;
+            restoreView.folder = r.folder;
+            restoreLine.controller = [](const std::string& l) {
+                return l == ">" ? std::string("!\r") : std::string();
+            };
+            Transfer t{restoreLine, restoreView, Timing::production()};
+            CHECK(CmdRestore_Full(t) == Outcome::Success);
+            CHECK(keptfiles::entries(r.folder) == receivedSections(9));
+            for (int n = 1; n <= 9; ++n)
+                CHECK(restoreLine.sent().find(sectionText(n).value) != std::string::npos);
         }
     }
 }

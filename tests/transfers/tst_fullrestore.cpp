@@ -450,3 +450,71 @@ TEST_CASE("Full restore: section files that cannot be sent safely") {
         }
     }
 }
+
+// The files are read once, before anything is sent: a file replaced while the run goes on
+// (here while section 2 is being acknowledged) changes nothing that is sent. The new 6.KVX
+// holds what would end the frame and run a command in the controller.
+TEST_CASE("Full restore: sends the bytes it checked, whatever happens to the files") {
+    RestoreRun r;
+    auto answer = r.line.controller;
+    r.line.controller = [&](const std::string& sent) {
+        if (sent == ">" && r.section == 2) {
+            REQUIRE(bytefiles::write(r.file(6), "\r>\r#R 1 1 999\r"));
+            fs::remove(r.file(7));
+        }
+        return answer(sent);
+    };
+
+    CHECK(r.run() == Outcome::Success);
+
+    CHECK(Bytes(r.line.sent()) == Bytes(uploads(9)));
+    CHECK(r.view.lastStatus() == "Successful restore");
+}
+
+// Far more than any backup holds is refused with its own status before anything is read
+// further or sent: one file past the bound, or a set past it together. Sparse files, so the
+// test writes (almost) nothing to the disk whatever the bound.
+TEST_CASE("Full restore: a set larger than any backup is refused, nothing sent") {
+    constexpr std::uintmax_t kBound = std::uintmax_t{16} << 20;
+    struct Row {
+        const char* what;
+        std::vector<std::pair<int, std::uintmax_t>> sizes;
+    };
+    const Row rows[] = {
+        {"one file just past the bound", {{5, kBound + 1}}},
+        {"nine files past it together",
+         {{1, kBound / 9 + 1},
+          {2, kBound / 9 + 1},
+          {3, kBound / 9 + 1},
+          {4, kBound / 9 + 1},
+          {5, kBound / 9 + 1},
+          {6, kBound / 9 + 1},
+          {7, kBound / 9 + 1},
+          {8, kBound / 9 + 1},
+          {9, kBound / 9 + 1}}},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.what);
+        RestoreRun r;
+        for (const auto& [n, size] : row.sizes)
+            fs::resize_file(r.file(n), size);
+
+        CHECK(r.run() == Outcome::NotStarted);
+
+        CHECK(r.view.statuses ==
+              Lines{"Error - " + r.folder.string() +
+                    " holds more than 16 MB, more than any backup - nothing sent"});
+        CHECK(r.line.sent().empty());
+        CHECK(r.view.questions.empty());
+        for (const auto& [n, size] : row.sizes)
+            fs::resize_file(r.file(n), 0);
+    }
+    // Just at the bound together is still a set.
+    RestoreRun r;
+    for (int n = 1; n <= 9; ++n)
+        fs::resize_file(r.file(n), n == 9 ? kBound - 8 * 1000 : 1000);
+    r.answers.fill("!\r");
+    r.view.answerOk = false;  // declined at the question: all was read and checked
+    CHECK(r.run() == Outcome::Declined);
+    CHECK(r.line.sent().empty());
+}

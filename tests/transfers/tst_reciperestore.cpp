@@ -444,3 +444,33 @@ TEST_CASE("Recipe restore: a backup then a restore sends what was read") {
     CHECK(run.controller.writes ==
           Lines{"#R 1 1 10", "#R 1 2 ", "#R 1 3 x", "#R 3 1 -3", "#R 3 2 7"});
 }
+
+// Recipes.KVX is read once, before anything is sent: a file replaced during the run changes
+// nothing that is sent.
+TEST_CASE("Recipe restore: sends the values it checked, whatever happens to the file") {
+    RecipeRun run;
+    REQUIRE(run.writeFile("1\t5\t6\r\n2\t7\r\n"));
+    run.line.controller = [&run](const std::string& l) {
+        if (l == "#R 1 1 5")
+            REQUIRE(run.writeFile("1\t999\r\n9\t" + std::string(60, '\t') + "\r\n"));
+        return run.controller(l);
+    };
+    CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
+    CHECK(run.controller.writes == Lines{"#R 1 1 5", "#R 1 2 6", "#R 2 1 7"});
+    CHECK(run.view.lastStatus() == "Successful restore");
+}
+
+// A file far past anything a backup writes is refused before it is read further; a sparse
+// file, so the test writes (almost) nothing to the disk.
+TEST_CASE("Recipe restore: a file larger than any backup is refused, nothing sent") {
+    RecipeRun run;
+    REQUIRE(run.writeFile("1\t5\r\n"));
+    fs::resize_file(run.file(), (std::uintmax_t{16} << 20) + 1);
+    CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+    CHECK(run.view.statuses ==
+          Lines{"Error - " + run.file().string() +
+                " holds more than 16 MB, more than any backup - nothing sent"});
+    CHECK(run.line.sent().empty());
+    CHECK(run.view.questions.empty());
+    fs::resize_file(run.file(), 0);
+}

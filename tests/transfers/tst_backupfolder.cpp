@@ -1,0 +1,461 @@
+// The backup folder shared by runs: one run at a time (the folder lock), a Full set's commit
+// that survives being cut off, and a write that fails named in the system's words.
+#include "BackupSet.h"
+#include "CommitRecord.h"
+#include "Compare.h"
+#include "CoreChecks.h"
+#include "FolderLock.h"
+#include "FullBackup.h"
+#include "FullRestore.h"
+#include "KeptFiles.h"
+#include "RecipeBackup.h"
+#include "RecipeRestore.h"
+#include "SafeFiles.h"
+#include "SectionRun.h"
+#include "TempDir.h"
+
+#include <doctest/doctest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#endif
+
+namespace fs = std::filesystem;
+using keptfiles::Entries;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::string sectionName(int n) {
+    return std::to_string(n) + ".KVX";
+}
+
+Entries setOf(const std::string& word) {
+    Entries out;
+    for (int n = 1; n <= 9; ++n)
+        out.emplace_back(sectionName(n), word + " " + std::to_string(n) + "\r\n");
+    return out;
+}
+
+void writeEntries(const fs::path& folder, const Entries& files) {
+    for (const auto& [name, bytes] : files)
+        REQUIRE(bytefiles::write(folder / name, bytes));
+}
+
+// A controller for every transfer: each section read gets "[", its one line and "]", each
+// section write and each parameter write is taken, each recipe has one value.
+std::string anyController(const std::string& sent) {
+    if (sent.size() == 3 && sent[0] == '#' && sent[2] == 'R')
+        return std::string("[\rsection ") + sent[1] + "\r]\r";
+    if (sent == ">")
+        return "!\r";
+    if (sent.rfind("#R ", 0) == 0)
+        return sent.size() > 6 && sent.substr(sent.size() - 2) == " 1" ? "5\r" : "?12\r";
+    return {};
+}
+
+}  // namespace
+
+// ---- One run per folder ----------------------------------------------------------------------
+
+TEST_CASE("Folder lock: one holder at a time, free again when let go") {
+    TempDir dir;
+    {
+        const FolderLock first(dir.path());
+        REQUIRE(first.state() == FolderLock::State::Held);
+        CHECK(fs::exists(dir.path() / FolderLock::kFileName));
+        const FolderLock second(dir.path());
+        CHECK(second.state() == FolderLock::State::Busy);
+    }
+    // Let go: the next run takes it, and nothing is left in the folder after it.
+    {
+        const FolderLock again(dir.path());
+        CHECK(again.state() == FolderLock::State::Held);
+    }
+    CHECK(keptfiles::entries(dir.path()).empty());
+    // Readers (comparisons) share it with each other, never with a writer; the last reader to
+    // let go leaves nothing behind.
+    {
+        const FolderLock reader(dir.path(), FolderLock::Use::Shared);
+        REQUIRE(reader.state() == FolderLock::State::Held);
+        {
+            const FolderLock secondReader(dir.path(), FolderLock::Use::Shared);
+            CHECK(secondReader.state() == FolderLock::State::Held);
+            CHECK(FolderLock(dir.path()).state() == FolderLock::State::Busy);
+        }
+        CHECK(FolderLock(dir.path()).state() == FolderLock::State::Busy);
+        CHECK(fs::exists(dir.path() / FolderLock::kFileName));
+    }
+    {
+        const FolderLock writer(dir.path());
+        REQUIRE(writer.state() == FolderLock::State::Held);
+        CHECK(FolderLock(dir.path(), FolderLock::Use::Shared).state() == FolderLock::State::Busy);
+    }
+    CHECK(keptfiles::entries(dir.path()).empty());
+    // No folder, no lock file: nothing to hold.
+    const FolderLock none(dir.path() / "missing");
+    CHECK(none.state() == FolderLock::State::Unavailable);
+}
+
+#ifndef _WIN32
+// Another process holds the folder; once it is killed (no chance to clean up), the lock is
+// free at once although its file stays.
+TEST_CASE("Folder lock: held by another process, free once that process is killed") {
+    TempDir dir;
+    int ready[2];
+    REQUIRE(::pipe(ready) == 0);
+    const pid_t child = ::fork();
+    REQUIRE(child >= 0);
+    if (child == 0) {
+        const FolderLock lock(dir.path());
+        const char state = lock.state() == FolderLock::State::Held ? 'H' : 'x';
+        (void)!::write(ready[1], &state, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char state = 0;
+    REQUIRE(::read(ready[0], &state, 1) == 1);
+    ::close(ready[0]);
+    CHECK(state == 'H');
+    {
+        const FolderLock mine(dir.path());
+        CHECK(mine.state() == FolderLock::State::Busy);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    CHECK(fs::exists(dir.path() / FolderLock::kFileName));
+    const FolderLock after(dir.path());
+    CHECK(after.state() == FolderLock::State::Held);
+}
+#endif
+
+// Every run that reads or writes the backup folder is refused at once while another run has
+// it: nothing asked, nothing sent, nothing in the folder changed.
+TEST_CASE("Every transfer in a folder another run holds is refused, nothing sent") {
+    struct Row {
+        const char* name;
+        std::function<Outcome(Transfer&)> run;
+    };
+    const Row rows[] = {
+        {"backup", [](Transfer& t) { return CmdBackUp_Full(t); }},
+        {"restore", [](Transfer& t) { return CmdRestore_Full(t); }},
+        {"restore --verify", [](Transfer& t) { return CmdRestore_FullVerified(t); }},
+        {"compare", [](Transfer& t) { return CmdCompare_Full(t); }},
+        {"recipes backup", [](Transfer& t) { return CmdOK_RecipeBackup(t, 3); }},
+        {"recipes restore", [](Transfer& t) { return CmdRestore_Recipes(t); }},
+        {"recipes restore --verify", [](Transfer& t) { return CmdRestore_RecipesVerified(t); }},
+        {"compare recipes", [](Transfer& t) { return CmdCompare_Recipes(t, 3); }},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        TempDir dir;
+        writeEntries(dir.path(), setOf("old"));
+        writeEntries(dir.path(), {{"Recipes.KVX", "1\t5\r\n"}});
+        const FolderLock other(dir.path());
+        REQUIRE(other.state() == FolderLock::State::Held);
+        const Entries before = keptfiles::entries(dir.path());
+        ScriptedLine line;
+        line.controller = anyController;
+        RecordingView view;
+        view.folder = dir.path();
+        Transfer t{line, view, Timing::production()};
+
+        CHECK(row.run(t) == Outcome::NotStarted);
+
+        CHECK(view.statuses == Lines{"Another backup or restore is using " + dir.path().string()});
+        CHECK(line.sent().empty());
+        CHECK(view.questions.empty());
+        CHECK(t.state.TransferFailed);
+        CHECK(keptfiles::entries(dir.path()) == before);
+    }
+}
+
+// A run that has the folder holds it until it returns, and lets it go then.
+TEST_CASE("A backup holds its folder for the whole run and lets it go at the end") {
+    TempDir dir;
+    ScriptedLine line;
+    std::vector<bool> busyDuring;
+    line.controller = [&](const std::string& sent) {
+        if (sent == "#5R")
+            busyDuring.push_back(FolderLock(dir.path()).state() == FolderLock::State::Busy);
+        return anyController(sent);
+    };
+    RecordingView view;
+    view.folder = dir.path();
+    Transfer t{line, view, Timing::production()};
+    REQUIRE(CmdBackUp_Full(t) == Outcome::Success);
+    CHECK(busyDuring == std::vector<bool>{true});
+    CHECK(FolderLock(dir.path()).state() == FolderLock::State::Held);
+    CHECK(keptfiles::temporaries(dir.path()).empty());
+}
+
+// ---- A commit cut off between its moves -------------------------------------------------------
+
+// Nine received sections moved into place with the k-th move failing, as a process killed
+// between two moves leaves them (the record, then moves 1 to k-1 done). The next run finishes
+// the set from the record.
+TEST_CASE("A commit cut off at any move is finished by the next run") {
+    for (const int failing : {1, 2, 5, 9}) {
+        CAPTURE(failing);
+        TempDir dir;
+        writeEntries(dir.path(), setOf("old"));
+        const Entries fresh = setOf("new");
+        {
+            SectionSet set(dir.path());
+            for (int n = 1; n <= 9; ++n) {
+                REQUIRE(bytefiles::write(set.temporary(n), fresh[n - 1].second));
+                set.markReceived(n);
+            }
+            int moves = 0;
+            set.setReplaceStep([&](const fs::path& from, const fs::path& to) {
+                if (++moves == failing)
+                    return false;
+                return replaceFile(from, to);
+            });
+            const SectionSet::CommitResult result = set.commit();
+            CHECK_FALSE(result.done);
+            CHECK(result.moved == failing - 1);
+            CHECK(result.waiting == (failing > 1));
+            CHECK(result.failure.rfind("could not move " + set.temporary(failing).string() +
+                                           " to " + sectionName(failing),
+                                       0) == 0);
+            if (failing == 1) {
+                // Nothing moved: no record, the old set whole; the caller keeps the new aside.
+                CHECK_FALSE(fs::exists(dir.path() / commitrecord::kFileName));
+                CHECK(bytefiles::read(dir.path() / "1.KVX") == "old 1\r\n");
+                continue;
+            }
+            CHECK(fs::exists(dir.path() / commitrecord::kFileName));
+        }
+        // The set object is gone; what the record names is still there.
+        for (int n = 1; n <= 9; ++n) {
+            const std::string expected = (n < failing ? fresh : setOf("old"))[n - 1].second;
+            CHECK(bytefiles::read(dir.path() / sectionName(n)) == expected);
+        }
+
+        const CommitFinish finished = finishInterruptedCommit(dir.path());
+        CHECK(finished.state == CommitFinish::State::Finished);
+        CHECK(keptfiles::entries(dir.path()) == fresh);
+        // Nothing more to do the time after.
+        CHECK(finishInterruptedCommit(dir.path()).state == CommitFinish::State::None);
+    }
+}
+
+// Runs that meet a cut-off commit: each finishes it first, then does its own work on the
+// finished set.
+TEST_CASE("Backup, restore and compare each finish a cut-off commit first") {
+    struct Row {
+        const char* name;
+        std::function<Outcome(Transfer&)> run;
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {"backup", [](Transfer& t) { return CmdBackUp_Full(t); }, Outcome::Success},
+        {"restore", [](Transfer& t) { return CmdRestore_Full(t); }, Outcome::Success},
+        {"compare", [](Transfer& t) { return CmdCompare_Full(t); }, Outcome::Failed},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        TempDir dir;
+        writeEntries(dir.path(), setOf("old"));
+        // The state a process killed after the third move leaves.
+        std::vector<commitrecord::Move> moves;
+        for (int n = 1; n <= 9; ++n) {
+            const std::string temporary = "~korvane-section-" + std::to_string(n) + "-dead-1-0.tmp";
+            moves.push_back({temporary, sectionName(n)});
+            REQUIRE(bytefiles::write(dir.path() / (n <= 3 ? sectionName(n) : temporary),
+                                     "new " + std::to_string(n) + "\r\n"));
+        }
+        std::string error;
+        REQUIRE(commitrecord::write(dir.path(), moves, error));
+        ScriptedLine line;
+        std::vector<Entries> whenAsked;
+        line.controller = [&](const std::string& sent) {
+            if (whenAsked.empty()) {
+                // The backup's own first temporary file aside.
+                Entries now = keptfiles::entries(dir.path());
+                std::erase_if(now, [](const auto& e) {
+                    return e.first.rfind("~korvane-section-1-", 0) == 0;
+                });
+                whenAsked.push_back(now);
+            }
+            return anyController(sent);
+        };
+        RecordingView view;
+        view.folder = dir.path();
+        Transfer t{line, view, Timing::production()};
+
+        CHECK(row.run(t) == row.outcome);
+
+        REQUIRE(whenAsked.size() == 1);
+        Entries finished = setOf("new");
+        finished.emplace_back(FolderLock::kFileName, "");
+        CHECK(whenAsked[0] == keptfiles::sorted(finished));
+        CHECK(keptfiles::temporaries(dir.path()).empty());
+        if (std::string(row.name) == "restore")
+            CHECK(line.sent().find("new 4\r\n") != std::string::npos);
+    }
+}
+
+// A record that cannot be carried out: the runs that would send the folder's set refuse it
+// and say why; the record stays for the user to see to.
+TEST_CASE("A cut-off commit that cannot be finished refuses every Full run") {
+    struct Row {
+        const char* name;
+        std::string record;  // empty: made from the moves
+        int missing;         // a temporary file named but gone (0: none)
+        std::string causeStart;
+    };
+    const Row rows[] = {
+        {"a record cut short", "korvane commit\n~korvane-section-1-x.tmp\t1.KVX\n", 0,
+         " is not a record this program wrote"},
+        {"a record naming a file outside the folder", "korvane commit\n../1.KVX\t1.KVX\nend\n", 0,
+         " is not a record this program wrote"},
+        {"a temporary file gone after one still to move", "", 6, " is missing"},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        TempDir dir;
+        writeEntries(dir.path(), setOf("old"));
+        if (!row.record.empty()) {
+            REQUIRE(bytefiles::write(dir.path() / commitrecord::kFileName, row.record));
+        } else {
+            std::vector<commitrecord::Move> moves;
+            for (int n = 1; n <= 9; ++n) {
+                const std::string temporary = "~korvane-section-" + std::to_string(n) + "-x.tmp";
+                moves.push_back({temporary, sectionName(n)});
+                if (n >= 3 && n != row.missing)
+                    REQUIRE(bytefiles::write(dir.path() / temporary, "new\r\n"));
+            }
+            std::string error;
+            REQUIRE(commitrecord::write(dir.path(), moves, error));
+        }
+        const Entries before = keptfiles::entries(dir.path());
+        for (const auto& run : {CmdBackUp_Full, CmdRestore_Full, CmdCompare_Full}) {
+            ScriptedLine line;
+            line.controller = anyController;
+            RecordingView view;
+            view.folder = dir.path();
+            Transfer t{line, view, Timing::production()};
+            CHECK(run(t) == Outcome::NotStarted);
+            CHECK(line.sent().empty());
+            REQUIRE(view.statuses.size() == 1);
+            const std::string start = "Error - the last backup into " + dir.path().string() +
+                                      " was cut off while its sections were being moved into "
+                                      "place and cannot be completed (";
+            CHECK(view.statuses[0].rfind(start, 0) == 0);
+            CHECK(view.statuses[0].find(row.causeStart) != std::string::npos);
+            CHECK(keptfiles::entries(dir.path()) == before);
+        }
+    }
+}
+
+// ---- A write that fails -------------------------------------------------------------------
+
+#ifndef _WIN32
+namespace {
+
+// Runs `body` in a child process whose files may not grow past `limit` bytes (a write past it
+// fails with "File too large", as on a full disk); the child reports the statuses it saw,
+// one per line, through a pipe.
+Lines statusesUnderFileLimit(rlim_t limit, const std::function<Lines()>& body) {
+    int out[2];
+    REQUIRE(::pipe(out) == 0);
+    const pid_t child = ::fork();
+    REQUIRE(child >= 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+        std::string text;
+        for (const std::string& status : body())
+            text += status + '\n';
+        (void)!::write(out[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    CHECK(WIFEXITED(status));
+    Lines lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+}  // namespace
+
+// A disk that fills during section 3: the run ends "Incomplete backup" as before, and says
+// which file could not be written and why, between what it kept and the final status.
+TEST_CASE("Full backup: a write that fails is named in the system's words") {
+    TempDir dir;
+    writeEntries(dir.path(), setOf("old"));
+    const std::string big(3000, 'x');
+    const Lines statuses = statusesUnderFileLimit(4000, [&] {
+        ScriptedLine line;
+        line.controller = [&](const std::string& sent) {
+            if (sent == "#3R")
+                return "[\r" + big + "\r" + big + "\r]\r";
+            return anyController(sent);
+        };
+        RecordingView view;
+        view.folder = dir.path();
+        Transfer t{line, view, Timing::production()};
+        CmdBackUp_Full(t);
+        return view.statuses;
+    });
+
+    REQUIRE(statuses.size() == 6);
+    CHECK(statuses[4] == "Receiving data 3");
+    const std::string last = statuses.back();
+    const std::string start =
+        "Incomplete backup - could not write " + dir.path().string() + "/~korvane-section-3-";
+    CHECK(last.rfind(start, 0) == 0);
+    CHECK(last.find(".tmp - File too large; the sections received are in ") != std::string::npos);
+    CHECK(last.find("; the previous backup is unchanged") != std::string::npos);
+    for (const auto& [name, bytes] : setOf("old"))
+        CHECK(bytefiles::read(dir.path() / name) == bytes);
+    CHECK(keptfiles::temporaries(dir.path()).empty());
+}
+
+// The same for the recipe file.
+TEST_CASE("Recipe backup: a write that fails is named in the system's words") {
+    TempDir dir;
+    const Lines statuses = statusesUnderFileLimit(2000, [&] {
+        ScriptedLine line;
+        const std::string value(900, '7');
+        line.controller = [&](const std::string& sent) {
+            return sent.substr(sent.size() - 2) == " 1" ? value + "\r" : std::string("?12\r");
+        };
+        RecordingView view;
+        view.folder = dir.path();
+        Transfer t{line, view, Timing::production()};
+        CmdOK_RecipeBackup(t, 5);
+        return view.statuses;
+    });
+    REQUIRE_FALSE(statuses.empty());
+    const std::string last = statuses.back();
+    CAPTURE(last);
+    CHECK(last.rfind("Error - cannot write recipe file - Backup cancelled - could not write " +
+                         dir.path().string() + "/~korvane-recipes-",
+                     0) == 0);
+    CHECK(last.find(".tmp - File too large; recipes 1 to 2 are in ") != std::string::npos);
+    CHECK_FALSE(fs::exists(dir.path() / "Recipes.KVX"));
+}
+#endif

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "FolderLock.h"
+
+#include <filesystem>
+#include <string>
+
+// The first steps of every run in a backup folder: the folder taken for this run (FolderLock
+// held by the caller for the whole run), then, for the runs on the nine sections, a backup
+// that an earlier run left cut off between its moves finished. Each returns the status that
+// refuses the run (nothing sent), or empty when it may go on.
+
+// A run that writes into the folder needs it for itself; one that only reads goes on without
+// the lock where the folder takes no file at all (a read-only share, a CD), since no run can
+// write there either. Another run's folder is never used.
+std::string folderRefusal(const FolderLock& lock, const std::filesystem::path& folder, bool writes);
+
+// How a run that only reads the set (a restore, a comparison) takes the folder: beside other
+// readers, unless a cut-off commit waits to be finished, which needs the folder alone.
+FolderLock::Use readerUse(const std::filesystem::path& folder);
+
+// A commit record of an earlier Full backup carried out, or the status saying it cannot be.
+std::string unfinishedCommitRefusal(const std::filesystem::path& folder);
