@@ -78,6 +78,7 @@ void Form::WindowPainted() {
 
 void Form::portsChosen(const PortReport& report) {
     m_ports = report.state;
+    m_checkedPort = report.noPortFound ? 0 : m_ports.ComPort;
     formlog::debug("ports found: " + std::to_string(m_ports.PortCount) + " chosen: " +
                    std::to_string(m_ports.ComPort) + (report.opened ? " opened" : " not opened"));
     setActivity(Activity::Idle);
@@ -220,6 +221,7 @@ void Form::MnuCom_Click(int index) {
         return;
     // The check mark moves at once; the port is remembered and opened on the link thread.
     m_ports.ComPort = index + 1;
+    m_checkedPort = index + 1;
     setActivity(Activity::ChoosingPort);
     m_link->post([this, index](SerialLink& com1) {
         const ComChoice choice = m_work->chooseCom(com1, index);
@@ -269,7 +271,7 @@ void Form::showComItems() {
         // after start-up was never probed); elsewhere only the ports that opened at start-up.
         const bool usable = portsComeAndGo() ? slot.present : m_ports.PortFound[i + 1];
         item.enabled = idle && usable;
-        item.checked = m_ports.ComPort == port;
+        item.checked = m_checkedPort == port;
     }
     m_view.showPortMenu(items);
 }
@@ -318,7 +320,7 @@ void Form::setActivity(Activity activity) {
     showComItems();
 }
 
-void Form::runTransfer(std::function<Outcome(Transfer&)> job, bool fullRestore) {
+void Form::runTransfer(TransferJob job, bool fullRestore) {
     m_transfer = RunningTransfer{fullRestore, 0, {}};
     setActivity(Activity::Transfer);
     // The pace chosen in the Options menu now holds for the whole run.
