@@ -3,6 +3,8 @@
 // Help and the Options menu.
 #include "FormBench.h"
 #include "FormTexts.h"
+#include "IniFile.h"
+#include "PortChoice.h"
 #include "Texts.h"
 #include "Utf8Text.h"
 
@@ -31,8 +33,8 @@ void checkInterlock(FakeView& view, bool idle) {
 }  // namespace
 
 TEST_CASE(
-    "start-up: nothing runs before the first paint; with no port the message comes "
-    "after the interlock is lifted") {
+    "start-up: nothing runs before the first paint; the port found is checked, or with none "
+    "the message comes after the interlock is lifted") {
     FormBench bench;
     Form& form = bench.build();
     checkInterlock(bench.view, false);
@@ -41,11 +43,18 @@ TEST_CASE(
 
     form.WindowPainted();
     REQUIRE(bench.view.pumpUntil([&] { return bench.view.startUps == 1; }));
-    CHECK(bench.view.messages == std::vector<std::string>{formtexts::kNoComPort});
     checkInterlock(bench.view, true);
+    // No port opens here, except under Wine, where COM ports without a mapping of ours may
+    // reach the machine's own serial devices.
+    const int found = form.portState().PortCount;
+#ifndef _WIN32
+    CHECK(found == 0);
+#endif
+    CHECK(bench.view.messages ==
+          (found ? std::vector<std::string>{} : std::vector<std::string>{formtexts::kNoComPort}));
     for (std::size_t i = 0; i < bench.view.portMenu.size(); ++i) {
         CHECK(bench.view.portMenu[i].caption.rfind(formtexts::comItem(int(i) + 1), 0) == 0);
-        CHECK_FALSE(bench.view.portMenu[i].checked);
+        CHECK(bench.view.portMenu[i].checked == (found && form.portState().ComPort == int(i) + 1));
     }
     // A second paint probes nothing again.
     form.WindowPainted();
@@ -277,6 +286,7 @@ TEST_CASE(
 
 TEST_CASE("a comparison's result lines are shown once, with the final status, when it ends") {
     FormBench bench;
+    bench.setup.jobs.fullBackup = [](Transfer&) { return Outcome::Success; };
     bench.setup.jobs.compareFull = [](Transfer& t) {
         t.view.showResult("Section 1: identical");
         t.view.showResult("Section 2: differs");
@@ -315,7 +325,8 @@ TEST_CASE(
     "Fast transfers: checked as config.ini says, remembered when chosen, taken by the "
     "transfer when it starts") {
     FormBench bench;
-    bench.writeFile(bench.dir.path() / "config.ini", "[Settings]\r\nPort=3\r\n");
+    const auto config = bench.dir.path() / "config.ini";
+    bench.writeFile(config, "[Settings]\r\nFullModeCode=1\r\n");
     std::vector<bool> paces;
     bench.setup.jobs.fullBackup = [&](Transfer& t) {
         paces.push_back(t.pace.fastChosen());
@@ -325,14 +336,15 @@ TEST_CASE(
     CHECK_FALSE(bench.view.checked.at(Control::MnuFastTransfers));
     // Choosing it only writes the file: the form never checks what the user just checked.
     form.MnuFastTransfers_Click(true);
-    CHECK(bench.readFile(bench.dir.path() / "config.ini") ==
-          "[Settings]\r\nPort=3\r\nFastTransfers=1\r\n");
+    CHECK(ReadIniValue(kSettingsSection, "FastTransfers", config) == "1");
+    CHECK(ReadIniValue(kSettingsSection, "FullModeCode", config) == "1");
     form.CmdBackUp_Click();
     bench.waitForEnd();
     form.MnuFastTransfers_Click(false);
     form.CmdBackUp_Click();
     bench.waitForEnd(2);
     CHECK(paces == std::vector<bool>{true, false});
+    CHECK(ReadIniValue(kSettingsSection, "FastTransfers", config) == "0");
 
     bench.form.reset();
     bench.writeFile(bench.dir.path() / "config.ini", "[Settings]\r\nFastTransfers=1\r\n");

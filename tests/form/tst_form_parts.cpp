@@ -104,7 +104,13 @@ TEST_CASE("help.txt's text: every kind of line break becomes one LF, bytes becom
     const auto places = defaultHelpFiles(dir.path() / "bin");
     REQUIRE(places.size() == 2);
     CHECK(places[0] == dir.path() / "bin" / "help.txt");
-    CHECK(places[1] == (dir.path() / "share" / "korvane" / "help.txt").lexically_normal());
+    // Installed on Windows, everything shares one folder; elsewhere <prefix>/bin beside
+    // <prefix>/share.
+#ifdef _WIN32
+    CHECK(places[1] == dir.path() / "bin" / "share" / "korvane" / "help.txt");
+#else
+    CHECK(places[1] == dir.path() / "share" / "korvane" / "help.txt");
+#endif
 }
 
 TEST_CASE("every control but the menus has its row in the layout table, under its own name") {
