@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "FormView.h"
+#include "LinkView.h"
 #include "PortChoice.h"
 #include "Ports.h"
 #include "SharedFolder.h"
@@ -148,6 +149,7 @@ private:
 
     // The exchange interlock.
     void runTransfer(TransferJob job, bool fullRestore);
+    LinkView::Sinks linkSinks();  // on the link thread
     void setActivity(Activity activity);
     void showComItems();
     void openRecipePanel(RecipePanelFor purpose);
