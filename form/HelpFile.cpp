@@ -1,17 +1,12 @@
 #include "HelpFile.h"
 
-#include "EightBitText.h"
 #include "FileNames.h"
-#include "FolderName.h"
-
-#include <QCoreApplication>
+#include "Utf8Text.h"
 
 #include <fstream>
 #include <iterator>
 
-std::vector<std::filesystem::path> defaultHelpFiles() {
-    const std::filesystem::path programFolder =
-        pathFromText(QCoreApplication::applicationDirPath());
+std::vector<std::filesystem::path> defaultHelpFiles(const std::filesystem::path& programFolder) {
     return {programFolder / "help.txt",
             (programFolder / KORVANE_BIN_TO_DATA / "help.txt").lexically_normal()};
 }
@@ -24,7 +19,7 @@ std::optional<std::filesystem::path> findHelpFile(
     return std::nullopt;
 }
 
-QString readHelpText(const std::filesystem::path& file) {
+std::string readHelpText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {};
@@ -32,8 +27,16 @@ QString readHelpText(const std::filesystem::path& file) {
     if (in.bad())
         return {};
     // Written on any system: CR LF and a lone CR break lines as LF does.
-    QString text = fromEightBit(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    std::string lines;
+    lines.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') {
+            lines += bytes[i];
+            continue;
+        }
+        lines += '\n';
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+    }
+    return utf8FromEightBit(lines);
 }

@@ -1,7 +1,7 @@
 #include "TransferJobs.h"
 
-#include "AppTexts.h"
 #include "Compare.h"
+#include "FormTexts.h"
 #include "FullBackup.h"
 #include "FullRestore.h"
 #include "MixLog.h"
@@ -16,7 +16,7 @@ TransferJobs realTransferJobs() {
     jobs.recipeRestore = CmdRestore_Recipes;
     jobs.mixLog = [](Transfer& t, const std::filesystem::path& file) {
         MixLogHeader header;
-        header.versionLabel = apptexts::kVersionLabel;
+        header.versionLabel = formtexts::kVersionLabel;
         return CmdMixLog_Download(t, file, header);
     };
     jobs.compareFull = CmdCompare_Full;

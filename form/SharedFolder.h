@@ -5,6 +5,7 @@
 
 // The backup folder as the link thread sees it: a copy of DirBackup's current path that the
 // window updates on every change, read afresh whenever a transfer builds a file path.
+// Thread: any.
 class SharedFolder {
 public:
     void set(const std::filesystem::path& folder) {

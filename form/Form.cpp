@@ -1,0 +1,310 @@
+#include "Form.h"
+
+#include "CommitRecord.h"
+#include "FormLog.h"
+#include "FormTexts.h"
+#include "HelpFile.h"
+#include "IniFile.h"
+#include "LinkThread.h"
+#include "LinkWork.h"
+#include "PortTexts.h"
+#include "RecipeBackup.h"
+#include "Settings.h"
+#include "Texts.h"
+#include "Utf8Text.h"
+
+namespace {
+
+constexpr const char* kFastTransfersKey = "FastTransfers";
+
+std::string portOpenFailed(int port, PortOpenFailure failure) {
+    return utf8FromEightBit(portOpenFailedText(comName(port), failure));
+}
+
+}  // namespace
+
+Form::Form(FormView& view, FormSetup setup)
+    : m_view(view), m_setup(std::move(setup)), m_self(std::make_shared<Form*>(this)) {
+    if (m_setup.configPath.empty())
+        m_setup.configPath = defaultConfigPath();
+    if (m_setup.helpFiles.empty())
+        m_setup.helpFiles = defaultHelpFiles(programFolder());
+    m_fastTransfers = ReadIniValue(kSettingsSection, kFastTransfersKey, m_setup.configPath) == "1";
+
+    m_work = std::make_unique<LinkWork>(m_setup.configPath, m_setup.beforeProbe);
+    m_link = std::make_unique<LinkThread>(m_setup.timing.replySilence);
+    // A port that goes away is told to the window, whatever runs at the time.
+    m_link->post([this](SerialLink& com1) {
+        com1.setPortLostHandler([this](const std::string&) {
+            const int port = m_work->comPort();
+            toWindow([port](Form& form) { form.portLost(port); });
+        });
+    });
+}
+
+Form::~Form() {
+    m_link->stop();
+}
+
+void Form::toWindow(std::function<void(Form&)> call) const {
+    m_view.post([self = std::weak_ptr<Form*>(m_self), call = std::move(call)] {
+        if (const auto form = self.lock())
+            call(**form);
+    });
+}
+
+// ---- Start-up ----------------------------------------------------------------------------
+
+void Form::Form_Load() {
+    // The devices are looked at once here, at start-up, and then each time the menu opens.
+    m_portSlots = refreshPortSlots();
+    m_view.setChecked(Control::MnuFastTransfers, m_fastTransfers);
+    // Nothing is probed until the window has shown itself.
+    setActivity(Activity::NotStarted);
+}
+
+void Form::WindowPainted() {
+    if (m_activity != Activity::NotStarted)
+        return;
+    setActivity(Activity::ChoosingPort);
+    // The port is chosen and opened on the link thread, with the remembered one first.
+    m_link->post([this](SerialLink& com1) {
+        const PortReport report = m_work->setComPort(com1);
+        toWindow([report](Form& form) { form.portsChosen(report); });
+    });
+}
+
+void Form::portsChosen(const PortReport& report) {
+    m_ports = report.state;
+    m_checkedPort = report.noPortFound ? 0 : m_ports.ComPort;
+    formlog::debug("ports found: " + std::to_string(m_ports.PortCount) + " chosen: " +
+                   std::to_string(m_ports.ComPort) + (report.opened ? " opened" : " not opened"));
+    setActivity(Activity::Idle);
+    if (report.noPortFound) {
+        // A user who may not open the serial devices finds none; the status says why.
+        if (report.deniedPort) {
+            m_portFailureShown =
+                portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied);
+            showStatus(m_portFailureShown);
+        }
+        m_view.showMessage(formtexts::kNoComPort);
+    } else if (!report.opened) {
+        m_portFailureShown = portOpenFailed(m_ports.ComPort, report.openFailure);
+        showStatus(m_portFailureShown);
+    }
+    m_view.startUpDone();
+}
+
+// ---- Mode options and the status line --------------------------------------------------
+
+void Form::OptionFull_Click() {
+    m_recipeMode = false;
+    m_view.showPanel(Control::FrameFullInfo);
+}
+
+void Form::OptionRecipe_Click() {
+    m_recipeMode = true;
+    m_view.showPanel(Control::FrameRecipeInfo);
+}
+
+void Form::Timer1_Timer() {
+    showStatus(m_status + '.');
+}
+
+void Form::showStatus(std::string text) {
+    m_status = std::move(text);
+    m_view.setStatus(m_status, StatusTone::Alert);
+}
+
+// ---- The "Back-Up" and "Restore" frame ---------------------------------------------------
+
+void Form::CmdBackUp_Click() {
+    // A fresh status, and no second click while this one is handled.
+    showStatus({});
+    m_view.setEnabled(Control::CmdBackUp, false);
+    m_view.setEnabled(Control::CmdRestore, false);
+    // The Recipes branch only asks for the highest recipe number.
+    if (m_recipeMode) {
+        openRecipePanel(RecipePanelFor::Backup);
+        // Nothing runs yet: the panel's OK starts the backup.
+        m_view.setEnabled(Control::CmdBackUp, true);
+        m_view.setEnabled(Control::CmdRestore, true);
+        return;
+    }
+    // The Full branch; both buttons come back when it has ended.
+    runTransfer(m_setup.jobs.fullBackup, false);
+}
+
+void Form::CmdRestore_Click() {
+    showStatus({});
+    m_view.setEnabled(Control::CmdRestore, false);
+    m_view.setEnabled(Control::CmdBackUp, false);
+    // Only a Full restore leaves the controller waiting in the middle of a section when it
+    // is stopped.
+    if (m_recipeMode)
+        runTransfer(m_setup.jobs.recipeRestore, false);
+    else
+        runTransfer(m_setup.jobs.fullRestore, true);
+}
+
+// ---- The recipe-number panel ------------------------------------------------------------
+
+void Form::openRecipePanel(RecipePanelFor purpose) {
+    m_recipePanelFor = purpose;
+    m_view.setText(Control::TextNum, {});
+    m_view.showPanel(Control::FrameRecNum);
+}
+
+void Form::CmdOK_Click(std::string_view typedNumber) {
+    // A whole number from 1 to 199, else the panel stays open.
+    const RecipeNumberCheck check = checkRecipeNumber(eightBitFromUtf8(typedNumber));
+    if (check.result != RecipeNumberCheck::Result::Ok) {
+        m_view.showMessage(utf8FromEightBit(check.message()));
+        return;
+    }
+    // The number is taken: the panel gives way to the Recipes instructions.
+    const int maxRecipe = check.value;
+    m_view.showPanel(Control::FrameRecipeInfo);
+    // The overwrite question and the backup run on the link thread.
+    m_view.setEnabled(Control::CmdBackUp, false);
+    m_view.setEnabled(Control::CmdRestore, false);
+    if (m_recipePanelFor == RecipePanelFor::Compare) {
+        runTransfer([compare = m_setup.jobs.compareRecipes,
+                     maxRecipe](Transfer& t) { return compare(t, maxRecipe); },
+                    false);
+        return;
+    }
+    runTransfer([backup = m_setup.jobs.recipeBackup,
+                 maxRecipe](Transfer& t) { return backup(t, maxRecipe); },
+                false);
+}
+
+void Form::CmdCancel_Click() {
+    m_view.showPanel(Control::FrameRecipeInfo);
+    if (m_recipePanelFor == RecipePanelFor::Compare)
+        showStatus(formtexts::kCompareCancelled);
+    else
+        showStatus(utf8FromEightBit(texts::kRecipeBackupCancelled));
+}
+
+// ---- The mix log ------------------------------------------------------------------------
+
+void Form::CmdMixLog_Click() {
+    showStatus({});
+    m_view.setEnabled(Control::CmdMixLog, false);
+    // The dialog opens in the backup folder, where the technician keeps this controller's
+    // files.
+    const SaveFileRequest request{m_folder.get(), formtexts::kMixLogDefaultName,
+                                  formtexts::kMixLogFilter, formtexts::kMixLogPattern};
+    m_view.chooseSaveFile(request,
+                          [self = std::weak_ptr<Form*>(m_self)](const std::filesystem::path& file) {
+                              const auto alive = self.lock();
+                              if (!alive)
+                                  return;
+                              Form& form = **alive;
+                              if (!file.empty())
+                                  form.m_view.setText(Control::LblMixLogFile, utf8FromPath(file));
+                              // A cancelled dialog still runs the download, which says that no file
+                              // was given.
+                              form.runTransfer([download = form.m_setup.jobs.mixLog,
+                                                file](Transfer& t) { return download(t, file); },
+                                               false);
+                          });
+}
+
+// ---- The menus ----------------------------------------------------------------------------
+
+void Form::MnuCom_Click(int index) {
+    if (index < 0 || index >= kPortCount)
+        return;
+    // The check mark moves at once; the port is remembered and opened on the link thread.
+    m_ports.ComPort = index + 1;
+    m_checkedPort = index + 1;
+    setActivity(Activity::ChoosingPort);
+    m_link->post([this, index](SerialLink& com1) {
+        const ComChoice choice = m_work->chooseCom(com1, index);
+        toWindow([choice](Form& form) { form.comChosen(choice); });
+    });
+}
+
+void Form::comChosen(const ComChoice& choice) {
+    setActivity(Activity::Idle);
+    formlog::debug("port " + std::to_string(choice.port) +
+                   (choice.opened ? " opened" : " could not be opened"));
+    if (!choice.opened) {
+        m_portFailureShown = portOpenFailed(choice.port, choice.failure);
+        showStatus(m_portFailureShown);
+    } else if (!m_portFailureShown.empty() && m_status == m_portFailureShown) {
+        // Why the last choice failed no longer holds.
+        showStatus({});
+    }
+}
+
+void Form::portLost(int port) {
+    formlog::warning("port " + std::to_string(port) + " lost");
+    showStatus(formtexts::comLost(port));
+    if (m_transfer)
+        m_transfer->portLost = port;
+}
+
+void Form::MnuComPort_AboutToShow() {
+    // A device plugged in since takes the next free number; one that went away keeps its
+    // number and shows disabled; no other number moves.
+    m_portSlots = refreshPortSlots();
+    showComItems();
+}
+
+void Form::showComItems() {
+    const bool idle = m_activity == Activity::Idle;
+    PortMenu items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int port = static_cast<int>(i) + 1;
+        const PortSlot slot = i < m_portSlots.size() ? m_portSlots[i] : PortSlot{};
+        PortMenuItem& item = items[i];
+        item.caption = formtexts::comItem(port);
+        // Beside the number, where numbers are not the system's own names for its ports.
+        if (const std::string detail = portDetail(slot); !detail.empty())
+            item.caption += "  " + detail;
+        // Where devices come and go, any device that is there may be chosen (one plugged in
+        // after start-up was never probed); elsewhere only the ports that opened at start-up.
+        const bool usable = portsComeAndGo() ? slot.present : m_ports.PortFound[i + 1];
+        item.enabled = idle && usable;
+        item.checked = m_checkedPort == port;
+    }
+    m_view.showPortMenu(items);
+}
+
+void Form::MnuFastTransfers_Click(bool checked) {
+    m_fastTransfers = checked;
+    WriteIniValue(kSettingsSection, kFastTransfersKey, checked ? "1" : "0", m_setup.configPath);
+}
+
+void Form::MnuCompare_Click() {
+    showStatus({});
+    // Recipes: the highest recipe number is asked on the panel, as for a backup; its OK
+    // starts the comparison.
+    if (m_recipeMode) {
+        openRecipePanel(RecipePanelFor::Compare);
+        return;
+    }
+    runTransfer(m_setup.jobs.compareFull, false);
+}
+
+void Form::MnuHelp_Click() {
+    const auto file = findHelpFile(m_setup.helpFiles);
+    if (!file) {
+        m_view.showMessage(formtexts::kHelpNotFound);
+        return;
+    }
+    m_view.showHelp(*file);
+}
+
+// ---- The backup folder -------------------------------------------------------------------
+
+void Form::DirBackup_Change(const std::filesystem::path& folder) {
+    m_folder.set(folder);
+    // A backup cut off while it moved its set into place is finished as soon as the window
+    // meets its folder, at start or when the user picks it (a folder without one is only
+    // looked at).
+    finishInterruptedCommit(folder);
+}
