@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// The main window's controls, named as the window names them, shared by every view of the
+// form: the form says which control it means by these, a view maps each to its own widget or
+// window handle. Menus and menu items are controls too. A view ignores a control it does not
+// have. New controls are added at the end, so a value never changes meaning.
+enum class Control {
+    LblStatus,
+    SSTab1,
+    // Tab "Backup/Restore"
+    OptionFull,
+    OptionRecipe,
+    Label5,
+    Drive1,
+    DirBackup,
+    TextNewDir,
+    CmdNewDir,
+    CmdBackUp,
+    CmdRestore,
+    // The three panels stacked at one place, and what lies on them.
+    FrameFullInfo,
+    FrameRecNum,
+    FrameRecipeInfo,
+    Label2,
+    Label3,
+    Label4,
+    Label9,
+    Label6,
+    TextNum,
+    CmdOK,
+    CmdCancel,
+    Label7,
+    Label1,
+    // Tab "Mix Log"
+    Frame3,
+    Label8,
+    LblMixLogFile,
+    CmdMixLog,
+    // Menus. The ten "Com n" items are set all together (FormView::showPortMenu).
+    MnuComPort,
+    MnuOptions,
+    MnuFastTransfers,
+    MnuCompare,
+    MnuHelp,
+};
+
+inline constexpr int kControlCount = static_cast<int>(Control::MnuHelp) + 1;
+
+// The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
+std::string_view controlName(Control control);
+// The control of that name, if there is one.
+std::optional<Control> controlNamed(std::string_view name);

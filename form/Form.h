@@ -1,0 +1,186 @@
+#pragma once
+
+#include "Controls.h"
+#include "FormView.h"
+#include "PortChoice.h"
+#include "Ports.h"
+#include "SharedFolder.h"
+#include "Timing.h"
+#include "TransferJobs.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class LinkThread;
+class LinkWork;
+struct PortReport;
+struct ComChoice;
+
+// What the main window is built with. The programs take the defaults; tests put in their own
+// transfers, help files and waits.
+struct FormSetup {
+    std::filesystem::path configPath;  // empty: config.ini where the program keeps it
+    Timing timing = Timing::production();
+    TransferJobs jobs = realTransferJobs();
+    // Where help.txt is looked for, in order; empty: defaultHelpFiles(programFolder()).
+    std::vector<std::filesystem::path> helpFiles;
+    std::function<void()> beforeProbe;  // tests: runs on the link thread before discovery
+};
+
+// The main window without a toolkit: the mode and which panel shows, which controls are
+// enabled, the status line and its dots, the recipe number, the questions, the backup folder,
+// the port menu and the transfers. A view (FormView) draws it and calls the handlers below,
+// named after the control and the event as the window names them.
+//
+// Thread: everything here runs on the window's thread, the one the view calls from. The form
+// owns the link thread, which owns the port: discovery, port changes and every transfer run
+// there one after the other, and report back through FormView::post(). While any of those
+// runs, every control that would start a second exchange or change the port is disabled
+// (Back-Up, Restore, Download, the recipe panel's OK, Compare with backup…, the Com Port
+// items); the folder chooser, the mode options, the tabs, Options and Help stay usable, and a
+// folder change applies from the next file a transfer opens.
+//
+// Use, in a view:
+//   1. Build the controls (captions from caption(), places from FormLayout.h), all three
+//      panels visible with FrameFullInfo in front, "Full" selected.
+//   2. Construct the Form with the view; call DirBackup_Change() with the folder list's first
+//      folder (the working folder), then Form_Load().
+//   3. Size, centre, caption (windowCaption()) and show the window; once it has been painted
+//      (or after a short fallback when no paint comes), call WindowPainted(): the port is
+//      probed and opened on the link thread, and the view hears startUpDone().
+//   4. Forward every click and the timer's ticks to the handlers; on a close request ask
+//      Form_QueryUnload().
+//   5. Destroy the Form before the view's controls go.
+class Form {
+public:
+    Form(FormView& view, FormSetup setup = {});
+    // Stops a running transfer, closes the port on its own thread and joins the link thread.
+    ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // ---- Start-up ----
+    // The controls' state at start: the interlock holds (nothing runs before the port has been
+    // chosen), the Com Port items as the devices are now, Options as config.ini remembers.
+    void Form_Load();
+    // The window has been painted: the port is chosen and opened on the link thread, the
+    // remembered one first. Later calls do nothing.
+    void WindowPainted();
+
+    // ---- Handlers ----
+    void OptionFull_Click();
+    void OptionRecipe_Click();
+    void CmdBackUp_Click();
+    void CmdRestore_Click();
+    // The recipe-number panel's OK with what TextNum holds (UTF-8, as typed).
+    void CmdOK_Click(std::string_view typedNumber);
+    void CmdCancel_Click();
+    void CmdMixLog_Click();
+    // Item `index` (0 to 9) of the "Com Port" menu.
+    void MnuCom_Click(int index);
+    // The "Com Port" menu is about to open: the devices are looked at again (a device plugged
+    // in since takes the next free number; one that went away keeps its number, disabled).
+    void MnuComPort_AboutToShow();
+    // "Fast transfers" checked or cleared by the user: applies from the next transfer on and
+    // is remembered in config.ini.
+    void MnuFastTransfers_Click(bool checked);
+    // "Compare with backup…".
+    void MnuCompare_Click();
+    // "Help": the help window on help.txt, or "Help File could not be found".
+    void MnuHelp_Click();
+    // One tick of Timer1: a dot behind the status.
+    void Timer1_Timer();
+    // The folder list's current path has changed (a double-click, a drive change, a new
+    // folder): the backup folder from the next file a transfer opens.
+    void DirBackup_Change(const std::filesystem::path& folder);
+    // The user asks to close the main window. True: close now (the port has been closed).
+    // False: keep the window; a transfer runs and the form either let it run (the user said
+    // Cancel) or is stopping it and calls FormView::closeWindow() once it has ended.
+    bool Form_QueryUnload();
+
+    // ---- What the window shows, for a view and for tests ----
+    // The text of a control that never changes while the program runs (labels, buttons,
+    // options, tabs, menus), UTF-8. Label2 and Label7 carry the access codes of config.ini.
+    std::string caption(Control control) const;
+    // The tab captions: "Backup/Restore", "Mix Log".
+    static std::string tabCaption(int tab);
+    // "Korvane Utility (QT4815 V1.1)".
+    static std::string windowCaption();
+    // The status line's text as last shown.
+    const std::string& statusText() const;
+    std::filesystem::path backupFolder() const;
+    const std::filesystem::path& configPath() const;
+    const PortState& portState() const;
+    bool recipeMode() const;
+    bool fastTransfers() const;
+    // An exchange (discovery, a port change, a transfer) runs on the link thread.
+    bool exchangeRunning() const;
+    // A transfer runs on the link thread.
+    bool transferRunning() const;
+
+private:
+    // What the link thread is doing, as the window sees it.
+    enum class Activity {
+        NotStarted,    // the window has not been painted yet: nothing probed
+        ChoosingPort,  // discovery at start-up, or a choice from the Com Port menu
+        Idle,
+        Transfer,
+    };
+    // The transfer that runs, told once when it starts.
+    struct RunningTransfer {
+        bool fullRestore = false;  // a stop leaves a section incomplete in the controller
+        int portLost = 0;          // the port that went away while it ran
+        std::vector<std::string> compareLines;  // a comparison's result, shown at its end
+    };
+    // A close asked for while a transfer runs.
+    enum class Closing {
+        No,
+        Asking,    // the close question is up
+        Stopping,  // close once the transfer has ended
+    };
+    // What the recipe-number panel's OK starts.
+    enum class RecipePanelFor { Backup, Compare };
+
+    // The exchange interlock.
+    void runTransfer(std::function<Outcome(Transfer&)> job, bool fullRestore);
+    void setActivity(Activity activity);
+    void showComItems();
+    void openRecipePanel(RecipePanelFor purpose);
+    void showStatus(std::string text);
+
+    // What the link thread reports, on the window's thread.
+    void toWindow(std::function<void(Form&)> call) const;
+    void portsChosen(const PortReport& report);
+    void comChosen(const ComChoice& choice);
+    void portLost(int port);
+    void jobFinished(Outcome outcome);
+
+    // Closing during a transfer.
+    Question closeQuestion() const;
+    void closeAnswered(bool ok);
+
+    FormView& m_view;
+    FormSetup m_setup;
+    SharedFolder m_folder;
+    // Calls posted to the window hold this weakly: one that runs after the form has gone
+    // does nothing.
+    std::shared_ptr<Form*> m_self;
+    std::unique_ptr<LinkWork> m_work;  // used on the link thread only
+    std::unique_ptr<LinkThread> m_link;
+
+    std::string m_status;
+    std::string m_portFailureShown;  // the last "could not be opened" put on the status line
+    Activity m_activity = Activity::NotStarted;
+    std::optional<RunningTransfer> m_transfer;
+    Closing m_closing = Closing::No;
+    RecipePanelFor m_recipePanelFor = RecipePanelFor::Backup;
+    bool m_recipeMode = false;
+    bool m_fastTransfers = false;
+    PortState m_ports;
+    std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <string>
+
+// Every text the main window shows of its own, exactly as the user sees it, for every view
+// (UTF-8). The transfers' status texts live in transfers/Texts.h, the port's in
+// link/PortTexts.h.
+namespace formtexts {
+
+inline constexpr char kVersionLabel[] = "QT4815 V1.1";
+inline constexpr char kInitialCaption[] = "Korvane Utility";
+inline std::string caption() {
+    return std::string("Korvane Utility (") + kVersionLabel + ")";
+}
+// The program's title, on every message box.
+inline constexpr char kMessageCaption[] = "KorvaneUtility";
+
+// Menus
+inline constexpr char kComPortMenu[] = "Com Port";
+inline std::string comItem(int port) {
+    return "Com " + std::to_string(port);
+}
+inline constexpr char kOptionsMenu[] = "Options";
+inline constexpr char kFastTransfers[] = "Fast transfers";
+// What "Fast transfers" does, shown as its tooltip (the window has no status bar).
+inline constexpr char kFastTransfersTip[] =
+    "Take each answer of the Korvane as soon as it is complete instead of after the fixed "
+    "wait (Full and recipe backups, recipe restore). A late or missing answer is still waited "
+    "for and asked once more at the normal pace. Turn it off if transfers often stall.";
+inline constexpr char kHelpMenu[] = "Help";
+inline constexpr char kCompareItem[] = "Compare with backup\u2026";
+// Cancel on the recipe-number panel when it was opened to compare.
+inline constexpr char kCompareCancelled[] = "Compare cancelled";
+inline constexpr char kNoComPort[] = "No Com Port found - please check";
+
+// Tab "Backup/Restore"
+inline constexpr char kTabBackup[] = "Backup/Restore";
+inline constexpr char kTabMixLog[] = "Mix Log";
+inline constexpr char kOptionFull[] = "Full";
+inline constexpr char kOptionRecipe[] = "Recipes";
+inline constexpr char kLabel5[] =
+    "Select a backup/restore directory by double-clicking an entry in the list box below:";
+inline constexpr char kNewFolder[] = "New Folder";
+inline constexpr char kBackUp[] = "Back-Up";
+inline constexpr char kRestore[] = "Restore";
+
+// The instruction panels; the access codes come from config.ini.
+inline std::string label2(const std::string& code) {
+    return "1. On the Korvane log into the operator panel using the code " + code;
+}
+inline constexpr char kLabel3[] = "2. From Main Menu select: Backup/restore.";
+inline constexpr char kLabel4[] =
+    "The screen will display \"Backup/restore\" and can only be reset by switching off power "
+    "to the Korvane. Do not disconnect during operation!";
+inline constexpr char kLabel9[] = "Please enter the maximum recipe number for Backup (1-199)";
+inline constexpr char kLabel6[] =
+    "e.g. entering 10 will mean recipes 1-10 will be backed up, 20 will backup recipes 1-20 "
+    "etc.";
+inline constexpr char kOk[] = "OK";
+inline constexpr char kCancel[] = "Cancel";
+inline std::string label7(const std::string& code) {
+    return "On the Korvane log into the operator panel using the code " + code;
+}
+inline constexpr char kLabel1[] =
+    "Note: Under the mixer control setup menu ensure that the parameter 'RS232 port usage' has "
+    "been set to Remote Link and the parameter 'Recipe number source' has been set to RS232.";
+
+// Tab "Mix Log"
+inline constexpr char kFrame3[] = "Download Mix Log";
+inline constexpr char kLabel8[] = "Log File:";
+inline constexpr char kDownload[] = "Download";
+inline constexpr char kMixLogDefaultName[] = "KorvaneMixLog";
+inline constexpr char kMixLogFilter[] = "(*.txt)";
+inline constexpr char kMixLogPattern[] = "*.txt";
+
+// Folder chooser
+inline constexpr char kEnterFolderName[] = "Please enter a directory name in the box provided";
+inline constexpr char kCreateFolderFailed[] = "Error creating directory. Please check";
+inline constexpr char kInvalidDirectory[] = "Invalid Directory - please select another";
+
+// Help
+inline constexpr char kHelpNotFound[] = "Help File could not be found";
+inline constexpr char kHelpCaption[] = "Korvane Utility - Help";
+
+// The port and the end of the program, where the window has to say something of its own.
+// (A port that does not open is told in the words korvane uses too: link/PortTexts.h.)
+inline std::string comLost(int port) {
+    return "Com " + std::to_string(port) +
+           " connection lost - check the cable, then choose the port again";
+}
+// During a Full restore: a stop leaves the section being sent incomplete in the controller.
+inline constexpr char kStopRestoreQuestion[] =
+    "A restore is still running. Stopping it leaves the section being sent incomplete in the "
+    "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
+    "stop it and close the program, or Cancel to let it finish";
+inline constexpr char kStopTransferQuestion[] =
+    "A transfer is still running.\nPress OK to stop it and close the program, or Cancel to let "
+    "it finish";
+
+}  // namespace formtexts

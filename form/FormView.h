@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Controls.h"
+#include "Outcome.h"
+#include "Ports.h"
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the main window's form asks of the toolkit that draws it: the one interface a window
+// (Qt, Win32) implements, and the tests' fake view. The form decides; the view only shows
+// and forwards the user's clicks to the form's handlers (Form.h).
+//
+// Thread: the form calls every member on the window's thread, except post(), which any thread
+// may call (the link thread reports through it).
+//
+// Text: every text the form hands over is UTF-8. The form has already decoded the bytes of
+// the controller and of the files from the system's 8-bit code page, so a view converts only
+// from UTF-8 (Qt: QString::fromUtf8; Win32: MultiByteToWideChar with CP_UTF8). Texts may hold
+// line breaks as "\r", "\n" or "\r\n"; a view shows each as a line break. Paths are paths.
+//
+// Dialogs: a question and the save-as dialog report their answer through a callback, which
+// the view calls exactly once, on the window's thread. A view with modal boxes (QMessageBox,
+// MessageBoxW, GetSaveFileNameW) simply calls it before ask() returns; a view may also keep
+// the box open and answer later (the tests' fake view does, to answer while a transfer runs).
+// The form copes with both, and with its own handlers being called from inside a modal loop
+// while a box is up.
+
+// The colour of the status line's text.
+enum class StatusTone {
+    Alert,   // pure red (255, 0, 0): the status line's colour for every text today
+    Normal,  // the window's ordinary text colour
+};
+
+// The icon of a message box.
+enum class BoxIcon { None, Question, Critical };
+
+// The questions the form asks: each with OK and Cancel, Cancel the default and the escape
+// button; `ok` is true only for OK.
+enum class QuestionKind {
+    Overwrite,     // a backup would overwrite files in the backup folder
+    Restore,       // a restore is about to overwrite the controller
+    StopTransfer,  // the window is being closed while a transfer runs
+    StopRestore,   // the same during a Full restore, which leaves a section incomplete
+};
+
+struct Question {
+    QuestionKind kind = QuestionKind::Overwrite;
+    std::string text;
+    BoxIcon icon = BoxIcon::Critical;
+};
+
+// The mix log's save-as dialog. The chosen file is appended to, so choosing an existing one
+// is no overwrite and asks nothing.
+struct SaveFileRequest {
+    std::filesystem::path folder;  // where the dialog opens: the backup folder
+    std::string defaultName;       // the name offered: "KorvaneMixLog"
+    std::string filterText;        // the filter as shown: "(*.txt)"
+    std::string filterPattern;     // what it matches: "*.txt"
+};
+
+// One item "Com n" of the "Com Port" menu, n = index + 1.
+struct PortMenuItem {
+    std::string caption;  // "Com 3", or "Com 3  /dev/ttyUSB0  FT232R USB UART"
+    bool enabled = false;
+    bool checked = false;
+};
+using PortMenu = std::array<PortMenuItem, kPortCount>;
+
+class FormView {
+public:
+    virtual ~FormView() = default;
+
+    // Runs `call` on the window's thread, after every call posted before it, never inside
+    // post() itself (not even when post() is called on the window's thread). Qt: a queued
+    // call; Win32: PostMessage with the call on the heap. A view that is being destroyed may
+    // drop what it has not run yet: each call checks that its form is still there.
+    virtual void post(std::function<void()> call) = 0;
+
+    // The whole text of the status line (LblStatus), replacing what it showed. The status
+    // wraps within its box; a text too long for it is drawn smaller rather than cut.
+    virtual void setStatus(const std::string& text, StatusTone tone) = 0;
+
+    // Timer1: while started, the view calls Form::Timer1_Timer() every `interval`, which adds
+    // a dot to the status. Starting a started timer restarts its interval.
+    virtual void startDots(std::chrono::milliseconds interval) = 0;
+    virtual void stopDots() = 0;
+
+    // Enables or disables a control or a menu item.
+    virtual void setEnabled(Control control, bool enabled) = 0;
+    // Selects an option button (OptionFull, OptionRecipe; selecting one clears the other) or
+    // checks a menu item (MnuFastTransfers).
+    virtual void setChecked(Control control, bool checked) = 0;
+    // The text of a text box or a label that changes while the program runs (TextNum,
+    // LblMixLogFile).
+    virtual void setText(Control control, const std::string& text) = 0;
+    // Shows one of the three panels stacked on the first tab (FrameFullInfo, FrameRecNum,
+    // FrameRecipeInfo) and hides the other two. At start all three are visible, FrameFullInfo
+    // in front, until the first call.
+    virtual void showPanel(Control panel) = 0;
+    // The ten items of the "Com Port" menu: captions, enabled and checked.
+    virtual void showPortMenu(const PortMenu& items) = 0;
+
+    // A message box captioned "KorvaneUtility" with the text, an OK button and no icon. May
+    // return before or after the user has closed it.
+    virtual void showMessage(const std::string& text) = 0;
+    // A message box captioned "KorvaneUtility" with OK and Cancel (see above).
+    virtual void ask(const Question& question, std::function<void(bool ok)> answered) = 0;
+    // Takes down the box of `question` if it is up, as if Cancel had been pressed (its
+    // callback is then called with false): its reason has gone while it waited. Nothing
+    // happens when that box is not up.
+    virtual void withdraw(const Question& question) = 0;
+    // The save-as dialog; `chosen` gets the full path of the file, or an empty path after
+    // Cancel.
+    virtual void chooseSaveFile(const SaveFileRequest& request,
+                                std::function<void(const std::filesystem::path& file)> chosen) = 0;
+    // The result of "Compare with backup…": one line per section or recipe, then the summary
+    // the status line shows. The Qt view shows it as a message box.
+    virtual void showCompareResult(const std::vector<std::string>& lines,
+                                   const std::string& summary) = 0;
+    // The help window on `file` (help.txt), read-only. If it is open already it stays as it
+    // is: neither read again nor moved.
+    virtual void showHelp(const std::filesystem::path& file) = 0;
+    // Closes the main window. The form asks this once a transfer that was stopped for a close
+    // has ended; the view closes as if the user closed it, and Form_QueryUnload() then says yes.
+    virtual void closeWindow() = 0;
+
+    // Notices for those who watch the window (tests, a UI test's probe); nothing to do by
+    // default. The port has been chosen (or none found) and the menu shows it:
+    virtual void startUpDone() {}
+    // A transfer has ended and the controls are usable again:
+    virtual void transferEnded(Outcome outcome) { (void)outcome; }
+};
