@@ -1,0 +1,533 @@
+#include "Form.h"
+
+#include "FormLog.h"
+#include "FormTexts.h"
+#include "HelpFile.h"
+#include "IniFile.h"
+#include "LinkThread.h"
+#include "LinkView.h"
+#include "LinkWork.h"
+#include "PortTexts.h"
+#include "RecipeBackup.h"
+#include "Settings.h"
+#include "Texts.h"
+#include "Utf8Text.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr const char* kFastTransfersKey = "FastTransfers";
+
+std::string portOpenFailed(int port, PortOpenFailure failure) {
+    return utf8FromEightBit(portOpenFailedText(comName(port), failure));
+}
+
+}  // namespace
+
+Form::Form(FormView& view, FormSetup setup)
+    : m_view(view), m_setup(std::move(setup)), m_self(std::make_shared<Form*>(this)) {
+    if (m_setup.configPath.empty())
+        m_setup.configPath = defaultConfigPath();
+    if (m_setup.helpFiles.empty())
+        m_setup.helpFiles = defaultHelpFiles(programFolder());
+    m_fastTransfers = ReadIniValue(kSettingsSection, kFastTransfersKey, m_setup.configPath) == "1";
+
+    m_work = std::make_unique<LinkWork>(m_setup.configPath, m_setup.beforeProbe);
+    m_link = std::make_unique<LinkThread>(m_setup.timing.replySilence);
+    // A port that goes away is told to the window, whatever runs at the time.
+    m_link->post([this](SerialLink& com1) {
+        com1.setPortLostHandler([this](const std::string&) {
+            const int port = m_work->comPort();
+            toWindow([port](Form& form) { form.portLost(port); });
+        });
+    });
+}
+
+Form::~Form() {
+    m_link->stop();
+}
+
+void Form::toWindow(std::function<void(Form&)> call) const {
+    m_view.post([self = std::weak_ptr<Form*>(m_self), call = std::move(call)] {
+        if (const auto form = self.lock())
+            call(**form);
+    });
+}
+
+// ---- Start-up ----------------------------------------------------------------------------
+
+void Form::Form_Load() {
+    // The devices are looked at once here, at start-up, and then each time the menu opens.
+    m_portSlots = refreshPortSlots();
+    m_view.setChecked(Control::MnuFastTransfers, m_fastTransfers);
+    // Nothing is probed until the window has shown itself.
+    setActivity(Activity::NotStarted);
+}
+
+void Form::WindowPainted() {
+    if (m_activity != Activity::NotStarted)
+        return;
+    setActivity(Activity::ChoosingPort);
+    // The port is chosen and opened on the link thread, with the remembered one first.
+    m_link->post([this](SerialLink& com1) {
+        const PortReport report = m_work->setComPort(com1);
+        toWindow([report](Form& form) { form.portsChosen(report); });
+    });
+}
+
+void Form::portsChosen(const PortReport& report) {
+    m_ports = report.state;
+    formlog::debug("ports found: " + std::to_string(m_ports.PortCount) + " chosen: " +
+                   std::to_string(m_ports.ComPort) + (report.opened ? " opened" : " not opened"));
+    setActivity(Activity::Idle);
+    if (report.noPortFound) {
+        // A user who may not open the serial devices finds none; the status says why.
+        if (report.deniedPort) {
+            m_portFailureShown =
+                portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied);
+            showStatus(m_portFailureShown);
+        }
+        m_view.showMessage(formtexts::kNoComPort);
+    } else if (!report.opened) {
+        m_portFailureShown = portOpenFailed(m_ports.ComPort, report.openFailure);
+        showStatus(m_portFailureShown);
+    }
+    m_view.startUpDone();
+}
+
+// ---- Mode options and the status line --------------------------------------------------
+
+void Form::OptionFull_Click() {
+    m_recipeMode = false;
+    m_view.showPanel(Control::FrameFullInfo);
+}
+
+void Form::OptionRecipe_Click() {
+    m_recipeMode = true;
+    m_view.showPanel(Control::FrameRecipeInfo);
+}
+
+void Form::Timer1_Timer() {
+    showStatus(m_status + '.');
+}
+
+void Form::showStatus(std::string text) {
+    m_status = std::move(text);
+    m_view.setStatus(m_status, StatusTone::Alert);
+}
+
+// ---- The "Back-Up" and "Restore" frame ---------------------------------------------------
+
+void Form::CmdBackUp_Click() {
+    // A fresh status, and no second click while this one is handled.
+    showStatus({});
+    m_view.setEnabled(Control::CmdBackUp, false);
+    m_view.setEnabled(Control::CmdRestore, false);
+    // The Recipes branch only asks for the highest recipe number.
+    if (m_recipeMode) {
+        openRecipePanel(RecipePanelFor::Backup);
+        // Nothing runs yet: the panel's OK starts the backup.
+        m_view.setEnabled(Control::CmdBackUp, true);
+        m_view.setEnabled(Control::CmdRestore, true);
+        return;
+    }
+    // The Full branch; both buttons come back when it has ended.
+    runTransfer(m_setup.jobs.fullBackup, false);
+}
+
+void Form::CmdRestore_Click() {
+    showStatus({});
+    m_view.setEnabled(Control::CmdRestore, false);
+    m_view.setEnabled(Control::CmdBackUp, false);
+    // Only a Full restore leaves the controller waiting in the middle of a section when it
+    // is stopped.
+    if (m_recipeMode)
+        runTransfer(m_setup.jobs.recipeRestore, false);
+    else
+        runTransfer(m_setup.jobs.fullRestore, true);
+}
+
+// ---- The recipe-number panel ------------------------------------------------------------
+
+void Form::openRecipePanel(RecipePanelFor purpose) {
+    m_recipePanelFor = purpose;
+    m_view.setText(Control::TextNum, {});
+    m_view.showPanel(Control::FrameRecNum);
+}
+
+void Form::CmdOK_Click(std::string_view typedNumber) {
+    // A whole number from 1 to 199, else the panel stays open.
+    const RecipeNumberCheck check = checkRecipeNumber(eightBitFromUtf8(typedNumber));
+    if (check.result != RecipeNumberCheck::Result::Ok) {
+        m_view.showMessage(utf8FromEightBit(check.message()));
+        return;
+    }
+    // The number is taken: the panel gives way to the Recipes instructions.
+    const int maxRecipe = check.value;
+    m_view.showPanel(Control::FrameRecipeInfo);
+    // The overwrite question and the backup run on the link thread.
+    m_view.setEnabled(Control::CmdBackUp, false);
+    m_view.setEnabled(Control::CmdRestore, false);
+    if (m_recipePanelFor == RecipePanelFor::Compare) {
+        runTransfer([compare = m_setup.jobs.compareRecipes,
+                     maxRecipe](Transfer& t) { return compare(t, maxRecipe); },
+                    false);
+        return;
+    }
+    runTransfer([backup = m_setup.jobs.recipeBackup,
+                 maxRecipe](Transfer& t) { return backup(t, maxRecipe); },
+                false);
+}
+
+void Form::CmdCancel_Click() {
+    m_view.showPanel(Control::FrameRecipeInfo);
+    if (m_recipePanelFor == RecipePanelFor::Compare)
+        showStatus(formtexts::kCompareCancelled);
+    else
+        showStatus(utf8FromEightBit(texts::kRecipeBackupCancelled));
+}
+
+// ---- The mix log ------------------------------------------------------------------------
+
+void Form::CmdMixLog_Click() {
+    showStatus({});
+    m_view.setEnabled(Control::CmdMixLog, false);
+    // The dialog opens in the backup folder, where the technician keeps this controller's
+    // files.
+    const SaveFileRequest request{m_folder.get(), formtexts::kMixLogDefaultName,
+                                  formtexts::kMixLogFilter, formtexts::kMixLogPattern};
+    m_view.chooseSaveFile(request,
+                          [self = std::weak_ptr<Form*>(m_self)](const std::filesystem::path& file) {
+                              const auto alive = self.lock();
+                              if (!alive)
+                                  return;
+                              Form& form = **alive;
+                              if (!file.empty())
+                                  form.m_view.setText(Control::LblMixLogFile, utf8FromPath(file));
+                              // A cancelled dialog still runs the download, which says that no file
+                              // was given.
+                              form.runTransfer([download = form.m_setup.jobs.mixLog,
+                                                file](Transfer& t) { return download(t, file); },
+                                               false);
+                          });
+}
+
+// ---- The menus ----------------------------------------------------------------------------
+
+void Form::MnuCom_Click(int index) {
+    if (index < 0 || index >= kPortCount)
+        return;
+    // The check mark moves at once; the port is remembered and opened on the link thread.
+    m_ports.ComPort = index + 1;
+    setActivity(Activity::ChoosingPort);
+    m_link->post([this, index](SerialLink& com1) {
+        const ComChoice choice = m_work->chooseCom(com1, index);
+        toWindow([choice](Form& form) { form.comChosen(choice); });
+    });
+}
+
+void Form::comChosen(const ComChoice& choice) {
+    setActivity(Activity::Idle);
+    formlog::debug("port " + std::to_string(choice.port) +
+                   (choice.opened ? " opened" : " could not be opened"));
+    if (!choice.opened) {
+        m_portFailureShown = portOpenFailed(choice.port, choice.failure);
+        showStatus(m_portFailureShown);
+    } else if (!m_portFailureShown.empty() && m_status == m_portFailureShown) {
+        // Why the last choice failed no longer holds.
+        showStatus({});
+    }
+}
+
+void Form::portLost(int port) {
+    formlog::warning("port " + std::to_string(port) + " lost");
+    showStatus(formtexts::comLost(port));
+    if (m_transfer)
+        m_transfer->portLost = port;
+}
+
+void Form::MnuComPort_AboutToShow() {
+    // A device plugged in since takes the next free number; one that went away keeps its
+    // number and shows disabled; no other number moves.
+    m_portSlots = refreshPortSlots();
+    showComItems();
+}
+
+void Form::showComItems() {
+    const bool idle = m_activity == Activity::Idle;
+    PortMenu items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int port = static_cast<int>(i) + 1;
+        const PortSlot slot = i < m_portSlots.size() ? m_portSlots[i] : PortSlot{};
+        PortMenuItem& item = items[i];
+        item.caption = formtexts::comItem(port);
+        // Beside the number, where numbers are not the system's own names for its ports.
+        if (const std::string detail = portDetail(slot); !detail.empty())
+            item.caption += "  " + detail;
+        // Where devices come and go, any device that is there may be chosen (one plugged in
+        // after start-up was never probed); elsewhere only the ports that opened at start-up.
+        const bool usable = portsComeAndGo() ? slot.present : m_ports.PortFound[i + 1];
+        item.enabled = idle && usable;
+        item.checked = m_ports.ComPort == port;
+    }
+    m_view.showPortMenu(items);
+}
+
+void Form::MnuFastTransfers_Click(bool checked) {
+    m_fastTransfers = checked;
+    WriteIniValue(kSettingsSection, kFastTransfersKey, checked ? "1" : "0", m_setup.configPath);
+}
+
+void Form::MnuCompare_Click() {
+    showStatus({});
+    // Recipes: the highest recipe number is asked on the panel, as for a backup; its OK
+    // starts the comparison.
+    if (m_recipeMode) {
+        openRecipePanel(RecipePanelFor::Compare);
+        return;
+    }
+    runTransfer(m_setup.jobs.compareFull, false);
+}
+
+void Form::MnuHelp_Click() {
+    const auto file = findHelpFile(m_setup.helpFiles);
+    if (!file) {
+        m_view.showMessage(formtexts::kHelpNotFound);
+        return;
+    }
+    m_view.showHelp(*file);
+}
+
+// ---- The backup folder -------------------------------------------------------------------
+
+void Form::DirBackup_Change(const std::filesystem::path& folder) {
+    m_folder.set(folder);
+}
+
+// ---- The interlock ------------------------------------------------------------------------
+
+void Form::setActivity(Activity activity) {
+    m_activity = activity;
+    const bool idle = activity == Activity::Idle;
+    m_view.setEnabled(Control::CmdBackUp, idle);
+    m_view.setEnabled(Control::CmdRestore, idle);
+    m_view.setEnabled(Control::CmdOK, idle);
+    m_view.setEnabled(Control::CmdMixLog, idle);
+    m_view.setEnabled(Control::MnuCompare, idle);
+    showComItems();
+}
+
+void Form::runTransfer(std::function<Outcome(Transfer&)> job, bool fullRestore) {
+    m_transfer = RunningTransfer{fullRestore, 0, {}};
+    setActivity(Activity::Transfer);
+    // The pace chosen in the Options menu now holds for the whole run.
+    const bool fast = m_fastTransfers;
+    m_link->post([this, job = std::move(job), fast](SerialLink& com1) {
+        LinkView view(
+            LinkView::Sinks{
+                [this](std::string text) {
+                    toWindow([text = std::move(text)](Form& form) { form.showStatus(text); });
+                },
+                [this](bool running) {
+                    toWindow([running](Form& form) {
+                        if (running)
+                            form.m_view.startDots(
+                                std::chrono::milliseconds(form.m_setup.timing.dotInterval));
+                        else
+                            form.m_view.stopDots();
+                    });
+                },
+                [this](const Question& question) {
+                    // Asked on the window's thread; this thread waits for the answer, or
+                    // gives up as "no" when the transfer is stopped meanwhile.
+                    const auto answer = m_link->newAnswer();
+                    toWindow([answer, question](Form& form) {
+                        if (answer->abandoned()) {
+                            answer->give(false);  // nobody waits: asking would only puzzle
+                            return;
+                        }
+                        form.m_view.ask(question, [answer](bool ok) { answer->give(ok); });
+                    });
+                    return m_link->waitForAnswer(*answer);
+                },
+                [this](std::string line) {
+                    toWindow([line = std::move(line)](Form& form) {
+                        if (form.m_transfer)
+                            form.m_transfer->compareLines.push_back(line);
+                    });
+                },
+            },
+            m_folder);
+        const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, job);
+        toWindow([outcome](Form& form) { form.jobFinished(outcome); });
+    });
+}
+
+void Form::jobFinished(Outcome outcome) {
+    // A transfer that was stopped may have left its dots running.
+    m_view.stopDots();
+    const RunningTransfer ended = m_transfer.value_or(RunningTransfer{});
+    m_transfer.reset();
+    setActivity(Activity::Idle);
+    formlog::debug("transfer ended: " + std::to_string(static_cast<int>(outcome)));
+    if (ended.portLost) {
+        // The final status would otherwise hide why the transfer failed.
+        showStatus(m_status + " (" + formtexts::comLost(ended.portLost) + ")");
+    }
+    // A comparison's result is shown once the controls are usable again, unless the window is
+    // closing.
+    if (!ended.compareLines.empty() && m_closing == Closing::No)
+        m_view.showCompareResult(ended.compareLines, m_status);
+    m_view.transferEnded(outcome);
+    switch (m_closing) {
+        case Closing::No:
+            break;
+        case Closing::Asking:
+            // The user asked to close while it ran: there is nothing left to ask about, so the
+            // question goes and the window closes once it has (closeAnswered).
+            formlog::debug("the transfer ended while the close question was up");
+            m_closing = Closing::Stopping;
+            m_view.withdraw(closeQuestion());
+            break;
+        case Closing::Stopping:
+            m_view.closeWindow();
+            break;
+    }
+}
+
+// ---- The end ----------------------------------------------------------------------------
+
+bool Form::Form_QueryUnload() {
+    if (!m_transfer) {
+        m_link->stop();
+        return true;
+    }
+    // A transfer runs: stop it only if the user says so, and close once it has ended.
+    if (m_closing != Closing::No)
+        return false;
+    m_closing = Closing::Asking;
+    m_view.ask(closeQuestion(), [self = std::weak_ptr<Form*>(m_self)](bool ok) {
+        if (const auto form = self.lock())
+            (*form)->closeAnswered(ok);
+    });
+    return false;
+}
+
+Question Form::closeQuestion() const {
+    const bool fullRestore = m_transfer && m_transfer->fullRestore;
+    return Question{
+        fullRestore ? QuestionKind::StopRestore : QuestionKind::StopTransfer,
+        fullRestore ? formtexts::kStopRestoreQuestion : formtexts::kStopTransferQuestion,
+        BoxIcon::Critical};
+}
+
+void Form::closeAnswered(bool ok) {
+    // A question taken down because the transfer ended meanwhile still means "close".
+    if (!ok && m_closing == Closing::Asking) {
+        m_closing = Closing::No;
+        return;
+    }
+    m_closing = Closing::Stopping;
+    if (m_transfer) {
+        formlog::debug("stopping the transfer to close the window");
+        m_link->cancel();
+    } else {
+        m_view.closeWindow();  // it ended while the question was up
+    }
+}
+
+// ---- What the window shows ----------------------------------------------------------------
+
+std::string Form::caption(Control control) const {
+    switch (control) {
+        case Control::OptionFull:
+            return formtexts::kOptionFull;
+        case Control::OptionRecipe:
+            return formtexts::kOptionRecipe;
+        case Control::Label5:
+            return formtexts::kLabel5;
+        case Control::CmdNewDir:
+            return formtexts::kNewFolder;
+        case Control::CmdBackUp:
+            return formtexts::kBackUp;
+        case Control::CmdRestore:
+            return formtexts::kRestore;
+        case Control::Label2:
+            return formtexts::label2(fullModeAccessCode(m_setup.configPath));
+        case Control::Label3:
+            return formtexts::kLabel3;
+        case Control::Label4:
+            return formtexts::kLabel4;
+        case Control::Label9:
+            return formtexts::kLabel9;
+        case Control::Label6:
+            return formtexts::kLabel6;
+        case Control::CmdOK:
+            return formtexts::kOk;
+        case Control::CmdCancel:
+            return formtexts::kCancel;
+        case Control::Label7:
+            return formtexts::label7(recipeModeAccessCode(m_setup.configPath));
+        case Control::Label1:
+            return formtexts::kLabel1;
+        case Control::Frame3:
+            return formtexts::kFrame3;
+        case Control::Label8:
+            return formtexts::kLabel8;
+        case Control::CmdMixLog:
+            return formtexts::kDownload;
+        case Control::MnuComPort:
+            return formtexts::kComPortMenu;
+        case Control::MnuOptions:
+            return formtexts::kOptionsMenu;
+        case Control::MnuFastTransfers:
+            return formtexts::kFastTransfers;
+        case Control::MnuCompare:
+            return formtexts::kCompareItem;
+        case Control::MnuHelp:
+            return formtexts::kHelpMenu;
+        default:
+            return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
+    }
+}
+
+std::string Form::tabCaption(int tab) {
+    return tab == 0 ? formtexts::kTabBackup : formtexts::kTabMixLog;
+}
+
+std::string Form::windowCaption() {
+    return formtexts::caption();
+}
+
+const std::string& Form::statusText() const {
+    return m_status;
+}
+
+std::filesystem::path Form::backupFolder() const {
+    return m_folder.get();
+}
+
+const std::filesystem::path& Form::configPath() const {
+    return m_setup.configPath;
+}
+
+const PortState& Form::portState() const {
+    return m_ports;
+}
+
+bool Form::recipeMode() const {
+    return m_recipeMode;
+}
+
+bool Form::fastTransfers() const {
+    return m_fastTransfers;
+}
+
+bool Form::exchangeRunning() const {
+    return m_activity != Activity::Idle;
+}
+
+bool Form::transferRunning() const {
+    return m_transfer.has_value();
+}

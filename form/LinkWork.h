@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Outcome.h"
+#include "PortChoice.h"
+#include "Timing.h"
+#include "TransferState.h"
+
+#include <filesystem>
+#include <functional>
+
+class SerialLink;
+
+// What the start-up choice of the port found, for the menu.
+struct PortReport {
+    PortState state;
+    bool noPortFound = false;
+    int deniedPort = 0;  // with no port found: the lowest this user may not open
+    bool opened = false;
+    PortOpenFailure openFailure = PortOpenFailure::None;
+};
+
+// What a choice from the Com Port menu came to.
+struct ComChoice {
+    int port = 0;
+    bool opened = false;
+    PortOpenFailure failure = PortOpenFailure::None;
+};
+
+// The work the window asks of the link thread: the port's discovery and choice, and the
+// transfers. Each returns what it found; none shows anything.
+//
+// Thread: the link thread only, with the port it owns. The port state lives here, on that
+// thread; the window keeps the copy each report brings.
+class LinkWork {
+public:
+    LinkWork(std::filesystem::path configPath, std::function<void()> beforeProbe);
+
+    // The start-up choice: discovery, the remembered port or the lowest that opened, opened.
+    PortReport setComPort(SerialLink& com1);
+    // Item `index` (0 to 9) of the Com Port menu: remembered, then opened.
+    ComChoice chooseCom(SerialLink& com1, int index);
+    // The port the state says is chosen (1 to 10, 0 before a choice).
+    int comPort() const { return m_state.ComPort; }
+
+    // Runs `job` on the port with `view` at the given pace. A job that throws ends as Failed:
+    // the window must hear that the run ended, whatever happened inside it.
+    Outcome runJob(SerialLink& com1, View& view, const Timing& timing, bool fast,
+                   const std::function<Outcome(Transfer&)>& job);
+
+private:
+    std::filesystem::path m_configPath;
+    std::function<void()> m_beforeProbe;
+    PortState m_state;
+};
