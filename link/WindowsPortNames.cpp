@@ -35,8 +35,8 @@ std::string portNameOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
     char value[64] = {};
     DWORD size = sizeof(value) - 1;
     DWORD type = 0;
-    const LONG read = ::RegQueryValueExA(key, "PortName", nullptr, &type,
-                                         reinterpret_cast<BYTE*>(value), &size);
+    const LONG read =
+        ::RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     ::RegCloseKey(key);
     return read == ERROR_SUCCESS && type == REG_SZ ? std::string(value) : std::string();
 }
@@ -59,8 +59,8 @@ std::string friendlyNameOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
 // "USB Serial Port (COM3)" -> "USB Serial Port".
 std::string withoutPortSuffix(std::string name, std::string_view port) {
     const std::string suffix = " (" + std::string(port) + ")";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(),
-                                                    suffix) == 0)
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.resize(name.size() - suffix.size());
     return name;
 }

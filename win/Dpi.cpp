@@ -31,7 +31,8 @@ UINT dpiOf(HWND window) {
 }
 
 int scaleTwips(int twips, UINT dpi) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / (kTwipsPerPixel * 96.0)));
+    return static_cast<int>(
+        std::lround(static_cast<double>(twips) * dpi / (kTwipsPerPixel * 96.0)));
 }
 
 RECT placeRect(const Place& place, UINT dpi) {

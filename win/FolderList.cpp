@@ -120,9 +120,9 @@ void FolderList::draw(const DRAWITEMSTRUCT& item, UINT dpi) const {
     const auto index = static_cast<std::size_t>(item.itemID);
     if (index < m_entries.size()) {
         RECT text = item.rcItem;
-        text.left += scaleTwips(static_cast<int>(item.itemData) * kIndentPixels * kTwipsPerPixel,
-                                dpi) +
-                     scaleTwips(2 * kTwipsPerPixel, dpi);
+        text.left +=
+            scaleTwips(static_cast<int>(item.itemData) * kIndentPixels * kTwipsPerPixel, dpi) +
+            scaleTwips(2 * kTwipsPerPixel, dpi);
         ::SetBkMode(item.hDC, TRANSPARENT);
         ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         const std::wstring name = entryName(m_entries[index]);

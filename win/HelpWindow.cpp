@@ -23,8 +23,8 @@ void HelpWindow::registerClass(HINSTANCE instance) {
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KORVANE_HELP));
-    wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KORVANE_HELP),
-                                                 IMAGE_ICON, 16, 16, 0));
+    wc.hIconSm = static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KORVANE_HELP), IMAGE_ICON, 16, 16, 0));
     wc.lpszClassName = kHelpWindowClass;
     ::RegisterClassExW(&wc);
 }
@@ -38,11 +38,10 @@ HelpWindow::HelpWindow(HWND mainWindow, const std::filesystem::path& file,
                                kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
                                instance, this);
     const Place& place = placeOf(frmHelpLayout(), "TextHelp");
-    m_textHelp = ::CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"EDIT", L"",
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-            ES_AUTOVSCROLL,
-        place.left, place.top, 1, 1, m_hwnd, nullptr, instance, nullptr);
+    m_textHelp = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE |
+                                       ES_READONLY | ES_AUTOVSCROLL,
+                                   place.left, place.top, 1, 1, m_hwnd, nullptr, instance, nullptr);
     const UINT dpi = dpiOf(m_hwnd);
     layout(dpi);
     // The main window's left edge, 450 twips below its top edge.
@@ -80,14 +79,15 @@ void HelpWindow::layout(UINT dpi) {
     const RECT r = placeRect(placeOf(frmHelpLayout(), "TextHelp"), dpi);
     ::SetWindowPos(m_textHelp, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(m_textHelp, WM_SETFONT,
-                   reinterpret_cast<WPARAM>(fonts->arial(kMainPointSize)), TRUE);
+    ::SendMessageW(m_textHelp, WM_SETFONT, reinterpret_cast<WPARAM>(fonts->arial(kMainPointSize)),
+                   TRUE);
     m_fonts = std::move(fonts);
 }
 
 LRESULT CALLBACK HelpWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<HelpWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self =
+            static_cast<HelpWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->m_hwnd = hwnd;
     }
@@ -98,34 +98,34 @@ LRESULT CALLBACK HelpWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 LRESULT HelpWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kReadFile:
-        // The whole file in one go; one that cannot be read leaves the box empty.
-        ::SetWindowTextW(m_textHelp, withCrLf(wideFromUtf8(readHelpText(m_file))).c_str());
-        return 0;
-    case WM_CTLCOLORSTATIC:
-        // Read-only, yet drawn as a text box that can be read, not greyed.
-        ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOW));
-        ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOWTEXT));
-        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
-    case WM_DPICHANGED: {
-        const UINT dpi = HIWORD(wParam);
-        layout(dpi);
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        const SIZE size = outer(dpi);
-        ::SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, size.cx, size.cy,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    case WM_DESTROY: {
-        const HWND hwnd = m_hwnd;
-        m_hwnd = nullptr;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        // The owner may delete this object now.
-        if (m_closed)
-            m_closed();
-        return 0;
-    }
-    default:
-        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+        case kReadFile:
+            // The whole file in one go; one that cannot be read leaves the box empty.
+            ::SetWindowTextW(m_textHelp, withCrLf(wideFromUtf8(readHelpText(m_file))).c_str());
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            // Read-only, yet drawn as a text box that can be read, not greyed.
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOW));
+            ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOWTEXT));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+        case WM_DPICHANGED: {
+            const UINT dpi = HIWORD(wParam);
+            layout(dpi);
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            const SIZE size = outer(dpi);
+            ::SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, size.cx, size.cy,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_DESTROY: {
+            const HWND hwnd = m_hwnd;
+            m_hwnd = nullptr;
+            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            // The owner may delete this object now.
+            if (m_closed)
+                m_closed();
+            return 0;
+        }
+        default:
+            return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
 }

@@ -30,12 +30,12 @@ const std::wstring& messageCaption() {
 
 UINT iconFlag(BoxIcon icon) {
     switch (icon) {
-    case BoxIcon::Question:
-        return MB_ICONQUESTION;
-    case BoxIcon::Critical:
-        return MB_ICONERROR;
-    case BoxIcon::None:
-        break;
+        case BoxIcon::Question:
+            return MB_ICONQUESTION;
+        case BoxIcon::Critical:
+            return MB_ICONERROR;
+        case BoxIcon::None:
+            break;
     }
     return 0;
 }
@@ -84,10 +84,10 @@ void MainWindow::registerClasses(HINSTANCE instance) {
 MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instance) {
     m_newFolderPauseMs = setup.timing.newFolderPause;
     // The window, still hidden, with the caption it has until it is loaded.
-    m_hwnd = ::CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClass,
-                               wideFromUtf8(formtexts::kInitialCaption).c_str(), mainWindowStyle(),
-                               CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance,
-                               this);
+    m_hwnd =
+        ::CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClass,
+                          wideFromUtf8(formtexts::kInitialCaption).c_str(), mainWindowStyle(),
+                          CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, this);
     m_dpi = dpiOf(m_hwnd);
     buildControls();
     buildMenus();
@@ -139,90 +139,90 @@ LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kRunPostedCall: {
-        const std::unique_ptr<std::function<void()>> call(
-            reinterpret_cast<std::function<void()>*>(lParam));
-        (*call)();
-        return 0;
-    }
-    case kWindowPainted:
-        if (m_form)
-            m_form->WindowPainted();
-        return 0;
-    case kDropClosedHelp:
-        m_closedHelp.reset();
-        return 0;
-    case WM_COMMAND:
-        if (lParam == 0 && HIWORD(wParam) == 0)
-            menuCommand(LOWORD(wParam));
-        else
-            command(LOWORD(wParam), HIWORD(wParam));
-        return 0;
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->hwndFrom == control(Control::SSTab1) && header->code == TCN_SELCHANGE)
-            showPage(static_cast<int>(::SendMessageW(header->hwndFrom, TCM_GETCURSEL, 0, 0)));
-        return 0;
-    }
-    case WM_INITMENUPOPUP:
-        if (reinterpret_cast<HMENU>(wParam) == m_comMenu && m_form)
-            m_form->MnuComPort_AboutToShow();
-        return 0;
-    case WM_TIMER:
-        if (wParam == kDotsTimer && m_form)
-            m_form->Timer1_Timer();
-        else if (wParam == kNewFolderTimer)
-            newFolderPauseEnded();
-        return 0;
-    case WM_DRAWITEM: {
-        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (item.hwndItem == control(Control::LblStatus))
-            drawStatus(item);
-        else if (item.hwndItem == control(Control::DirBackup))
-            m_dirBackup.draw(item, m_dpi);
-        return TRUE;
-    }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        const auto dc = reinterpret_cast<HDC>(wParam);
-        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
-        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-    }
-    case WM_DPICHANGED: {
-        m_dpi = HIWORD(wParam);
-        applyLayout();
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        const SIZE size = outer();
-        ::SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, size.cx, size.cy,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    case WM_CLOSE:
-        // A running transfer is stopped only if the user says so; the form then closes the
-        // window itself once it has ended.
-        if (!m_form || m_form->Form_QueryUnload())
-            ::DestroyWindow(m_hwnd);
-        return 0;
-    case WM_DESTROY: {
-        ::KillTimer(m_hwnd, kDotsTimer);
-        ::KillTimer(m_hwnd, kNewFolderTimer);
-        // The form goes first: it stops the link thread, which then posts nothing more.
-        m_form.reset();
-        MSG pending;
-        while (::PeekMessageW(&pending, m_hwnd, kRunPostedCall, kRunPostedCall, PM_REMOVE))
-            delete reinterpret_cast<std::function<void()>*>(pending.lParam);
-        ::RemovePropW(m_hwnd, kStartUpDoneProperty);
-        ::RemovePropW(m_hwnd, kTransfersEndedProperty);
-        ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
-        m_hwnd = nullptr;
-        // The program ends when the help window has gone too.
-        if (!m_help)
-            ::PostQuitMessage(0);
-        return 0;
-    }
-    default:
-        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+        case kRunPostedCall: {
+            const std::unique_ptr<std::function<void()>> call(
+                reinterpret_cast<std::function<void()>*>(lParam));
+            (*call)();
+            return 0;
+        }
+        case kWindowPainted:
+            if (m_form)
+                m_form->WindowPainted();
+            return 0;
+        case kDropClosedHelp:
+            m_closedHelp.reset();
+            return 0;
+        case WM_COMMAND:
+            if (lParam == 0 && HIWORD(wParam) == 0)
+                menuCommand(LOWORD(wParam));
+            else
+                command(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->hwndFrom == control(Control::SSTab1) && header->code == TCN_SELCHANGE)
+                showPage(static_cast<int>(::SendMessageW(header->hwndFrom, TCM_GETCURSEL, 0, 0)));
+            return 0;
+        }
+        case WM_INITMENUPOPUP:
+            if (reinterpret_cast<HMENU>(wParam) == m_comMenu && m_form)
+                m_form->MnuComPort_AboutToShow();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kDotsTimer && m_form)
+                m_form->Timer1_Timer();
+            else if (wParam == kNewFolderTimer)
+                newFolderPauseEnded();
+            return 0;
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item.hwndItem == control(Control::LblStatus))
+                drawStatus(item);
+            else if (item.hwndItem == control(Control::DirBackup))
+                m_dirBackup.draw(item, m_dpi);
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+            ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_DPICHANGED: {
+            m_dpi = HIWORD(wParam);
+            applyLayout();
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            const SIZE size = outer();
+            ::SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, size.cx, size.cy,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_CLOSE:
+            // A running transfer is stopped only if the user says so; the form then closes the
+            // window itself once it has ended.
+            if (!m_form || m_form->Form_QueryUnload())
+                ::DestroyWindow(m_hwnd);
+            return 0;
+        case WM_DESTROY: {
+            ::KillTimer(m_hwnd, kDotsTimer);
+            ::KillTimer(m_hwnd, kNewFolderTimer);
+            // The form goes first: it stops the link thread, which then posts nothing more.
+            m_form.reset();
+            MSG pending;
+            while (::PeekMessageW(&pending, m_hwnd, kRunPostedCall, kRunPostedCall, PM_REMOVE))
+                delete reinterpret_cast<std::function<void()>*>(pending.lParam);
+            ::RemovePropW(m_hwnd, kStartUpDoneProperty);
+            ::RemovePropW(m_hwnd, kTransfersEndedProperty);
+            ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+            m_hwnd = nullptr;
+            // The program ends when the help window has gone too.
+            if (!m_help)
+                ::PostQuitMessage(0);
+            return 0;
+        }
+        default:
+            return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
 }
 
@@ -253,25 +253,25 @@ void MainWindow::stopDots() {
 void MainWindow::setEnabled(Control c, bool enabled) {
     const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
     switch (c) {
-    case Control::MnuComPort:
-        ::EnableMenuItem(m_menuBar, 0, MF_BYPOSITION | state);
-        ::DrawMenuBar(m_hwnd);
-        return;
-    case Control::MnuOptions:
-        ::EnableMenuItem(m_menuBar, 1, MF_BYPOSITION | state);
-        ::DrawMenuBar(m_hwnd);
-        return;
-    case Control::MnuHelp:
-        ::EnableMenuItem(m_menuBar, controlId(c), MF_BYCOMMAND | state);
-        ::DrawMenuBar(m_hwnd);
-        return;
-    case Control::MnuFastTransfers:
-    case Control::MnuCompare:
-        ::EnableMenuItem(m_optionsMenu, controlId(c), MF_BYCOMMAND | state);
-        return;
-    default:
-        if (const HWND hwnd = control(c))
-            ::EnableWindow(hwnd, enabled);
+        case Control::MnuComPort:
+            ::EnableMenuItem(m_menuBar, 0, MF_BYPOSITION | state);
+            ::DrawMenuBar(m_hwnd);
+            return;
+        case Control::MnuOptions:
+            ::EnableMenuItem(m_menuBar, 1, MF_BYPOSITION | state);
+            ::DrawMenuBar(m_hwnd);
+            return;
+        case Control::MnuHelp:
+            ::EnableMenuItem(m_menuBar, controlId(c), MF_BYCOMMAND | state);
+            ::DrawMenuBar(m_hwnd);
+            return;
+        case Control::MnuFastTransfers:
+        case Control::MnuCompare:
+            ::EnableMenuItem(m_optionsMenu, controlId(c), MF_BYCOMMAND | state);
+            return;
+        default:
+            if (const HWND hwnd = control(c))
+                ::EnableWindow(hwnd, enabled);
     }
 }
 
@@ -320,9 +320,9 @@ void MainWindow::showMessage(const std::string& text) {
 }
 
 void MainWindow::ask(const Question& question, std::function<void(bool ok)> answered) {
-    const int pressed =
-        ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(question.text)).c_str(), messageCaption().c_str(),
-                      MB_OKCANCEL | MB_DEFBUTTON2 | iconFlag(question.icon));
+    const int pressed = ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(question.text)).c_str(),
+                                      messageCaption().c_str(),
+                                      MB_OKCANCEL | MB_DEFBUTTON2 | iconFlag(question.icon));
     answered(pressed == IDOK);
 }
 

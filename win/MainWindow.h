@@ -3,9 +3,9 @@
 #include "Controls.h"
 #include "DriveList.h"
 #include "FolderList.h"
-#include "FormLayout.h"
 #include "FontSet.h"
 #include "Form.h"
+#include "FormLayout.h"
 #include "FormView.h"
 #include "HelpWindow.h"
 

@@ -82,9 +82,8 @@ void MainWindow::buildChildren(std::string_view container) {
     for (const Place& place : frmMainLayout())
         if (place.parent == container)
             rows.push_back(&place);
-    std::stable_sort(rows.begin(), rows.end(), [](const Place* a, const Place* b) {
-        return a->tabIndex < b->tabIndex;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Place* a, const Place* b) { return a->tabIndex < b->tabIndex; });
     for (const Place* place : rows) {
         const HWND hwnd = createControl(*place, named(container));
         m_named.emplace(place->name, hwnd);
@@ -103,50 +102,48 @@ HWND MainWindow::createControl(const Place& place, HWND parent) {
                                  asMenuId(id), m_instance, nullptr);
     };
     switch (kindOf(place.name)) {
-    case Kind::Status:
-        // Drawn here: red on the highlighted-text colour, wrapped, smaller when it must be.
-        return make(0, L"STATIC", SS_OWNERDRAW | SS_NOPREFIX);
-    case Kind::Tab: {
-        const HWND tab = make(WS_EX_CONTROLPARENT, WC_TABCONTROLW,
-                              WS_CLIPCHILDREN | WS_TABSTOP | TCS_FIXEDWIDTH | TCS_FOCUSONBUTTONDOWN);
-        for (int i = 0; i < 2; ++i) {
-            std::wstring caption = wideFromUtf8(Form::tabCaption(i));
-            TCITEMW item{};
-            item.mask = TCIF_TEXT;
-            item.pszText = caption.data();
-            ::SendMessageW(tab, TCM_INSERTITEMW, static_cast<WPARAM>(i),
-                           reinterpret_cast<LPARAM>(&item));
+        case Kind::Status:
+            // Drawn here: red on the highlighted-text colour, wrapped, smaller when it must be.
+            return make(0, L"STATIC", SS_OWNERDRAW | SS_NOPREFIX);
+        case Kind::Tab: {
+            const HWND tab =
+                make(WS_EX_CONTROLPARENT, WC_TABCONTROLW,
+                     WS_CLIPCHILDREN | WS_TABSTOP | TCS_FIXEDWIDTH | TCS_FOCUSONBUTTONDOWN);
+            for (int i = 0; i < 2; ++i) {
+                std::wstring caption = wideFromUtf8(Form::tabCaption(i));
+                TCITEMW item{};
+                item.mask = TCIF_TEXT;
+                item.pszText = caption.data();
+                ::SendMessageW(tab, TCM_INSERTITEMW, static_cast<WPARAM>(i),
+                               reinterpret_cast<LPARAM>(&item));
+            }
+            return tab;
         }
-        return tab;
-    }
-    case Kind::Page: {
-        const HWND page = createContainer(parent, id, r);
-        if (place.name != kBackupPage)
-            ::ShowWindow(page, SW_HIDE);
-        return page;
-    }
-    case Kind::Panel: {
-        const HWND panel = createContainer(parent, id, r);
-        // Its border (and Frame3's caption) is a group box filling it, behind what it holds.
-        ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0,
-                          r.right - r.left, r.bottom - r.top, panel, nullptr, m_instance, nullptr);
-        return panel;
-    }
-    case Kind::Option:
-        return make(0, L"BUTTON",
-                    BS_AUTORADIOBUTTON | WS_TABSTOP | (place.name == "OptionFull" ? WS_GROUP : 0));
-    case Kind::Drives:
-        return make(0, L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP);
-    case Kind::Folders:
-        return make(WS_EX_CLIENTEDGE, L"LISTBOX",
-                    LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT |
-                        WS_VSCROLL | WS_TABSTOP | WS_GROUP);
-    case Kind::TextBox:
-        return make(WS_EX_CLIENTEDGE, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP);
-    case Kind::Button:
-        return make(0, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP);
-    case Kind::Label:
-        break;
+        case Kind::Page: {
+            const HWND page = createContainer(parent, id, r, false);
+            if (place.name != kBackupPage)
+                ::ShowWindow(page, SW_HIDE);
+            return page;
+        }
+        case Kind::Panel:
+            // An etched border round it, and Frame3's caption in its top edge.
+            return createContainer(parent, id, r, true);
+        case Kind::Option:
+            return make(
+                0, L"BUTTON",
+                BS_AUTORADIOBUTTON | WS_TABSTOP | (place.name == "OptionFull" ? WS_GROUP : 0));
+        case Kind::Drives:
+            return make(0, L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP);
+        case Kind::Folders:
+            return make(WS_EX_CLIENTEDGE, L"LISTBOX",
+                        LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT |
+                            WS_VSCROLL | WS_TABSTOP | WS_GROUP);
+        case Kind::TextBox:
+            return make(WS_EX_CLIENTEDGE, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP);
+        case Kind::Button:
+            return make(0, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP);
+        case Kind::Label:
+            break;
     }
     // Labels wrap inside their boxes from the top left; "Log File:" stands to the right.
     // LblMixLogFile breaks a long path anywhere rather than cut it.
@@ -178,16 +175,10 @@ void MainWindow::setCaptions() {
         const auto c = static_cast<Control>(i);
         const HWND hwnd = control(c);
         // Text boxes and the status line start empty; the tab control has its tabs.
-        if (!hwnd || c == Control::LblStatus || c == Control::SSTab1 ||
-            c == Control::TextNewDir || c == Control::TextNum || c == Control::LblMixLogFile ||
-            c == Control::Drive1 || c == Control::DirBackup)
+        if (!hwnd || c == Control::LblStatus || c == Control::SSTab1 || c == Control::TextNewDir ||
+            c == Control::TextNum || c == Control::LblMixLogFile || c == Control::Drive1 ||
+            c == Control::DirBackup)
             continue;
-        if (c == Control::FrameFullInfo || c == Control::FrameRecNum ||
-            c == Control::FrameRecipeInfo || c == Control::Frame3) {
-            // The caption goes on the panel's group box.
-            ::SetWindowTextW(::GetWindow(hwnd, GW_CHILD), text(c).c_str());
-            continue;
-        }
         ::SetWindowTextW(hwnd, text(c).c_str());
     }
     auto setItem = [](HMENU menu, UINT item, bool byPosition, const std::wstring& caption) {
@@ -226,30 +217,26 @@ void MainWindow::applyLayout() {
         ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(hfont), FALSE);
         const RECT size{0, 0, r.right - r.left, r.bottom - r.top};
         switch (kindOf(place.name)) {
-        case Kind::Panel:
-            ::SetWindowPos(::GetWindow(hwnd, GW_CHILD), nullptr, 0, 0, size.right, size.bottom,
-                           SWP_NOZORDER | SWP_NOACTIVATE);
-            ::SendMessageW(::GetWindow(hwnd, GW_CHILD), WM_SETFONT,
-                           reinterpret_cast<WPARAM>(hfont), FALSE);
-            break;
-        case Kind::Tab:
-            // Two tabs sharing the row, as tall as the table says.
-            ::SendMessageW(hwnd, TCM_SETITEMSIZE, 0,
-                           MAKELPARAM(size.right / 2 - 1, scaleTwips(kTabRowHeight, m_dpi)));
-            break;
-        case Kind::Page: {
-            // Over the whole tab control, but showing only below the tab row: what lies
-            // higher is under the tabs.
-            RECT shown = size;
-            ::SendMessageW(named("SSTab1"), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&shown));
-            ::SetWindowRgn(hwnd, ::CreateRectRgnIndirect(&shown), TRUE);
-            break;
-        }
-        case Kind::Folders:
-            ::SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, scaleTwips(16 * kTwipsPerPixel, m_dpi));
-            break;
-        default:
-            break;
+            case Kind::Tab:
+                // Two tabs sharing the row, as tall as the table says.
+                ::SendMessageW(hwnd, TCM_SETITEMSIZE, 0,
+                               MAKELPARAM(size.right / 2 - scaleTwips(4 * kTwipsPerPixel, m_dpi),
+                                          scaleTwips(kTabRowHeight, m_dpi)));
+                break;
+            case Kind::Page: {
+                // Over the whole tab control, but showing only below the tab row: what lies
+                // higher is under the tabs.
+                RECT shown = size;
+                ::SendMessageW(named("SSTab1"), TCM_ADJUSTRECT, FALSE,
+                               reinterpret_cast<LPARAM>(&shown));
+                ::SetWindowRgn(hwnd, ::CreateRectRgnIndirect(&shown), TRUE);
+                break;
+            }
+            case Kind::Folders:
+                ::SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, scaleTwips(16 * kTwipsPerPixel, m_dpi));
+                break;
+            default:
+                break;
         }
     }
     m_fonts = std::move(fonts);
@@ -268,8 +255,7 @@ void MainWindow::centreOnScreen() {
     ::GetMonitorInfoW(monitor, &info);
     const SIZE size = outer();
     const RECT& screen = info.rcMonitor;
-    ::SetWindowPos(m_hwnd, nullptr,
-                   screen.left + (screen.right - screen.left - size.cx) / 2,
+    ::SetWindowPos(m_hwnd, nullptr, screen.left + (screen.right - screen.left - size.cx) / 2,
                    screen.top + (screen.bottom - screen.top - size.cy) / 2, size.cx, size.cy,
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -80,16 +80,19 @@ void MainWindow::menuCommand(int id) {
         return;
     // A command for an item that is greyed out is not the user's: a menu sends none.
     const HMENU menu = id >= kMnuComFirst && id < kMnuComFirst + kPortCount ? m_comMenu
-                       : isId(id, Control::MnuHelp)                        ? m_menuBar
-                                                                           : m_optionsMenu;
+                       : isId(id, Control::MnuHelp)                         ? m_menuBar
+                                                                            : m_optionsMenu;
     const UINT state = ::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND);
     if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)))
         return;
     if (menu == m_comMenu)
         m_form->MnuCom_Click(id - kMnuComFirst);
-    else if (isId(id, Control::MnuFastTransfers))
-        m_form->MnuFastTransfers_Click((state & MF_CHECKED) == 0);
-    else if (isId(id, Control::MnuCompare))
+    else if (isId(id, Control::MnuFastTransfers)) {
+        // A check item: the click turns its mark over, then the form hears the new state.
+        const bool checked = (state & MF_CHECKED) == 0;
+        setChecked(Control::MnuFastTransfers, checked);
+        m_form->MnuFastTransfers_Click(checked);
+    } else if (isId(id, Control::MnuCompare))
         m_form->MnuCompare_Click();
     else if (isId(id, Control::MnuHelp))
         m_form->MnuHelp_Click();
@@ -203,8 +206,8 @@ void MainWindow::drawStatus(const DRAWITEMSTRUCT& item) {
     RECT box = item.rcItem;
     ::FillRect(dc, &box, ::GetSysColorBrush(COLOR_HIGHLIGHTTEXT));
     ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, m_statusTone == StatusTone::Alert ? RGB(255, 0, 0)
-                                                         : ::GetSysColor(COLOR_WINDOWTEXT));
+    ::SetTextColor(
+        dc, m_statusTone == StatusTone::Alert ? RGB(255, 0, 0) : ::GetSysColor(COLOR_WINDOWTEXT));
     const Place& place = placeOf(frmMainLayout(), "LblStatus");
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;

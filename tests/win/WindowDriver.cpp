@@ -42,7 +42,8 @@ BOOL CALLBACK findMain(HWND hwnd, LPARAM lParam) {
     ::GetWindowThreadProcessId(hwnd, &pid);
     wchar_t cls[64] = {};
     ::GetClassNameW(hwnd, cls, 64);
-    if (pid == search.processId && lstrcmpW(cls, kMainWindowClass) == 0 && ::IsWindowVisible(hwnd)) {
+    if (pid == search.processId && lstrcmpW(cls, kMainWindowClass) == 0 &&
+        ::IsWindowVisible(hwnd)) {
         search.found = hwnd;
         return FALSE;
     }
@@ -185,10 +186,19 @@ HWND findChildOfClass(HWND parent, const wchar_t* cls) {
 }
 
 std::wstring wide(const std::string& utf8) {
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& text) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                          nullptr, nullptr);
     return out;
 }
 

@@ -57,6 +57,7 @@ void pressBox(HWND box, int button);
 HWND findChildOfClass(HWND parent, const wchar_t* cls);
 
 std::wstring wide(const std::string& utf8);
+std::string narrow(const std::wstring& text);
 std::string environment(const char* name);
 
 }  // namespace ui

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -192,8 +192,7 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
         const std::string section = "section-" + std::to_string(n) + ".dat";
         setBytes += static_cast<long>(readFile(v.simState / section).size());
         // The controller holds what the backup holds.
-        CHECK(readFile(v.simState / section) ==
-              readFile(v.backup / (std::to_string(n) + ".KVX")));
+        CHECK(readFile(v.simState / section) == readFile(v.backup / (std::to_string(n) + ".KVX")));
     }
     CHECK(receivedBySimulator() - before >= setBytes);
 }
@@ -209,17 +208,27 @@ TEST_CASE("Fast transfers: chosen from the Options menu and remembered") {
 TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
     Visit& v = visit();
     REQUIRE(v.program.main);
+    // All three panels are visible at start, stacked: each step is seen by what it hides.
     v.program.click(Control::OptionRecipe);
     REQUIRE(ui::waitUntil(
-        [&] { return ::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)) != 0; }, 5s));
-    CHECK_FALSE(::IsWindowVisible(v.program.control(Control::FrameFullInfo)));
+        [&] {
+            return !::IsWindowVisible(v.program.control(Control::FrameFullInfo)) &&
+                   !::IsWindowVisible(v.program.control(Control::FrameRecNum));
+        },
+        5s));
+    CHECK(::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)));
     v.program.click(Control::CmdBackUp);
     REQUIRE(ui::waitUntil(
-        [&] { return ::IsWindowVisible(v.program.control(Control::FrameRecNum)) != 0; }, 5s));
+        [&] { return !::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)); }, 5s));
+    CHECK(::IsWindowVisible(v.program.control(Control::FrameRecNum)));
     ::SendMessageW(v.program.control(Control::TextNum), WM_SETTEXT, 0,
                    reinterpret_cast<LPARAM>(L"2"));
     v.program.click(Control::CmdOK);
-    REQUIRE(v.program.waitForTransfers(4, 60s));
+    const bool ended = v.program.waitForTransfers(4, 60s);
+    const HWND box = ui::waitForBox(v.program.main, 0ms);
+    INFO("status: " << ui::narrow(v.program.status()));
+    INFO("a box says: " << (box ? ui::narrow(ui::boxText(box)) : std::string("(none)")));
+    REQUIRE(ended);
     CHECK(v.program.status() == w(texts::kBackupComplete));
     CHECK(readFile(v.backup / "Recipes.KVX") == "1\t10\t20\r\n2\t30\r\n");
     CHECK(::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)));
@@ -246,7 +255,8 @@ TEST_CASE("the mix log through the save dialog, which opens in the backup folder
     ui::pressBox(dialog, IDOK);
     REQUIRE(v.program.waitForTransfers(5, 60s));
     CHECK(v.program.status() == w(texts::kMixLogCaptured));
-    CHECK(ui::textOf(v.program.control(Control::LblMixLogFile)) == (v.backup / "mixlog.txt").wstring());
+    CHECK(ui::textOf(v.program.control(Control::LblMixLogFile)) ==
+          (v.backup / "mixlog.txt").wstring());
     const std::vector<std::string> lines = linesOf(readFile(v.backup / "mixlog.txt"));
     REQUIRE(lines.size() == 9);
     const std::string rule = "#" + std::string(57, '=') + "#";
@@ -266,13 +276,18 @@ TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it
     Visit& v = visit();
     REQUIRE(v.program.main);
     const std::string firstSection = readFile(v.backup / "1.KVX");
+    // Back at the default pace, where each section takes its 5 s.
+    v.program.chooseMenu(Control::MnuFastTransfers);
+    REQUIRE(ui::waitUntil(
+        [&] { return readFile(v.config).find("FastTransfers=0") != std::string::npos; }, 5s));
     v.program.click(Control::OptionFull);
     v.program.click(Control::CmdBackUp);
     HWND box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
     CHECK(ui::boxText(box) == boxed(texts::kOverwriteQuestion));
     ui::pressBox(box, IDOK);
-    REQUIRE(ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); }, 10s));
+    REQUIRE(
+        ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); }, 10s));
 
     ::PostMessageW(v.program.main, WM_CLOSE, 0, 0);
     box = ui::waitForBox(v.program.main, 10s);
