@@ -96,10 +96,10 @@ void MainWindow::buildChildren(std::string_view container) {
 HWND MainWindow::createControl(const Place& place, HWND parent) {
     const int id = idOf(place.name);
     const RECT r = placeRect(place, m_dpi);
-    auto make = [&](DWORD exStyle, const wchar_t* cls, DWORD style) {
-        return ::CreateWindowExW(exStyle, cls, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
-                                 r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
-                                 asMenuId(id), m_instance, nullptr);
+    auto make = [&](DWORD exStyle, const wchar_t* cls, DWORD style, DWORD clip = WS_CLIPSIBLINGS) {
+        return ::CreateWindowExW(exStyle, cls, L"", WS_CHILD | WS_VISIBLE | clip | style, r.left,
+                                 r.top, r.right - r.left, r.bottom - r.top, parent, asMenuId(id),
+                                 m_instance, nullptr);
     };
     switch (kindOf(place.name)) {
         case Kind::Status:
@@ -147,10 +147,12 @@ HWND MainWindow::createControl(const Place& place, HWND parent) {
     }
     // Labels wrap inside their boxes from the top left; "Log File:" stands to the right.
     // LblMixLogFile breaks a long path anywhere rather than cut it.
+    // The fixed labels are drawn without a background of their own, so that one whose box
+    // overlaps the next (Label3 over Label4) does not cover its text.
     DWORD style = SS_NOPREFIX | (place.name == "Label8" ? SS_RIGHT : SS_LEFT);
     if (place.name == "LblMixLogFile")
-        style |= SS_EDITCONTROL;
-    return make(0, L"STATIC", style);
+        return make(0, L"STATIC", style | SS_EDITCONTROL);
+    return make(WS_EX_TRANSPARENT, L"STATIC", style, 0);
 }
 
 void MainWindow::buildMenus() {

@@ -2,10 +2,10 @@
 ; Program Files\Korvane Utility, a Start menu entry, and an uninstaller registered with Windows.
 ; Silent with /S (the uninstaller too). Built by scripts/package-windows with Debian's makensis:
 ;   makensis -DVERSION=1.1.0 -DBIN=<folder with the programs> -DSRC=<source tree> -DOUTFILE=<setup.exe>
-Unicode true
+; A 64-bit installer for the 64-bit programs (and for a Wine without its 32-bit half).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include MUI2.nsh
-!include x64.nsh
 
 !define PRODUCT "Korvane Utility"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KorvaneUtility"
@@ -34,10 +34,6 @@ VIAddVersionKey "LegalCopyright" "The Korvane Utility developers"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "${PRODUCT} needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
 FunctionEnd
 
