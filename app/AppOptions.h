@@ -16,7 +16,7 @@ struct AppOptions {
     Dialogs* dialogs = nullptr;  // not owned; null: the real message boxes and file dialog
     Timing timing = Timing::production();
     TransferJobs jobs = realTransferJobs();
-    std::vector<std::filesystem::path> helpFiles;  // empty: defaultHelpFiles()
+    std::vector<std::filesystem::path> helpFiles;  // empty: defaultHelpFiles(<program folder>)
     DriveList::Provider drives;                    // null: the system's drives
     std::filesystem::path workingFolder;           // empty: the current working folder
     std::function<void()> beforeProbe;             // runs on the link thread before discovery

@@ -1,6 +1,6 @@
 #include "Dialogs.h"
 
-#include "AppTexts.h"
+#include "FormTexts.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -92,7 +92,7 @@ QMessageBox::StandardButton QtDialogs::show(QWidget* parent, const Message& mess
     // The controller-era texts break their lines with a lone CR, which a label would not show.
     QString text = message.text;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(message.icon, QString::fromLatin1(apptexts::kMessageCaption), text,
+    QMessageBox box(message.icon, QString::fromUtf8(formtexts::kMessageCaption), text,
                     message.buttons, parent);
     if (message.defaultButton != QMessageBox::NoButton) {
         box.setDefaultButton(message.defaultButton);

@@ -1,16 +1,16 @@
 #include "FolderChooser.h"
 
-#include "AppTexts.h"
 #include "Dialogs.h"
 #include "DirList.h"
 #include "DriveList.h"
 #include "FolderName.h"
+#include "FormTexts.h"
+#include "NewFolder.h"
+#include "QtText.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -45,25 +45,20 @@ void FolderChooser::Drive1_Change(const fs::path& drive) {
     if (m_controls.dirBackup->setPath(target))
         return;
     // It could not be read: say so and go back; the drive list keeps showing that drive.
-    m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kInvalidDirectory));
+    m_dialogs.inform(m_dialogParent, qtext(formtexts::kInvalidDirectory));
     m_controls.dirBackup->setPath(before);
 }
 
 void FolderChooser::CmdNewDir_Click() {
-    // An empty box names nothing.
-    const QString name = m_controls.textNewDir->text();
-    if (name.isEmpty()) {
-        m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kEnterFolderName));
+    // That one folder, inside the backup folder, as typed; an empty name or a folder that
+    // cannot be made is told and changes nothing.
+    const NewFolder made =
+        makeNewFolder(m_controls.dirBackup->path(), utf8(m_controls.textNewDir->text()));
+    if (made.created.empty()) {
+        m_dialogs.inform(m_dialogParent, qtext(made.message));
         return;
     }
-    // That one folder, inside the backup folder, as typed; no folders on the way.
-    const fs::path created = newFolderPath(m_controls.dirBackup->path(), name);
-    std::error_code ec;
-    if (!fs::create_directory(created, ec)) {
-        // It exists already, the name is not valid, or the system refused.
-        m_dialogs.inform(m_dialogParent, QString::fromLatin1(apptexts::kCreateFolderFailed));
-        return;
-    }
+    const fs::path created = made.created;
     // A short pause while the window stays live, then the list shows it and opens it.
     QTimer::singleShot(m_newFolderPauseMs, this, [this, created] {
         m_controls.dirBackup->refresh();

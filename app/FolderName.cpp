@@ -1,18 +1,11 @@
 #include "FolderName.h"
 
+#include "NewFolder.h"
+
 #include <QFile>
 
-namespace {
-
-bool isSeparator(std::filesystem::path::value_type c) {
-#ifdef _WIN32
-    return c == L'\\' || c == L'/';
-#else
-    return c == '/';
-#endif
-}
-
-}  // namespace
+#include <string>
+#include <string_view>
 
 std::filesystem::path pathFromText(const QString& text) {
 #ifdef _WIN32
@@ -31,12 +24,8 @@ QString textFromPath(const std::filesystem::path& path) {
 }
 
 std::filesystem::path newFolderPath(const std::filesystem::path& folder, const QString& name) {
-    std::filesystem::path result = folder;
-    const auto& text = folder.native();
-    if (text.empty() || !isSeparator(text.back()))
-        result += std::filesystem::path::preferred_separator;
-    result += pathFromText(name).native();
-    return result;
+    const std::string typed = name.toUtf8().toStdString();
+    return newFolderPath(folder, std::string_view(typed));
 }
 
 std::vector<std::filesystem::path> foldersFromRoot(const std::filesystem::path& folder) {

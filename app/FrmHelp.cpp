@@ -1,9 +1,10 @@
 #include "FrmHelp.h"
 
 #include "AppIcon.h"
-#include "AppTexts.h"
+#include "FormTexts.h"
 #include "HelpFile.h"
 #include "Layout.h"
+#include "QtText.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -22,7 +23,7 @@ FrmHelp::FrmHelp(QWidget* parent)
     const Place& place = placeOf(frmHelpLayout(), "TextHelp");
     m_textHelp = new QPlainTextEdit(this);
     m_textHelp->setObjectName(QStringLiteral("TextHelp"));
-    m_textHelp->setGeometry(place.pixels());
+    m_textHelp->setGeometry(pixels(place));
     m_textHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_textHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -33,12 +34,12 @@ void FrmHelp::Form_Load(const QPoint& mainTopLeft, const std::filesystem::path& 
     // Fixed size, placed below the main window's top, with its caption.
     setFixedSize(twipsToPixels(kHelpClientWidth, kHelpClientHeight));
     move(mainTopLeft + QPoint(0, twipsToPixels(kHelpBelowMainTop)));
-    setWindowTitle(QString::fromLatin1(apptexts::kHelpCaption));
+    setWindowTitle(qtext(formtexts::kHelpCaption));
     // Shown, painted with an empty text box, before the file is read.
     show();
     QTimer::singleShot(0, this, [this, file] {
         // The whole file read in one go; a failure leaves the box empty.
-        m_textHelp->setPlainText(readHelpText(file));
+        m_textHelp->setPlainText(qtext(readHelpText(file)));
         emit textLoaded();
     });
 }

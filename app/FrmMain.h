@@ -1,10 +1,8 @@
 #pragma once
 
 #include "AppOptions.h"
+#include "Form.h"
 #include "FrmHelp.h"
-#include "LinkWorker.h"
-#include "Ports.h"
-#include "SharedFolder.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,13 +12,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class DirList;
+class FrmMainView;
 class DriveList;
 class FolderChooser;
-class LinkThread;
-class OptionsMenu;
 class PanelFrame;
 class QAction;
 class QLabel;
@@ -31,9 +27,9 @@ class QRadioButton;
 class QTimer;
 class TabControl;
 
-// The program's main window. It shows what the link thread reports and asks it for work;
-// no exchange with the controller runs here. While any exchange runs, every control that
-// would start another one or change the port is disabled.
+// The program's main window: the Qt view of the form (Form), which decides everything. The
+// window builds and places the controls, draws what the form says and hands every click to
+// the form's handler of the same name.
 class FrmMain : public QMainWindow {
     Q_OBJECT
 
@@ -45,10 +41,10 @@ public:
     // the port is probed and chosen on the link thread.
     void Form_Load();
 
-    const std::filesystem::path& configPath() const { return m_configPath; }
-    const PortState& portState() const { return m_ports; }
-    std::filesystem::path backupFolder() const { return m_folder.get(); }
-    bool exchangeRunning() const { return m_exchangeRunning; }
+    const std::filesystem::path& configPath() const { return m_form->configPath(); }
+    const PortState& portState() const { return m_form->portState(); }
+    std::filesystem::path backupFolder() const { return m_form->backupFolder(); }
+    bool exchangeRunning() const { return m_form->exchangeRunning(); }
     FrmHelp* helpWindow() const { return m_help; }
 
 signals:
@@ -67,53 +63,23 @@ private:
     void buildMenus();
     void applyLayout();
     void applyTabOrder();
+    void connectControls();
     template <class W, class... Args>
     W* add(std::string_view name, Args&&... args);
     QWidget* named(std::string_view name) const;
+    QObject* control(Control control) const;
+    QString caption(Control control) const;
 
-    // Start-up and end.
     void centreOnScreen();
-    void startLink();
-    void connectLink();
-
-    // Handlers.
-    void OptionFull_Click();
-    void OptionRecipe_Click();
-    void Timer1_Timer();
-    void CmdBackUp_Click();
-    void CmdRestore_Click();
-    void CmdOK_Click();
-    void CmdCancel_Click();
-    void CmdMixLog_Click();
-    void MnuCom_Click(int index);
-    void MnuHelp_Click();
-    // The Com Port menu as it opens: the devices looked at again, newcomers numbered.
-    void MnuComPort_AboutToShow();
-    // Captions and enabled state of the Com Port items from m_portSlots and the port state.
-    void showComItems();
-
-    // FrmMainCompare.cpp: "Compare with backup…" and the dialog with its result.
-    void buildCompareItem();
-    void MnuCompare_Click();
-    void showCompareResult();
-
-    // What the link thread reports.
-    void portsChosen(const PortReport& report);
-    void comChosen(int port, bool opened, PortOpenFailure failure);
-    void portLost(int port);
-    void jobFinished(Outcome outcome);
-
-    // The exchange interlock.
-    void runTransfer(LinkWorker::Job job);
-    void setExchangeRunning(bool running);
-    void inform(const char* text);
+    void windowPainted();
 
     AppOptions m_options;
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs* m_dialogs;
-    std::filesystem::path m_configPath;
-    SharedFolder m_folder;
-    std::unique_ptr<LinkThread> m_link;
+    // The view goes after the form, which may call it until it has gone.
+    friend class FrmMainView;
+    std::unique_ptr<FrmMainView> m_view;
+    std::unique_ptr<Form> m_form;
 
     std::map<std::string, QWidget*, std::less<>> m_named;
     QLabel* LblStatus = nullptr;
@@ -137,28 +103,13 @@ private:
     QTimer* Timer1 = nullptr;
     QMenu* MnuComPort = nullptr;
     QList<QAction*> MnuCom;
-    QAction* MnuHelp = nullptr;
+    QMenu* MnuOptions = nullptr;
+    QAction* MnuFastTransfers = nullptr;
     QAction* MnuCompare = nullptr;
-    OptionsMenu* m_optionsMenu = nullptr;
+    QAction* MnuHelp = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 
-    PortState m_ports;
-    std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at
-    QString m_portFailureShown;         // the last "could not be opened" put on the status line
-    int m_maxRecipe = -99;
-    // What the recipe-number panel's OK starts: the backup, or a comparison.
-    enum class RecipePanelFor { Backup, Compare } m_recipePanelFor = RecipePanelFor::Backup;
-    // The recipe-number panel, shown in place of the instructions, for a backup or a compare.
-    void openRecipePanel(RecipePanelFor purpose);
-    QStringList m_compareResult;  // the result lines of the running comparison
-    bool m_linkStarted = false;
+    bool m_painted = false;
     QSize m_centredFrame;
-    bool m_exchangeRunning = false;
-    bool m_transferRunning = false;
-    bool m_closeRequested = false;
-    bool m_fullRestoreRunning = false;  // the running transfer is a Full restore
-    QString m_closeQuestion;            // the close question as it was asked
-    bool m_closeQuestionUp = false;  // "A transfer is still running..." is waiting for an answer
-    int m_portLostDuringTransfer = 0;
 };

@@ -1,15 +1,14 @@
 // Building FrmMain's controls: each one is made in its container, named as in the layout
 // table, and then placed, sized and given its font from the table alone.
-#include "AppTexts.h"
 #include "DirList.h"
 #include "DriveList.h"
+#include "FormTexts.h"
 #include "FrmHelp.h"
 #include "FrmMain.h"
 #include "Layout.h"
-#include "OptionsMenu.h"
 #include "PanelFrame.h"
 #include "Ports.h"
-#include "Settings.h"
+#include "QtText.h"
 #include "StatusLabel.h"
 #include "TabControl.h"
 
@@ -26,20 +25,12 @@
 
 namespace {
 
-QString text(const char* latin1) {
-    return QString::fromLatin1(latin1);
-}
-
 QFont arial(double pointSize, bool bold = false, bool italic = false) {
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setItalic(italic);
     return font;
-}
-
-QString code(const std::string& value) {
-    return QString::fromStdString(value);
 }
 
 bool takesFocus(const QWidget* widget) {
@@ -64,6 +55,27 @@ QWidget* FrmMain::named(std::string_view name) const {
     return it == m_named.end() ? nullptr : it->second;
 }
 
+QString FrmMain::caption(Control control) const {
+    return qtext(m_form->caption(control));
+}
+
+QObject* FrmMain::control(Control control) const {
+    switch (control) {
+        case Control::MnuComPort:
+            return MnuComPort->menuAction();
+        case Control::MnuOptions:
+            return MnuOptions->menuAction();
+        case Control::MnuFastTransfers:
+            return MnuFastTransfers;
+        case Control::MnuCompare:
+            return MnuCompare;
+        case Control::MnuHelp:
+            return MnuHelp;
+        default:
+            return named(controlName(control));
+    }
+}
+
 void FrmMain::buildWidgets() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
@@ -80,7 +92,7 @@ void FrmMain::buildWidgets() {
     LblStatus->setPalette(status);
 
     SSTab1 = add<TabControl>("SSTab1",
-                             QStringList{text(apptexts::kTabBackup), text(apptexts::kTabMixLog)},
+                             QStringList{qtext(Form::tabCaption(0)), qtext(Form::tabCaption(1))},
                              twipsToPixels(kTabRowHeight));
     for (int i = 0; i < 2; ++i) {
         const std::string_view pageName = i == 0 ? kBackupPage : kMixLogPage;
@@ -89,38 +101,38 @@ void FrmMain::buildWidgets() {
     }
 
     // Tab "Backup/Restore".
-    OptionFull = add<QRadioButton>("OptionFull", text(apptexts::kOptionFull));
+    OptionFull = add<QRadioButton>("OptionFull", caption(Control::OptionFull));
     OptionFull->setChecked(true);
-    OptionRecipe = add<QRadioButton>("OptionRecipe", text(apptexts::kOptionRecipe));
-    add<QLabel>("Label5", text(apptexts::kLabel5));
+    OptionRecipe = add<QRadioButton>("OptionRecipe", caption(Control::OptionRecipe));
+    add<QLabel>("Label5", caption(Control::Label5));
     Drive1 = add<DriveList>("Drive1", m_options.drives);
     DirBackup = add<DirList>("DirBackup");
     TextNewDir = add<QLineEdit>("TextNewDir");
-    CmdNewDir = add<QPushButton>("CmdNewDir", text(apptexts::kNewFolder));
-    CmdBackUp = add<QPushButton>("CmdBackUp", text(apptexts::kBackUp));
-    CmdRestore = add<QPushButton>("CmdRestore", text(apptexts::kRestore));
+    CmdNewDir = add<QPushButton>("CmdNewDir", caption(Control::CmdNewDir));
+    CmdBackUp = add<QPushButton>("CmdBackUp", caption(Control::CmdBackUp));
+    CmdRestore = add<QPushButton>("CmdRestore", caption(Control::CmdRestore));
 
     // The three panels, back to front.
     FrameRecipeInfo = add<PanelFrame>("FrameRecipeInfo");
     FrameRecNum = add<PanelFrame>("FrameRecNum");
     FrameFullInfo = add<PanelFrame>("FrameFullInfo");
-    add<QLabel>("Label2", apptexts::label2(code(fullModeAccessCode(m_configPath))));
-    add<QLabel>("Label3", text(apptexts::kLabel3));
-    add<QLabel>("Label4", text(apptexts::kLabel4));
-    add<QLabel>("Label9", text(apptexts::kLabel9));
-    add<QLabel>("Label6", text(apptexts::kLabel6));
+    add<QLabel>("Label2", caption(Control::Label2));
+    add<QLabel>("Label3", caption(Control::Label3));
+    add<QLabel>("Label4", caption(Control::Label4));
+    add<QLabel>("Label9", caption(Control::Label9));
+    add<QLabel>("Label6", caption(Control::Label6));
     TextNum = add<QLineEdit>("TextNum");
-    CmdOK = add<QPushButton>("CmdOK", text(apptexts::kOk));
-    CmdCancel = add<QPushButton>("CmdCancel", text(apptexts::kCancel));
-    add<QLabel>("Label7", apptexts::label7(code(recipeModeAccessCode(m_configPath))));
-    add<QLabel>("Label1", text(apptexts::kLabel1));
+    CmdOK = add<QPushButton>("CmdOK", caption(Control::CmdOK));
+    CmdCancel = add<QPushButton>("CmdCancel", caption(Control::CmdCancel));
+    add<QLabel>("Label7", caption(Control::Label7));
+    add<QLabel>("Label1", caption(Control::Label1));
 
     // Tab "Mix Log".
     auto* frame3 = add<PanelFrame>("Frame3");
-    frame3->setCaption(text(apptexts::kFrame3));
-    auto* label8 = add<QLabel>("Label8", text(apptexts::kLabel8));
+    frame3->setCaption(caption(Control::Frame3));
+    auto* label8 = add<QLabel>("Label8", caption(Control::Label8));
     LblMixLogFile = add<QLabel>("LblMixLogFile");
-    CmdMixLog = add<QPushButton>("CmdMixLog", text(apptexts::kDownload));
+    CmdMixLog = add<QPushButton>("CmdMixLog", caption(Control::CmdMixLog));
 
     // Labels wrap inside their boxes from the top left, as the old ones did.
     for (QLabel* label : client->findChildren<QLabel*>()) {
@@ -133,33 +145,41 @@ void FrmMain::buildWidgets() {
 }
 
 void FrmMain::buildMenus() {
-    MnuComPort = menuBar()->addMenu(text(apptexts::kComPortMenu));
+    MnuComPort = menuBar()->addMenu(caption(Control::MnuComPort));
     MnuComPort->setObjectName(QStringLiteral("MnuComPort"));
     for (int port = 1; port <= kPortCount; ++port) {
-        QAction* item = MnuComPort->addAction(apptexts::comItem(port));
+        QAction* item = MnuComPort->addAction(qtext(formtexts::comItem(port)));
         item->setObjectName(QStringLiteral("MnuCom%1").arg(port - 1));
         item->setCheckable(true);
         item->setChecked(false);
         item->setEnabled(false);
-        connect(item, &QAction::triggered, this, [this, port] { MnuCom_Click(port - 1); });
         MnuCom << item;
     }
-    // The devices are looked at once here, at start-up, and then each time the menu opens.
-    m_portSlots = refreshPortSlots();
-    showComItems();
-    connect(MnuComPort, &QMenu::aboutToShow, this, &FrmMain::MnuComPort_AboutToShow);
-    m_optionsMenu = new OptionsMenu(menuBar(), m_configPath, this);
-    buildCompareItem();
-    MnuHelp = menuBar()->addAction(text(apptexts::kHelpMenu));
+
+    // "Options": choices about how the transfers run, each applying from the next transfer
+    // on and remembered in config.ini; usable while a transfer runs.
+    MnuOptions = menuBar()->addMenu(caption(Control::MnuOptions));
+    MnuOptions->setObjectName(QStringLiteral("MnuOptions"));
+    // The window has no status bar: what an item does shows as its tooltip.
+    MnuOptions->setToolTipsVisible(true);
+    MnuFastTransfers = MnuOptions->addAction(caption(Control::MnuFastTransfers));
+    MnuFastTransfers->setObjectName(QStringLiteral("MnuFastTransfers"));
+    MnuFastTransfers->setCheckable(true);
+    MnuFastTransfers->setToolTip(qtext(formtexts::kFastTransfersTip));
+    MnuFastTransfers->setStatusTip(MnuFastTransfers->toolTip());
+    MnuOptions->addSeparator();
+    MnuCompare = MnuOptions->addAction(caption(Control::MnuCompare));
+    MnuCompare->setObjectName(QStringLiteral("MnuCompare"));
+
+    MnuHelp = menuBar()->addAction(caption(Control::MnuHelp));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
-    connect(MnuHelp, &QAction::triggered, this, &FrmMain::MnuHelp_Click);
 }
 
 void FrmMain::applyLayout() {
     setFont(arial(kMainPointSize));
     for (const Place& place : frmMainLayout()) {
         QWidget* widget = named(place.name);
-        widget->setGeometry(place.pixels());
+        widget->setGeometry(pixels(place));
         if (place.pointSize > 0)
             widget->setFont(arial(place.pointSize, place.bold, place.italic));
     }

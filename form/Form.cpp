@@ -5,15 +5,12 @@
 #include "HelpFile.h"
 #include "IniFile.h"
 #include "LinkThread.h"
-#include "LinkView.h"
 #include "LinkWork.h"
 #include "PortTexts.h"
 #include "RecipeBackup.h"
 #include "Settings.h"
 #include "Texts.h"
 #include "Utf8Text.h"
-
-#include <chrono>
 
 namespace {
 
@@ -78,6 +75,7 @@ void Form::WindowPainted() {
 
 void Form::portsChosen(const PortReport& report) {
     m_ports = report.state;
+    m_checkedPort = report.noPortFound ? 0 : m_ports.ComPort;
     formlog::debug("ports found: " + std::to_string(m_ports.PortCount) + " chosen: " +
                    std::to_string(m_ports.ComPort) + (report.opened ? " opened" : " not opened"));
     setActivity(Activity::Idle);
@@ -220,6 +218,7 @@ void Form::MnuCom_Click(int index) {
         return;
     // The check mark moves at once; the port is remembered and opened on the link thread.
     m_ports.ComPort = index + 1;
+    m_checkedPort = index + 1;
     setActivity(Activity::ChoosingPort);
     m_link->post([this, index](SerialLink& com1) {
         const ComChoice choice = m_work->chooseCom(com1, index);
@@ -269,7 +268,7 @@ void Form::showComItems() {
         // after start-up was never probed); elsewhere only the ports that opened at start-up.
         const bool usable = portsComeAndGo() ? slot.present : m_ports.PortFound[i + 1];
         item.enabled = idle && usable;
-        item.checked = m_ports.ComPort == port;
+        item.checked = m_checkedPort == port;
     }
     m_view.showPortMenu(items);
 }
@@ -303,231 +302,4 @@ void Form::MnuHelp_Click() {
 
 void Form::DirBackup_Change(const std::filesystem::path& folder) {
     m_folder.set(folder);
-}
-
-// ---- The interlock ------------------------------------------------------------------------
-
-void Form::setActivity(Activity activity) {
-    m_activity = activity;
-    const bool idle = activity == Activity::Idle;
-    m_view.setEnabled(Control::CmdBackUp, idle);
-    m_view.setEnabled(Control::CmdRestore, idle);
-    m_view.setEnabled(Control::CmdOK, idle);
-    m_view.setEnabled(Control::CmdMixLog, idle);
-    m_view.setEnabled(Control::MnuCompare, idle);
-    showComItems();
-}
-
-void Form::runTransfer(std::function<Outcome(Transfer&)> job, bool fullRestore) {
-    m_transfer = RunningTransfer{fullRestore, 0, {}};
-    setActivity(Activity::Transfer);
-    // The pace chosen in the Options menu now holds for the whole run.
-    const bool fast = m_fastTransfers;
-    m_link->post([this, job = std::move(job), fast](SerialLink& com1) {
-        LinkView view(
-            LinkView::Sinks{
-                [this](std::string text) {
-                    toWindow([text = std::move(text)](Form& form) { form.showStatus(text); });
-                },
-                [this](bool running) {
-                    toWindow([running](Form& form) {
-                        if (running)
-                            form.m_view.startDots(
-                                std::chrono::milliseconds(form.m_setup.timing.dotInterval));
-                        else
-                            form.m_view.stopDots();
-                    });
-                },
-                [this](const Question& question) {
-                    // Asked on the window's thread; this thread waits for the answer, or
-                    // gives up as "no" when the transfer is stopped meanwhile.
-                    const auto answer = m_link->newAnswer();
-                    toWindow([answer, question](Form& form) {
-                        if (answer->abandoned()) {
-                            answer->give(false);  // nobody waits: asking would only puzzle
-                            return;
-                        }
-                        form.m_view.ask(question, [answer](bool ok) { answer->give(ok); });
-                    });
-                    return m_link->waitForAnswer(*answer);
-                },
-                [this](std::string line) {
-                    toWindow([line = std::move(line)](Form& form) {
-                        if (form.m_transfer)
-                            form.m_transfer->compareLines.push_back(line);
-                    });
-                },
-            },
-            m_folder);
-        const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, job);
-        toWindow([outcome](Form& form) { form.jobFinished(outcome); });
-    });
-}
-
-void Form::jobFinished(Outcome outcome) {
-    // A transfer that was stopped may have left its dots running.
-    m_view.stopDots();
-    const RunningTransfer ended = m_transfer.value_or(RunningTransfer{});
-    m_transfer.reset();
-    setActivity(Activity::Idle);
-    formlog::debug("transfer ended: " + std::to_string(static_cast<int>(outcome)));
-    if (ended.portLost) {
-        // The final status would otherwise hide why the transfer failed.
-        showStatus(m_status + " (" + formtexts::comLost(ended.portLost) + ")");
-    }
-    // A comparison's result is shown once the controls are usable again, unless the window is
-    // closing.
-    if (!ended.compareLines.empty() && m_closing == Closing::No)
-        m_view.showCompareResult(ended.compareLines, m_status);
-    m_view.transferEnded(outcome);
-    switch (m_closing) {
-        case Closing::No:
-            break;
-        case Closing::Asking:
-            // The user asked to close while it ran: there is nothing left to ask about, so the
-            // question goes and the window closes once it has (closeAnswered).
-            formlog::debug("the transfer ended while the close question was up");
-            m_closing = Closing::Stopping;
-            m_view.withdraw(closeQuestion());
-            break;
-        case Closing::Stopping:
-            m_view.closeWindow();
-            break;
-    }
-}
-
-// ---- The end ----------------------------------------------------------------------------
-
-bool Form::Form_QueryUnload() {
-    if (!m_transfer) {
-        m_link->stop();
-        return true;
-    }
-    // A transfer runs: stop it only if the user says so, and close once it has ended.
-    if (m_closing != Closing::No)
-        return false;
-    m_closing = Closing::Asking;
-    m_view.ask(closeQuestion(), [self = std::weak_ptr<Form*>(m_self)](bool ok) {
-        if (const auto form = self.lock())
-            (*form)->closeAnswered(ok);
-    });
-    return false;
-}
-
-Question Form::closeQuestion() const {
-    const bool fullRestore = m_transfer && m_transfer->fullRestore;
-    return Question{
-        fullRestore ? QuestionKind::StopRestore : QuestionKind::StopTransfer,
-        fullRestore ? formtexts::kStopRestoreQuestion : formtexts::kStopTransferQuestion,
-        BoxIcon::Critical};
-}
-
-void Form::closeAnswered(bool ok) {
-    // A question taken down because the transfer ended meanwhile still means "close".
-    if (!ok && m_closing == Closing::Asking) {
-        m_closing = Closing::No;
-        return;
-    }
-    m_closing = Closing::Stopping;
-    if (m_transfer) {
-        formlog::debug("stopping the transfer to close the window");
-        m_link->cancel();
-    } else {
-        m_view.closeWindow();  // it ended while the question was up
-    }
-}
-
-// ---- What the window shows ----------------------------------------------------------------
-
-std::string Form::caption(Control control) const {
-    switch (control) {
-        case Control::OptionFull:
-            return formtexts::kOptionFull;
-        case Control::OptionRecipe:
-            return formtexts::kOptionRecipe;
-        case Control::Label5:
-            return formtexts::kLabel5;
-        case Control::CmdNewDir:
-            return formtexts::kNewFolder;
-        case Control::CmdBackUp:
-            return formtexts::kBackUp;
-        case Control::CmdRestore:
-            return formtexts::kRestore;
-        case Control::Label2:
-            return formtexts::label2(fullModeAccessCode(m_setup.configPath));
-        case Control::Label3:
-            return formtexts::kLabel3;
-        case Control::Label4:
-            return formtexts::kLabel4;
-        case Control::Label9:
-            return formtexts::kLabel9;
-        case Control::Label6:
-            return formtexts::kLabel6;
-        case Control::CmdOK:
-            return formtexts::kOk;
-        case Control::CmdCancel:
-            return formtexts::kCancel;
-        case Control::Label7:
-            return formtexts::label7(recipeModeAccessCode(m_setup.configPath));
-        case Control::Label1:
-            return formtexts::kLabel1;
-        case Control::Frame3:
-            return formtexts::kFrame3;
-        case Control::Label8:
-            return formtexts::kLabel8;
-        case Control::CmdMixLog:
-            return formtexts::kDownload;
-        case Control::MnuComPort:
-            return formtexts::kComPortMenu;
-        case Control::MnuOptions:
-            return formtexts::kOptionsMenu;
-        case Control::MnuFastTransfers:
-            return formtexts::kFastTransfers;
-        case Control::MnuCompare:
-            return formtexts::kCompareItem;
-        case Control::MnuHelp:
-            return formtexts::kHelpMenu;
-        default:
-            return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
-    }
-}
-
-std::string Form::tabCaption(int tab) {
-    return tab == 0 ? formtexts::kTabBackup : formtexts::kTabMixLog;
-}
-
-std::string Form::windowCaption() {
-    return formtexts::caption();
-}
-
-const std::string& Form::statusText() const {
-    return m_status;
-}
-
-std::filesystem::path Form::backupFolder() const {
-    return m_folder.get();
-}
-
-const std::filesystem::path& Form::configPath() const {
-    return m_setup.configPath;
-}
-
-const PortState& Form::portState() const {
-    return m_ports;
-}
-
-bool Form::recipeMode() const {
-    return m_recipeMode;
-}
-
-bool Form::fastTransfers() const {
-    return m_fastTransfers;
-}
-
-bool Form::exchangeRunning() const {
-    return m_activity != Activity::Idle;
-}
-
-bool Form::transferRunning() const {
-    return m_transfer.has_value();
 }

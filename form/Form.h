@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "FormView.h"
+#include "LinkView.h"
 #include "PortChoice.h"
 #include "Ports.h"
 #include "SharedFolder.h"
@@ -147,7 +148,8 @@ private:
     enum class RecipePanelFor { Backup, Compare };
 
     // The exchange interlock.
-    void runTransfer(std::function<Outcome(Transfer&)> job, bool fullRestore);
+    void runTransfer(TransferJob job, bool fullRestore);
+    LinkView::Sinks linkSinks();  // on the link thread
     void setActivity(Activity activity);
     void showComItems();
     void openRecipePanel(RecipePanelFor purpose);
@@ -182,5 +184,6 @@ private:
     bool m_recipeMode = false;
     bool m_fastTransfers = false;
     PortState m_ports;
+    int m_checkedPort = 0;              // the Com Port item with the check mark; 0: none
     std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at
 };

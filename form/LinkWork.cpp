@@ -24,7 +24,7 @@ ComChoice LinkWork::chooseCom(SerialLink& com1, int index) {
 }
 
 Outcome LinkWork::runJob(SerialLink& com1, View& view, const Timing& timing, bool fast,
-                         const std::function<Outcome(Transfer&)>& job) {
+                         const TransferJob& job) {
     PortLine line(com1);
     Transfer transfer{line, view, timing};
     // The pace chosen in the Options menu when the run was asked for holds for the whole run.

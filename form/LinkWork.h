@@ -3,6 +3,7 @@
 #include "Outcome.h"
 #include "PortChoice.h"
 #include "Timing.h"
+#include "TransferJobs.h"
 #include "TransferState.h"
 
 #include <filesystem>
@@ -45,7 +46,7 @@ public:
     // Runs `job` on the port with `view` at the given pace. A job that throws ends as Failed:
     // the window must hear that the run ended, whatever happened inside it.
     Outcome runJob(SerialLink& com1, View& view, const Timing& timing, bool fast,
-                   const std::function<Outcome(Transfer&)>& job);
+                   const TransferJob& job);
 
 private:
     std::filesystem::path m_configPath;

@@ -121,7 +121,7 @@ struct HeldJob {
     std::atomic<bool> sawCancel{false};
     std::atomic<int> runs{0};
 
-    LinkWorker::Job job(const char* status = "Working") {
+    TransferJob job(const char* status = "Working") {
         return [this, status](Transfer& t) {
             ++runs;
             t.view.setStatus(status);

@@ -98,7 +98,7 @@ private slots:
         FrmMain& w = bench.start();
         bench.dialogs.shown.clear();  // "No Com Port found - please check"
         if (recipes)
-            bench.find<QRadioButton>("OptionRecipe")->setChecked(true);
+            bench.find<QRadioButton>("OptionRecipe")->click();
 
         QSignalSpy ended(&w, &FrmMain::transferEnded);
         bench.find<QPushButton>(qPrintable(button))->click();
@@ -110,8 +110,8 @@ private slots:
         QVERIFY(bench.dialogs.shown.empty());  // no question about overwriting anything
         QStringList files = QDir(work).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         files.sort();
-        QCOMPARE(files, QStringList({"1.KVX", "2.KVX", "3.KVX", "4.KVX", "5.KVX", "6.KVX",
-                                     "7.KVX", "8.KVX", "9.KVX", "Recipes.KVX"}));
+        QCOMPARE(files, QStringList({"1.KVX", "2.KVX", "3.KVX", "4.KVX", "5.KVX", "6.KVX", "7.KVX",
+                                     "8.KVX", "9.KVX", "Recipes.KVX"}));
         QCOMPARE(WindowBench::readFile(work + QStringLiteral("/1.KVX")), QByteArray("good\r\n"));
     }
 
@@ -183,9 +183,9 @@ private slots:
         QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Successful restore"));
         QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());
         for (int n = 1; n <= 9; ++n) {
-            QCOMPARE(WindowBench::readFile(controller.path() +
-                                           QStringLiteral("/section-%1.dat").arg(n)),
-                     files.at(n - 1));
+            QCOMPARE(
+                WindowBench::readFile(controller.path() + QStringLiteral("/section-%1.dat").arg(n)),
+                files.at(n - 1));
         }
     }
 };

@@ -164,7 +164,7 @@ private slots:
 
     void defaultPlacesFollowTheProgram() {
         // The program's folder first, then <prefix>/share/korvane relative to <prefix>/bin.
-        const auto places = defaultHelpFiles();
+        const auto places = defaultHelpFiles(QCoreApplication::applicationDirPath().toStdString());
         QCOMPARE(places.size(), std::size_t(2));
         const std::filesystem::path bin = QCoreApplication::applicationDirPath().toStdString();
         QCOMPARE(places[0], bin / "help.txt");

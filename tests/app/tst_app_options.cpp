@@ -26,7 +26,7 @@ struct PaceSeen {
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
 
-    LinkWorker::Job job() {
+    TransferJob job() {
         return [this](Transfer& t) {
             fast = t.pace.fastChosen();
             started = true;

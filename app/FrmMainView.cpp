@@ -1,0 +1,146 @@
+#include "FrmMainView.h"
+
+#include "Dialogs.h"
+#include "FolderName.h"
+#include "FrmMain.h"
+#include "PanelFrame.h"
+#include "QtText.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+QMessageBox::Icon boxIcon(BoxIcon icon) {
+    switch (icon) {
+        case BoxIcon::None:
+            return QMessageBox::NoIcon;
+        case BoxIcon::Question:
+            return QMessageBox::Question;
+        case BoxIcon::Critical:
+            return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void FrmMainView::post(std::function<void()> call) {
+    // Queued on the window, so a call still waiting when the window goes is dropped with it.
+    QMetaObject::invokeMethod(&m_window, std::move(call), Qt::QueuedConnection);
+}
+
+void FrmMainView::setStatus(const std::string& text, StatusTone tone) {
+    QPalette palette = m_window.LblStatus->palette();
+    palette.setColor(QPalette::WindowText, tone == StatusTone::Alert
+                                               ? QColor(255, 0, 0)
+                                               : m_window.palette().color(QPalette::WindowText));
+    m_window.LblStatus->setPalette(palette);
+    m_window.LblStatus->setText(qtext(text));
+}
+
+void FrmMainView::startDots(std::chrono::milliseconds interval) {
+    m_window.Timer1->start(static_cast<int>(interval.count()));
+}
+
+void FrmMainView::stopDots() {
+    m_window.Timer1->stop();
+}
+
+void FrmMainView::setEnabled(Control control, bool enabled) {
+    QObject* object = m_window.control(control);
+    if (auto* widget = qobject_cast<QWidget*>(object))
+        widget->setEnabled(enabled);
+    else if (auto* action = qobject_cast<QAction*>(object))
+        action->setEnabled(enabled);
+}
+
+void FrmMainView::setChecked(Control control, bool checked) {
+    QObject* object = m_window.control(control);
+    if (auto* option = qobject_cast<QRadioButton*>(object))
+        option->setChecked(checked);
+    else if (auto* action = qobject_cast<QAction*>(object))
+        action->setChecked(checked);
+}
+
+void FrmMainView::setText(Control control, const std::string& text) {
+    QObject* object = m_window.control(control);
+    if (auto* box = qobject_cast<QLineEdit*>(object))
+        box->setText(qtext(text));
+    else if (auto* label = qobject_cast<QLabel*>(object))
+        label->setText(qtext(text));
+}
+
+void FrmMainView::showPanel(Control panel) {
+    for (PanelFrame* frame :
+         {m_window.FrameRecipeInfo, m_window.FrameRecNum, m_window.FrameFullInfo}) {
+        if (frame != m_window.control(panel))
+            frame->hide();
+    }
+    if (auto* shown = qobject_cast<QWidget*>(m_window.control(panel)))
+        shown->show();
+}
+
+void FrmMainView::showPortMenu(const PortMenu& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QAction* item = m_window.MnuCom[static_cast<qsizetype>(i)];
+        item->setText(qtext(items[i].caption));
+        item->setEnabled(items[i].enabled);
+        item->setChecked(items[i].checked);
+    }
+}
+
+void FrmMainView::showMessage(const std::string& text) {
+    m_window.m_dialogs->inform(&m_window, qtext(text));
+}
+
+void FrmMainView::ask(const Question& question, std::function<void(bool ok)> answered) {
+    const Dialogs::Message box{qtext(question.text), QMessageBox::Ok | QMessageBox::Cancel,
+                               boxIcon(question.icon), QMessageBox::Cancel};
+    answered(m_window.m_dialogs->show(&m_window, box) == QMessageBox::Ok);
+}
+
+void FrmMainView::withdraw(const Question& question) {
+    m_window.m_dialogs->withdraw(qtext(question.text));
+}
+
+void FrmMainView::chooseSaveFile(const SaveFileRequest& request,
+                                 std::function<void(const std::filesystem::path& file)> chosen) {
+    const QString file =
+        m_window.m_dialogs->saveFileName(&m_window, textFromPath(request.folder),
+                                         qtext(request.defaultName), qtext(request.filterText));
+    chosen(file.isEmpty() ? std::filesystem::path() : pathFromText(file));
+}
+
+// One line per section or recipe, then the summary the status line shows.
+void FrmMainView::showCompareResult(const std::vector<std::string>& lines,
+                                    const std::string& summary) {
+    QStringList text;
+    for (const std::string& line : lines)
+        text << qtext(line);
+    m_window.m_dialogs->inform(
+        &m_window, text.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + qtext(summary));
+}
+
+void FrmMainView::showHelp(const std::filesystem::path& file) {
+    if (m_window.m_help)
+        return;  // open already: neither read again nor moved
+    m_window.m_help = new FrmHelp();
+    m_window.m_help->Form_Load(m_window.pos(), file);
+}
+
+void FrmMainView::closeWindow() {
+    QTimer::singleShot(0, &m_window, &QWidget::close);
+}
+
+void FrmMainView::startUpDone() {
+    emit m_window.startUpDone();
+}
+
+void FrmMainView::transferEnded(Outcome outcome) {
+    emit m_window.transferEnded(outcome);
+}

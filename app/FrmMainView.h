@@ -1,0 +1,36 @@
+#pragma once
+
+#include "FormView.h"
+
+class FrmMain;
+
+// The form's view on the Qt main window: each call of the form done with FrmMain's widgets,
+// its dialogs and its queued calls.
+class FrmMainView final : public FormView {
+public:
+    explicit FrmMainView(FrmMain& window) : m_window(window) {}
+
+    void post(std::function<void()> call) override;
+    void setStatus(const std::string& text, StatusTone tone) override;
+    void startDots(std::chrono::milliseconds interval) override;
+    void stopDots() override;
+    void setEnabled(Control control, bool enabled) override;
+    void setChecked(Control control, bool checked) override;
+    void setText(Control control, const std::string& text) override;
+    void showPanel(Control panel) override;
+    void showPortMenu(const PortMenu& items) override;
+    void showMessage(const std::string& text) override;
+    void ask(const Question& question, std::function<void(bool ok)> answered) override;
+    void withdraw(const Question& question) override;
+    void chooseSaveFile(const SaveFileRequest& request,
+                        std::function<void(const std::filesystem::path& file)> chosen) override;
+    void showCompareResult(const std::vector<std::string>& lines,
+                           const std::string& summary) override;
+    void showHelp(const std::filesystem::path& file) override;
+    void closeWindow() override;
+    void startUpDone() override;
+    void transferEnded(Outcome outcome) override;
+
+private:
+    FrmMain& m_window;
+};

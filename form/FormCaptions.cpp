@@ -1,0 +1,100 @@
+// What the form tells its views and tests: the fixed captions and the state it shows.
+#include "Form.h"
+
+#include "FormTexts.h"
+#include "Settings.h"
+
+// ---- What the window shows ----------------------------------------------------------------
+
+std::string Form::caption(Control control) const {
+    switch (control) {
+        case Control::OptionFull:
+            return formtexts::kOptionFull;
+        case Control::OptionRecipe:
+            return formtexts::kOptionRecipe;
+        case Control::Label5:
+            return formtexts::kLabel5;
+        case Control::CmdNewDir:
+            return formtexts::kNewFolder;
+        case Control::CmdBackUp:
+            return formtexts::kBackUp;
+        case Control::CmdRestore:
+            return formtexts::kRestore;
+        case Control::Label2:
+            return formtexts::label2(fullModeAccessCode(m_setup.configPath));
+        case Control::Label3:
+            return formtexts::kLabel3;
+        case Control::Label4:
+            return formtexts::kLabel4;
+        case Control::Label9:
+            return formtexts::kLabel9;
+        case Control::Label6:
+            return formtexts::kLabel6;
+        case Control::CmdOK:
+            return formtexts::kOk;
+        case Control::CmdCancel:
+            return formtexts::kCancel;
+        case Control::Label7:
+            return formtexts::label7(recipeModeAccessCode(m_setup.configPath));
+        case Control::Label1:
+            return formtexts::kLabel1;
+        case Control::Frame3:
+            return formtexts::kFrame3;
+        case Control::Label8:
+            return formtexts::kLabel8;
+        case Control::CmdMixLog:
+            return formtexts::kDownload;
+        case Control::MnuComPort:
+            return formtexts::kComPortMenu;
+        case Control::MnuOptions:
+            return formtexts::kOptionsMenu;
+        case Control::MnuFastTransfers:
+            return formtexts::kFastTransfers;
+        case Control::MnuCompare:
+            return formtexts::kCompareItem;
+        case Control::MnuHelp:
+            return formtexts::kHelpMenu;
+        default:
+            return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
+    }
+}
+
+std::string Form::tabCaption(int tab) {
+    return tab == 0 ? formtexts::kTabBackup : formtexts::kTabMixLog;
+}
+
+std::string Form::windowCaption() {
+    return formtexts::caption();
+}
+
+const std::string& Form::statusText() const {
+    return m_status;
+}
+
+std::filesystem::path Form::backupFolder() const {
+    return m_folder.get();
+}
+
+const std::filesystem::path& Form::configPath() const {
+    return m_setup.configPath;
+}
+
+const PortState& Form::portState() const {
+    return m_ports;
+}
+
+bool Form::recipeMode() const {
+    return m_recipeMode;
+}
+
+bool Form::fastTransfers() const {
+    return m_fastTransfers;
+}
+
+bool Form::exchangeRunning() const {
+    return m_activity != Activity::Idle;
+}
+
+bool Form::transferRunning() const {
+    return m_transfer.has_value();
+}

@@ -1,0 +1,146 @@
+// The form's transfers: the interlock while one runs, the run on the link thread with its
+// view, its end, and closing the window while it runs.
+#include "Form.h"
+
+#include "FormLog.h"
+#include "FormTexts.h"
+#include "LinkThread.h"
+#include "LinkView.h"
+#include "LinkWork.h"
+
+#include <chrono>
+
+// ---- The interlock ------------------------------------------------------------------------
+
+void Form::setActivity(Activity activity) {
+    m_activity = activity;
+    const bool idle = activity == Activity::Idle;
+    m_view.setEnabled(Control::CmdBackUp, idle);
+    m_view.setEnabled(Control::CmdRestore, idle);
+    m_view.setEnabled(Control::CmdOK, idle);
+    m_view.setEnabled(Control::CmdMixLog, idle);
+    m_view.setEnabled(Control::MnuCompare, idle);
+    showComItems();
+}
+
+void Form::runTransfer(TransferJob job, bool fullRestore) {
+    m_transfer = RunningTransfer{fullRestore, 0, {}};
+    setActivity(Activity::Transfer);
+    // The pace chosen in the Options menu now holds for the whole run.
+    const bool fast = m_fastTransfers;
+    m_link->post([this, job = std::move(job), fast](SerialLink& com1) {
+        LinkView view(linkSinks(), m_folder);
+        const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, job);
+        toWindow([outcome](Form& form) { form.jobFinished(outcome); });
+    });
+}
+
+// What a transfer shows and asks, each handed to the window's thread.
+LinkView::Sinks Form::linkSinks() {
+    return LinkView::Sinks{
+        [this](std::string text) {
+            toWindow([text = std::move(text)](Form& form) { form.showStatus(text); });
+        },
+        [this](bool running) {
+            toWindow([running](Form& form) {
+                if (running)
+                    form.m_view.startDots(
+                        std::chrono::milliseconds(form.m_setup.timing.dotInterval));
+                else
+                    form.m_view.stopDots();
+            });
+        },
+        [this](const Question& question) {
+            // Asked on the window's thread; this thread waits for the answer, or
+            // gives up as "no" when the transfer is stopped meanwhile.
+            const auto answer = m_link->newAnswer();
+            toWindow([answer, question](Form& form) {
+                if (answer->abandoned()) {
+                    answer->give(false);  // nobody waits: asking would only puzzle
+                    return;
+                }
+                form.m_view.ask(question, [answer](bool ok) { answer->give(ok); });
+            });
+            return m_link->waitForAnswer(*answer);
+        },
+        [this](std::string line) {
+            toWindow([line = std::move(line)](Form& form) {
+                if (form.m_transfer)
+                    form.m_transfer->compareLines.push_back(line);
+            });
+        },
+    };
+}
+
+void Form::jobFinished(Outcome outcome) {
+    // A transfer that was stopped may have left its dots running.
+    m_view.stopDots();
+    const RunningTransfer ended = m_transfer.value_or(RunningTransfer{});
+    m_transfer.reset();
+    setActivity(Activity::Idle);
+    formlog::debug("transfer ended: " + std::to_string(static_cast<int>(outcome)));
+    if (ended.portLost) {
+        // The final status would otherwise hide why the transfer failed.
+        showStatus(m_status + " (" + formtexts::comLost(ended.portLost) + ")");
+    }
+    // A comparison's result is shown once the controls are usable again, unless the window is
+    // closing.
+    if (!ended.compareLines.empty() && m_closing == Closing::No)
+        m_view.showCompareResult(ended.compareLines, m_status);
+    m_view.transferEnded(outcome);
+    switch (m_closing) {
+        case Closing::No:
+            break;
+        case Closing::Asking:
+            // The user asked to close while it ran: there is nothing left to ask about, so the
+            // question goes and the window closes once it has (closeAnswered).
+            formlog::debug("the transfer ended while the close question was up");
+            m_closing = Closing::Stopping;
+            m_view.withdraw(closeQuestion());
+            break;
+        case Closing::Stopping:
+            m_view.closeWindow();
+            break;
+    }
+}
+
+// ---- The end ----------------------------------------------------------------------------
+
+bool Form::Form_QueryUnload() {
+    if (!m_transfer) {
+        m_link->stop();
+        return true;
+    }
+    // A transfer runs: stop it only if the user says so, and close once it has ended.
+    if (m_closing != Closing::No)
+        return false;
+    m_closing = Closing::Asking;
+    m_view.ask(closeQuestion(), [self = std::weak_ptr<Form*>(m_self)](bool ok) {
+        if (const auto form = self.lock())
+            (*form)->closeAnswered(ok);
+    });
+    return false;
+}
+
+Question Form::closeQuestion() const {
+    const bool fullRestore = m_transfer && m_transfer->fullRestore;
+    return Question{
+        fullRestore ? QuestionKind::StopRestore : QuestionKind::StopTransfer,
+        fullRestore ? formtexts::kStopRestoreQuestion : formtexts::kStopTransferQuestion,
+        BoxIcon::Critical};
+}
+
+void Form::closeAnswered(bool ok) {
+    // A question taken down because the transfer ended meanwhile still means "close".
+    if (!ok && m_closing == Closing::Asking) {
+        m_closing = Closing::No;
+        return;
+    }
+    m_closing = Closing::Stopping;
+    if (m_transfer) {
+        formlog::debug("stopping the transfer to close the window");
+        m_link->cancel();
+    } else {
+        m_view.closeWindow();  // it ended while the question was up
+    }
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "FormView.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A view with no window: it records what the form shows and asks, holds the questions and
+// the save-as dialog until the test answers them, and runs the calls the link thread posts
+// when the test pumps them, on the test's own thread (the "window's thread").
+class FakeView final : public FormView {
+public:
+    struct Asked {
+        Question question;
+        std::function<void(bool)> answer;  // empty once answered
+        bool withdrawn = false;
+    };
+
+    // What the window shows now.
+    std::string status;
+    std::vector<std::string> statuses;  // every status shown, dots included
+    StatusTone tone = StatusTone::Normal;
+    bool dotsRunning = false;
+    std::chrono::milliseconds dotInterval{0};
+    std::map<Control, bool> enabled;
+    std::map<Control, bool> checked;
+    std::map<Control, std::string> texts;
+    std::optional<Control> panel;  // none until the first showPanel
+    PortMenu portMenu;
+    std::vector<std::string> messages;
+    std::vector<Asked> asked;
+    std::vector<std::filesystem::path> helpShown;
+    std::vector<std::pair<std::vector<std::string>, std::string>> compareResults;
+    int closeRequests = 0;
+    int startUps = 0;
+    std::vector<Outcome> ended;
+
+    // The save-as dialog: what it was asked, and the answer it gives at once unless held.
+    std::vector<SaveFileRequest> saveRequests;
+    std::filesystem::path saveAnswer;
+
+    // Called with each question as it comes up; may answer it at once.
+    std::function<void(Asked&)> onAsk;
+
+    void post(std::function<void()> call) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_posted.push_back(std::move(call));
+        }
+        m_postedChanged.notify_all();
+    }
+    void setStatus(const std::string& text, StatusTone t) override {
+        status = text;
+        tone = t;
+        statuses.push_back(text);
+    }
+    void startDots(std::chrono::milliseconds interval) override {
+        dotsRunning = true;
+        dotInterval = interval;
+    }
+    void stopDots() override { dotsRunning = false; }
+    void setEnabled(Control control, bool on) override { enabled[control] = on; }
+    void setChecked(Control control, bool on) override { checked[control] = on; }
+    void setText(Control control, const std::string& text) override { texts[control] = text; }
+    void showPanel(Control shown) override { panel = shown; }
+    void showPortMenu(const PortMenu& items) override { portMenu = items; }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    void ask(const Question& question, std::function<void(bool)> answered) override {
+        asked.push_back({question, std::move(answered), false});
+        if (onAsk)
+            onAsk(asked.back());
+    }
+    void withdraw(const Question& question) override {
+        for (Asked& a : asked) {
+            if (a.answer && a.question.text == question.text) {
+                a.withdrawn = true;
+                answer(a, false);
+            }
+        }
+    }
+    void chooseSaveFile(const SaveFileRequest& request,
+                        std::function<void(const std::filesystem::path&)> chosen) override {
+        saveRequests.push_back(request);
+        chosen(saveAnswer);
+    }
+    void showCompareResult(const std::vector<std::string>& lines,
+                           const std::string& summary) override {
+        compareResults.emplace_back(lines, summary);
+    }
+    void showHelp(const std::filesystem::path& file) override { helpShown.push_back(file); }
+    void closeWindow() override { ++closeRequests; }
+    void startUpDone() override { ++startUps; }
+    void transferEnded(Outcome outcome) override { ended.push_back(outcome); }
+
+    // Answers a question that is still up.
+    static void answer(Asked& a, bool ok) {
+        auto call = std::move(a.answer);
+        a.answer = nullptr;
+        if (call)
+            call(ok);
+    }
+    Asked* openQuestion() {
+        for (Asked& a : asked)
+            if (a.answer)
+                return &a;
+        return nullptr;
+    }
+
+    // Runs the posted calls as they come until `done` holds; false after `timeout`.
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            std::function<void()> call;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_postedChanged.wait_until(lock, deadline,
+                                                [this] { return !m_posted.empty(); }))
+                    return done();
+                call = std::move(m_posted.front());
+                m_posted.pop_front();
+            }
+            call();
+        }
+        return true;
+    }
+    // Runs what has been posted so far and whatever comes within `quiet` of it.
+    void pumpFor(std::chrono::milliseconds quiet) {
+        pumpUntil([] { return false; }, quiet);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_postedChanged;
+    std::deque<std::function<void()>> m_posted;
+};

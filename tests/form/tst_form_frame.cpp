@@ -1,0 +1,370 @@
+// The main window's form through a fake view: start-up, the mode panels, the interlock while
+// a transfer runs, the status line and its dots, the recipe-number panel, the mix log's file,
+// Help and the Options menu.
+#include "FormBench.h"
+#include "FormTexts.h"
+#include "IniFile.h"
+#include "PortChoice.h"
+#include "Texts.h"
+#include "Utf8Text.h"
+
+#include <doctest/doctest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// The controls that start an exchange: disabled while one runs, enabled once it has ended.
+constexpr Control kExchangeControls[] = {Control::CmdBackUp, Control::CmdRestore, Control::CmdOK,
+                                         Control::CmdMixLog, Control::MnuCompare};
+
+void checkInterlock(FakeView& view, bool idle) {
+    for (Control c : kExchangeControls) {
+        CAPTURE(controlName(c));
+        CHECK(view.enabled.at(c) == idle);
+    }
+    if (!idle) {
+        for (const PortMenuItem& item : view.portMenu)
+            CHECK_FALSE(item.enabled);
+    }
+}
+
+}  // namespace
+
+TEST_CASE(
+    "start-up: nothing runs before the first paint; the port found is checked, or with none "
+    "the message comes after the interlock is lifted") {
+    FormBench bench;
+    Form& form = bench.build();
+    checkInterlock(bench.view, false);
+    CHECK(bench.view.messages.empty());
+    CHECK(form.exchangeRunning());
+
+    form.WindowPainted();
+    REQUIRE(bench.view.pumpUntil([&] { return bench.view.startUps == 1; }));
+    checkInterlock(bench.view, true);
+    // No port opens here, except under Wine, where COM ports without a mapping of ours may
+    // reach the machine's own serial devices.
+    const int found = form.portState().PortCount;
+#ifndef _WIN32
+    CHECK(found == 0);
+#endif
+    CHECK(bench.view.messages ==
+          (found ? std::vector<std::string>{} : std::vector<std::string>{formtexts::kNoComPort}));
+    for (std::size_t i = 0; i < bench.view.portMenu.size(); ++i) {
+        CHECK(bench.view.portMenu[i].caption.rfind(formtexts::comItem(int(i) + 1), 0) == 0);
+        CHECK(bench.view.portMenu[i].checked == (found && form.portState().ComPort == int(i) + 1));
+    }
+    // A second paint probes nothing again.
+    form.WindowPainted();
+    bench.view.pumpFor(std::chrono::milliseconds(100));
+    CHECK(bench.view.startUps == 1);
+}
+
+TEST_CASE("mode options and the Back-Up click show their panel") {
+    struct Case {
+        const char* name;
+        std::vector<void (Form::*)()> clicks;
+        Control panel;
+        bool recipes;
+    };
+    const Case cases[] = {
+        {"Recipes", {&Form::OptionRecipe_Click}, Control::FrameRecipeInfo, true},
+        {"Recipes, then Full",
+         {&Form::OptionRecipe_Click, &Form::OptionFull_Click},
+         Control::FrameFullInfo,
+         false},
+        {"Back-Up in Recipes mode",
+         {&Form::OptionRecipe_Click, &Form::CmdBackUp_Click},
+         Control::FrameRecNum,
+         true},
+        {"the number panel, then Full",
+         {&Form::OptionRecipe_Click, &Form::CmdBackUp_Click, &Form::OptionFull_Click},
+         Control::FrameFullInfo,
+         false},
+        {"the number panel cancelled",
+         {&Form::OptionRecipe_Click, &Form::CmdBackUp_Click, &Form::CmdCancel_Click},
+         Control::FrameRecipeInfo,
+         true},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        FormBench bench;
+        Form& form = bench.start();
+        for (auto click : c.clicks)
+            (form.*click)();
+        REQUIRE(bench.view.panel.has_value());
+        CHECK(*bench.view.panel == c.panel);
+        CHECK(form.recipeMode() == c.recipes);
+        // Nothing was started, so everything is usable.
+        checkInterlock(bench.view, true);
+        CHECK_FALSE(form.transferRunning());
+    }
+}
+
+TEST_CASE("the recipe-number panel: empty status and box when it opens, cancelled texts") {
+    FormBench bench;
+    Form& form = bench.start();
+    form.OptionRecipe_Click();
+    bench.view.setStatus("old", StatusTone::Alert);
+    bench.view.texts[Control::TextNum] = "7";
+    form.CmdBackUp_Click();
+    CHECK(bench.view.status.empty());
+    CHECK(bench.view.texts.at(Control::TextNum).empty());
+    form.CmdCancel_Click();
+    CHECK(bench.view.status == std::string(texts::kRecipeBackupCancelled));
+    // Opened to compare, its Cancel says so.
+    form.MnuCompare_Click();
+    CHECK(*bench.view.panel == Control::FrameRecNum);
+    form.CmdCancel_Click();
+    CHECK(bench.view.status == formtexts::kCompareCancelled);
+}
+
+TEST_CASE("the recipe number: only a whole number from 1 to 199 starts the transfer") {
+    struct Case {
+        const char* typed;
+        bool compare;
+        int started;  // the highest recipe the job was given; 0: not started
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"", false, 0, texts::kInvalidRecipeNumber},
+        {"abc", false, 0, texts::kInvalidRecipeNumber},
+        {"0", false, 0, texts::kRecipeRange},
+        {"200", false, 0, texts::kRecipeRange},
+        {"1", false, 1, {}},
+        {"199", false, 199, {}},
+        {"12", true, 12, {}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.typed);
+        CAPTURE(c.compare);
+        FormBench bench;
+        std::atomic<int> backedUp{0};
+        std::atomic<int> compared{0};
+        bench.setup.jobs.recipeBackup = [&](Transfer&, int max) {
+            backedUp = max;
+            return Outcome::Success;
+        };
+        bench.setup.jobs.compareRecipes = [&](Transfer&, int max) {
+            compared = max;
+            return Outcome::Success;
+        };
+        Form& form = bench.start();
+        form.OptionRecipe_Click();
+        if (c.compare)
+            form.MnuCompare_Click();
+        else
+            form.CmdBackUp_Click();
+        form.CmdOK_Click(c.typed);
+        if (c.started == 0) {
+            CHECK(bench.view.messages.back() == c.message);
+            CHECK(*bench.view.panel == Control::FrameRecNum);  // the panel stays open
+            CHECK_FALSE(form.transferRunning());
+            continue;
+        }
+        CHECK(*bench.view.panel == Control::FrameRecipeInfo);
+        checkInterlock(bench.view, false);
+        bench.waitForEnd();
+        CHECK((c.compare ? compared.load() : backedUp.load()) == c.started);
+        CHECK((c.compare ? backedUp.load() : compared.load()) == 0);
+        checkInterlock(bench.view, true);
+    }
+}
+
+TEST_CASE(
+    "while a transfer runs the controls that start an exchange are disabled, the status "
+    "shows its texts with dots, and all comes back when it ends") {
+    HeldJob held;
+    FormBench bench;
+    bench.setup.jobs.fullBackup = held.job("Receiving data 1");
+    Form& form = bench.start();
+    form.CmdBackUp_Click();
+    CHECK(form.transferRunning());
+    checkInterlock(bench.view, false);
+    REQUIRE(bench.view.pumpUntil([&] { return bench.view.dotsRunning; }));
+    CHECK(bench.view.status == "Receiving data 1");
+    CHECK(bench.view.dotInterval == std::chrono::milliseconds(20));
+    CHECK(bench.view.tone == StatusTone::Alert);
+    form.Timer1_Timer();
+    form.Timer1_Timer();
+    CHECK(bench.view.status == "Receiving data 1..");
+    CHECK(form.statusText() == "Receiving data 1..");
+
+    // The mode options, Help and the folder stay usable meanwhile.
+    form.OptionRecipe_Click();
+    CHECK(*bench.view.panel == Control::FrameRecipeInfo);
+
+    held.release = true;
+    bench.waitForEnd();
+    CHECK(bench.view.ended == std::vector<Outcome>{Outcome::Success});
+    CHECK(bench.view.status == "Done");
+    CHECK_FALSE(bench.view.dotsRunning);
+    CHECK_FALSE(form.transferRunning());
+    checkInterlock(bench.view, true);
+    CHECK(held.runs == 1);
+}
+
+TEST_CASE("a transfer that throws still ends, as a failure, and the window is usable again") {
+    FormBench bench;
+    bench.setup.jobs.fullRestore = [](Transfer& t) -> Outcome {
+        t.view.setDots(true);
+        throw std::runtime_error("broken");
+    };
+    Form& form = bench.start();
+    form.CmdRestore_Click();
+    bench.waitForEnd();
+    CHECK(bench.view.ended == std::vector<Outcome>{Outcome::Failed});
+    CHECK_FALSE(bench.view.dotsRunning);  // the dots it left running are stopped
+    checkInterlock(bench.view, true);
+}
+
+TEST_CASE("status bytes from the controller are shown as the system's 8-bit text") {
+    FormBench bench;
+    bench.setup.jobs.fullRestore = [](Transfer& t) {
+        t.view.setStatus("Unusual response - Section 2: \xC9t\xE9");
+        return Outcome::Failed;
+    };
+    bench.start().CmdRestore_Click();
+    bench.waitForEnd();
+    CHECK(bench.view.status == "Unusual response - Section 2: \xC3\x89t\xC3\xA9");
+}
+
+TEST_CASE("the backup folder a transfer reads is the folder list's latest") {
+    FormBench bench;
+    std::atomic<bool> moved{false};
+    std::filesystem::path before, after;
+    bench.setup.jobs.fullBackup = [&](Transfer& t) {
+        before = t.view.backupFolder();
+        while (!moved)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        after = t.view.backupFolder();
+        return Outcome::Success;
+    };
+    Form& form = bench.start();
+    form.CmdBackUp_Click();
+    bench.view.pumpFor(std::chrono::milliseconds(20));
+    form.DirBackup_Change(bench.dir.path() / "other");
+    moved = true;
+    bench.waitForEnd();
+    CHECK(before == bench.dir.path());
+    CHECK(after == bench.dir.path() / "other");
+    CHECK(form.backupFolder() == bench.dir.path() / "other");
+}
+
+TEST_CASE(
+    "the mix log: the save-as dialog opens in the backup folder; its answer is shown and "
+    "downloaded to") {
+    for (const bool cancelled : {false, true}) {
+        CAPTURE(cancelled);
+        FormBench bench;
+        std::filesystem::path given = "unset";
+        bench.setup.jobs.mixLog = [&](Transfer&, const std::filesystem::path& file) {
+            given = file;
+            return Outcome::Success;
+        };
+        Form& form = bench.start();
+        const std::filesystem::path chosen = bench.dir.path() / "log \xC3\xA9.txt";
+        bench.view.saveAnswer = cancelled ? std::filesystem::path() : chosen;
+        form.DirBackup_Change(bench.dir.path() / "sub");
+        form.CmdMixLog_Click();
+        REQUIRE(bench.view.saveRequests.size() == 1);
+        const SaveFileRequest& request = bench.view.saveRequests.front();
+        CHECK(request.folder == bench.dir.path() / "sub");
+        CHECK(request.defaultName == "KorvaneMixLog");
+        CHECK(request.filterText == "(*.txt)");
+        CHECK(request.filterPattern == "*.txt");
+        checkInterlock(bench.view, false);
+        bench.waitForEnd();
+        CHECK(given == (cancelled ? std::filesystem::path() : chosen));
+        CHECK(bench.view.texts.count(Control::LblMixLogFile) == (cancelled ? 0u : 1u));
+        if (!cancelled)
+            CHECK(pathFromUtf8(bench.view.texts.at(Control::LblMixLogFile)) == chosen);
+    }
+}
+
+TEST_CASE("a comparison's result lines are shown once, with the final status, when it ends") {
+    FormBench bench;
+    bench.setup.jobs.fullBackup = [](Transfer&) { return Outcome::Success; };
+    bench.setup.jobs.compareFull = [](Transfer& t) {
+        t.view.showResult("Section 1: identical");
+        t.view.showResult("Section 2: differs");
+        t.view.setStatus("Differences found");
+        return Outcome::Failed;
+    };
+    Form& form = bench.start();
+    form.MnuCompare_Click();
+    bench.waitForEnd();
+    REQUIRE(bench.view.compareResults.size() == 1);
+    CHECK(bench.view.compareResults[0].first ==
+          std::vector<std::string>{"Section 1: identical", "Section 2: differs"});
+    CHECK(bench.view.compareResults[0].second == "Differences found");
+    // The next transfer starts with no lines left over.
+    form.CmdBackUp_Click();
+    bench.waitForEnd(2);
+    CHECK(bench.view.compareResults.size() == 1);
+}
+
+TEST_CASE("Help opens the first help file that is an ordinary file, else says none was found") {
+    FormBench bench;
+    const auto folder = bench.dir.path() / "folder" / "help.txt";
+    const auto file = bench.dir.path() / "help.txt";
+    std::filesystem::create_directories(folder);
+    bench.setup.helpFiles = {folder, file};
+    Form& form = bench.start();
+    form.MnuHelp_Click();
+    CHECK(bench.view.messages.back() == formtexts::kHelpNotFound);
+    CHECK(bench.view.helpShown.empty());
+    bench.writeFile(file, "help");
+    form.MnuHelp_Click();
+    CHECK(bench.view.helpShown == std::vector<std::filesystem::path>{file});
+}
+
+TEST_CASE(
+    "Fast transfers: checked as config.ini says, remembered when chosen, taken by the "
+    "transfer when it starts") {
+    FormBench bench;
+    const auto config = bench.dir.path() / "config.ini";
+    bench.writeFile(config, "[Settings]\r\nFullModeCode=1\r\n");
+    std::vector<bool> paces;
+    bench.setup.jobs.fullBackup = [&](Transfer& t) {
+        paces.push_back(t.pace.fastChosen());
+        return Outcome::Success;
+    };
+    Form& form = bench.start();
+    CHECK_FALSE(bench.view.checked.at(Control::MnuFastTransfers));
+    // Choosing it only writes the file: the form never checks what the user just checked.
+    form.MnuFastTransfers_Click(true);
+    CHECK(ReadIniValue(kSettingsSection, "FastTransfers", config) == "1");
+    CHECK(ReadIniValue(kSettingsSection, "FullModeCode", config) == "1");
+    form.CmdBackUp_Click();
+    bench.waitForEnd();
+    form.MnuFastTransfers_Click(false);
+    form.CmdBackUp_Click();
+    bench.waitForEnd(2);
+    CHECK(paces == std::vector<bool>{true, false});
+    CHECK(ReadIniValue(kSettingsSection, "FastTransfers", config) == "0");
+
+    bench.form.reset();
+    bench.writeFile(bench.dir.path() / "config.ini", "[Settings]\r\nFastTransfers=1\r\n");
+    bench.build();
+    CHECK(bench.view.checked.at(Control::MnuFastTransfers));
+}
+
+TEST_CASE("the captions every view shows") {
+    FormBench bench;
+    bench.writeFile(bench.dir.path() / "config.ini",
+                    "[Settings]\r\nFullModeCode=111\r\nRecipeModeCode=222\r\n");
+    Form& form = bench.build();
+    CHECK(form.caption(Control::Label2) ==
+          "1. On the Korvane log into the operator panel using the code 111");
+    CHECK(form.caption(Control::Label7) ==
+          "On the Korvane log into the operator panel using the code 222");
+    CHECK(form.caption(Control::MnuCompare) == "Compare with backup\xE2\x80\xA6");
+    CHECK(form.caption(Control::CmdBackUp) == "Back-Up");
+    CHECK(form.caption(Control::LblStatus).empty());
+    CHECK(Form::windowCaption() == "Korvane Utility (QT4815 V1.1)");
+    CHECK(Form::tabCaption(0) == "Backup/Restore");
+    CHECK(Form::tabCaption(1) == "Mix Log");
+}

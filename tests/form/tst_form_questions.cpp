@@ -1,0 +1,193 @@
+// The questions through a fake view that holds each box until the test answers it: the
+// overwrite and restore questions asked from the link thread, and closing the window while a
+// transfer runs.
+#include "FormBench.h"
+#include "FormTexts.h"
+#include "Texts.h"
+#include "Utf8Text.h"
+
+#include <doctest/doctest.h>
+
+#include <atomic>
+
+namespace {
+
+// A job that asks the overwrite question (or the restore question) and notes the answer.
+struct AskingJob {
+    std::atomic<int> answer{-1};  // -1: not answered yet
+    TransferJob job(bool restore) {
+        return [this, restore](Transfer& t) {
+            const bool ok = restore
+                                ? t.view.confirmRestore("Restore?", "folder")
+                                : t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion));
+            answer = ok ? 1 : 0;
+            if (!ok)
+                return t.line.cancelled() ? Outcome::Cancelled : Outcome::Declined;
+            t.view.setStatus("Done");
+            return Outcome::Success;
+        };
+    }
+};
+
+}  // namespace
+
+TEST_CASE("the overwrite and restore questions wait on the link thread for the window's answer") {
+    struct Case {
+        const char* name;
+        bool restore;
+        bool ok;
+        QuestionKind kind;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"overwrite, OK", false, true, QuestionKind::Overwrite, Outcome::Success},
+        {"overwrite, Cancel", false, false, QuestionKind::Overwrite, Outcome::Declined},
+        {"restore, OK", true, true, QuestionKind::Restore, Outcome::Success},
+        {"restore, Cancel", true, false, QuestionKind::Restore, Outcome::Declined},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        AskingJob asking;
+        FormBench bench;
+        bench.setup.jobs.fullBackup = asking.job(false);
+        bench.setup.jobs.fullRestore = asking.job(true);
+        Form& form = bench.start();
+        if (c.restore)
+            form.CmdRestore_Click();
+        else
+            form.CmdBackUp_Click();
+        REQUIRE(bench.view.pumpUntil([&] { return bench.view.openQuestion() != nullptr; }));
+        FakeView::Asked& asked = *bench.view.openQuestion();
+        CHECK(asked.question.kind == c.kind);
+        CHECK(asked.question.icon == BoxIcon::Critical);
+        if (!c.restore)
+            CHECK(asked.question.text == utf8FromEightBit(texts::kOverwriteQuestion));
+        // Held open: the transfer waits and the window stays interlocked.
+        bench.view.pumpFor(std::chrono::milliseconds(50));
+        CHECK(asking.answer == -1);
+        CHECK(form.transferRunning());
+        FakeView::answer(asked, c.ok);
+        bench.waitForEnd();
+        CHECK(asking.answer == (c.ok ? 1 : 0));
+        CHECK(bench.view.ended.back() == c.outcome);
+    }
+}
+
+TEST_CASE("closing with no transfer running closes at once, without a question") {
+    FormBench bench;
+    Form& form = bench.start();
+    CHECK(form.Form_QueryUnload());
+    CHECK(bench.view.asked.empty());
+}
+
+TEST_CASE("closing while a transfer runs asks first") {
+    struct Case {
+        const char* name;
+        bool fullRestore;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"backup, Cancel: it runs on", false, false},
+        {"backup, OK: stopped, then closed", false, true},
+        {"Full restore, OK: its own question", true, true},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        HeldJob held;
+        FormBench bench;
+        bench.setup.jobs.fullBackup = held.job();
+        bench.setup.jobs.fullRestore = held.job();
+        Form& form = bench.start();
+        if (c.fullRestore)
+            form.CmdRestore_Click();
+        else
+            form.CmdBackUp_Click();
+        REQUIRE(bench.view.pumpUntil([&] { return held.started.load(); }));
+
+        CHECK_FALSE(form.Form_QueryUnload());
+        REQUIRE(bench.view.asked.size() == 1);
+        CHECK(bench.view.asked[0].question.text ==
+              (c.fullRestore ? formtexts::kStopRestoreQuestion : formtexts::kStopTransferQuestion));
+        // A second close while the question is up asks nothing more.
+        CHECK_FALSE(form.Form_QueryUnload());
+        CHECK(bench.view.asked.size() == 1);
+
+        FakeView::answer(bench.view.asked[0], c.ok);
+        if (!c.ok) {
+            bench.view.pumpFor(std::chrono::milliseconds(50));
+            CHECK(form.transferRunning());
+            CHECK_FALSE(held.sawCancel);
+            CHECK(bench.view.closeRequests == 0);
+            held.release = true;
+            bench.waitForEnd();
+            CHECK(bench.view.closeRequests == 0);
+            continue;
+        }
+        bench.waitForEnd();
+        CHECK(held.sawCancel);
+        CHECK(bench.view.ended.back() == Outcome::Cancelled);
+        CHECK(bench.view.closeRequests == 1);
+        // The view closes as the user would; now nothing runs and the window may go.
+        CHECK(form.Form_QueryUnload());
+    }
+}
+
+TEST_CASE(
+    "a transfer that ends while the close question is up takes the question down and "
+    "closes the window") {
+    HeldJob held;
+    FormBench bench;
+    bench.setup.jobs.compareFull = [&](Transfer& t) {
+        t.view.showResult("Section 1: identical");
+        return held.job()(t);
+    };
+    Form& form = bench.start();
+    form.MnuCompare_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return held.started.load(); }));
+    CHECK_FALSE(form.Form_QueryUnload());
+    held.release = true;
+    bench.waitForEnd();
+    REQUIRE(bench.view.asked.size() == 1);
+    CHECK(bench.view.asked[0].withdrawn);
+    CHECK(bench.view.closeRequests == 1);
+    // Closing, the comparison's result is not shown.
+    CHECK(bench.view.compareResults.empty());
+    CHECK(form.Form_QueryUnload());
+}
+
+TEST_CASE("a question still open when the transfer is stopped does not hold the link thread") {
+    AskingJob asking;
+    FormBench bench;
+    bench.setup.jobs.fullBackup = asking.job(false);
+    Form& form = bench.start();
+    form.CmdBackUp_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return bench.view.openQuestion() != nullptr; }));
+    // The user closes the window instead of answering, and says OK to stopping.
+    CHECK_FALSE(form.Form_QueryUnload());
+    REQUIRE(bench.view.asked.size() == 2);
+    FakeView::answer(bench.view.asked[1], true);
+    bench.waitForEnd();
+    CHECK(asking.answer == 0);
+    CHECK(bench.view.ended.back() == Outcome::Cancelled);
+    CHECK(bench.view.closeRequests == 1);
+    // The overwrite box answered late changes nothing.
+    FakeView::answer(bench.view.asked[0], true);
+    bench.view.pumpFor(std::chrono::milliseconds(20));
+    CHECK(bench.view.closeRequests == 1);
+}
+
+TEST_CASE("a form destroyed while a transfer waits for an answer stops it and returns") {
+    AskingJob asking;
+    FormBench bench;
+    bench.setup.jobs.fullBackup = asking.job(false);
+    Form& form = bench.start();
+    form.CmdBackUp_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return bench.view.openQuestion() != nullptr; }));
+    // Returns at all only if the wait for the answer saw the stop.
+    bench.form.reset();
+    CHECK(asking.answer == 0);
+    // What the link thread posted meanwhile finds no form and does nothing.
+    bench.view.pumpFor(std::chrono::milliseconds(20));
+    FakeView::answer(bench.view.asked[0], true);
+    CHECK(bench.view.ended.empty());
+}
