@@ -221,9 +221,21 @@ TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
     REQUIRE(ui::waitUntil(
         [&] { return !::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)); }, 5s));
     CHECK(::IsWindowVisible(v.program.control(Control::FrameRecNum)));
+    // Esc leaves the panel as its Cancel does.
+    ::PostMessageW(v.program.control(Control::TextNum), WM_KEYDOWN, VK_ESCAPE, 0);
+    REQUIRE(ui::waitUntil(
+        [&] { return ::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)) != 0; }, 5s));
+    CHECK_FALSE(::IsWindowVisible(v.program.control(Control::FrameRecNum)));
+    CHECK(ui::waitUntil([&] { return v.program.status() == w(texts::kRecipeBackupCancelled); }, 5s));
+    CHECK(v.program.transfersEnded() == 3);
+
+    v.program.click(Control::CmdBackUp);
+    REQUIRE(ui::waitUntil(
+        [&] { return !::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)); }, 5s));
     ::SendMessageW(v.program.control(Control::TextNum), WM_SETTEXT, 0,
                    reinterpret_cast<LPARAM>(L"2"));
-    v.program.click(Control::CmdOK);
+    // Enter in the number box presses OK.
+    ::PostMessageW(v.program.control(Control::TextNum), WM_KEYDOWN, VK_RETURN, 0);
     const bool ended = v.program.waitForTransfers(4, 60s);
     const HWND box = ui::waitForBox(v.program.main, 0ms);
     INFO("status: " << ui::narrow(v.program.status()));
@@ -270,6 +282,33 @@ TEST_CASE("the mix log through the save dialog, which opens in the backup folder
     CHECK(lines[7] == "line b");
     CHECK(lines[8].empty());
     v.program.showTab(0);
+}
+
+TEST_CASE("Help: help.txt in its own window, below the main window's top; Esc closes it") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    v.program.chooseMenu(Control::MnuHelp);
+    HWND help = nullptr;
+    REQUIRE(ui::waitUntil(
+        [&] {
+            help = ::FindWindowW(kHelpWindowClass, nullptr);
+            return help && ::IsWindowVisible(help);
+        },
+        10s));
+    CHECK(ui::textOf(help) == w(formtexts::kHelpCaption));
+    const HWND text = ui::findChildOfClass(help, L"Edit");
+    REQUIRE(text);
+    CHECK(ui::waitUntil([&] { return ui::textOf(text).starts_with(L"KORVANE UTILITY"); }, 5s));
+    CHECK((::GetWindowLongW(text, GWL_STYLE) & ES_READONLY) != 0);
+    RECT main{}, placed{};
+    ::GetWindowRect(v.program.main, &main);
+    ::GetWindowRect(help, &placed);
+    CHECK(placed.left == main.left);
+    CHECK(placed.top == main.top + 30);  // 450 twips at 96 dots per inch
+    ::PostMessageW(text, WM_KEYDOWN, VK_ESCAPE, 0);
+    CHECK(ui::waitUntil([&] { return !::IsWindow(help); }, 5s));
+    // The main window stays.
+    CHECK(::IsWindowVisible(v.program.main));
 }
 
 TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it and closes") {
