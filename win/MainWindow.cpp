@@ -153,7 +153,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             m_closedHelp.reset();
             return 0;
         case WM_COMMAND:
-            if (lParam == 0 && HIWORD(wParam) == 0)
+            // Enter and Esc as the dialog manager reports them (IDOK, IDCANCEL), before menus.
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+                command(LOWORD(wParam), HIWORD(wParam));
+            else if (lParam == 0 && HIWORD(wParam) == 0)
                 menuCommand(LOWORD(wParam));
             else
                 command(LOWORD(wParam), HIWORD(wParam));

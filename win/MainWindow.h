@@ -93,7 +93,8 @@ private:
     void DirBackup_DblClick();
     void CmdNewDir_Click();
     void newFolderPauseEnded();
-    void enterPressed();
+    // Enter, for `target` (null: the window with the focus).
+    void enterPressed(HWND target);
     void escapePressed();
     void drawStatus(const DRAWITEMSTRUCT& item);
 

@@ -38,7 +38,7 @@ void MainWindow::command(int id, int code) {
     if (!m_form)
         return;
     if (id == IDOK) {
-        enterPressed();
+        enterPressed(nullptr);
         return;
     }
     if (id == IDCANCEL) {
@@ -170,15 +170,24 @@ bool MainWindow::preTranslate(MSG& msg) {
             return true;
         }
     }
+    // Enter in a text box or the folder list: the key's own window says which button it
+    // presses (the dialog manager would ask for the focus, which a window in the background
+    // does not have).
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && m_hwnd &&
+        (msg.hwnd == control(Control::TextNum) || msg.hwnd == control(Control::TextNewDir) ||
+         msg.hwnd == control(Control::DirBackup))) {
+        enterPressed(msg.hwnd);
+        return true;
+    }
     if (m_help && ::IsDialogMessageW(m_help->handle(), &msg))
         return true;
     return m_hwnd && ::IsDialogMessageW(m_hwnd, &msg);
 }
 
-void MainWindow::enterPressed() {
+void MainWindow::enterPressed(HWND target) {
     // The button that goes with the box being typed in; in the folder list, the highlighted
     // folder opens. A focused button is pressed by the dialog manager itself.
-    const HWND focus = ::GetFocus();
+    const HWND focus = target ? target : ::GetFocus();
     auto press = [](HWND button) {
         if (::IsWindowEnabled(button) && ::IsWindowVisible(button))
             ::SendMessageW(button, BM_CLICK, 0, 0);

@@ -27,11 +27,21 @@ fs::path envPath(const char* name) {
     return fs::path(ui::wide(ui::environment(name)));
 }
 
+// The whole file, read as the program's own writer allows: sharing read, write and delete, so
+// that the read never makes the window's replacement of config.ini fail meanwhile.
 std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(h, buffer, sizeof(buffer), &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
+    ::CloseHandle(h);
+    return bytes;
 }
 
 std::wstring w(std::string_view utf8) {
@@ -226,7 +236,8 @@ TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
     REQUIRE(ui::waitUntil(
         [&] { return ::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)) != 0; }, 5s));
     CHECK_FALSE(::IsWindowVisible(v.program.control(Control::FrameRecNum)));
-    CHECK(ui::waitUntil([&] { return v.program.status() == w(texts::kRecipeBackupCancelled); }, 5s));
+    CHECK(
+        ui::waitUntil([&] { return v.program.status() == w(texts::kRecipeBackupCancelled); }, 5s));
     CHECK(v.program.transfersEnded() == 3);
 
     v.program.click(Control::CmdBackUp);
