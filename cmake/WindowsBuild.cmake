@@ -27,7 +27,8 @@ configure_file(${CMAKE_SOURCE_DIR}/scripts/wine-run.in ${CMAKE_BINARY_DIR}/wine-
   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
 
-# A Windows installation is one folder: korvane.exe with help.txt and config.ini beside it
-# (cmake/Packaging.cmake makes the zip of it).
+# A Windows installation is one folder: korvane-utility.exe and korvane.exe with help.txt (and
+# config.ini where the folder can be written) beside them. scripts/package-windows makes the
+# installer and the zip of it.
 set(CMAKE_INSTALL_BINDIR . CACHE PATH "")
 install(FILES ${CMAKE_SOURCE_DIR}/app/help.txt ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)

@@ -1,8 +1,8 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads), run under Wine.
 #   cmake -S . -B build-windows -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake
-# Everything is linked statically, so korvane.exe needs none of MinGW's DLLs beside it.
-# Only the serial core and its tests build this way (KORVANE_CORE_ONLY is ON): Debian has no
-# Qt for MinGW.
+# Everything is linked statically, so korvane.exe and korvane-utility.exe need none of MinGW's
+# DLLs beside them. What needs no Qt builds this way (KORVANE_CORE_ONLY is ON: Debian has no Qt
+# for MinGW): the core, the form, the Win32 window (win/) and their tests.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,11 +1,13 @@
 #include "Ports.h"
 
 #include "PortNumbering.h"
+#include "WindowsPortNames.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -134,9 +136,15 @@ std::optional<std::vector<PortSlot>> listedSlots() {
 
 std::vector<PortSlot> slotsNow([[maybe_unused]] bool lookAgain) {
 #ifdef _WIN32
+    // Each number is a name the system may or may not answer to; the adapter's name, where
+    // Windows knows one, goes beside it.
+    const std::map<int, std::string> names = windowsPortNames();
     std::vector<PortSlot> slots;
-    for (int n = 1; n <= kPortCount; ++n)
-        slots.push_back({"COM" + std::to_string(n), {}, true});
+    for (int n = 1; n <= kPortCount; ++n) {
+        const auto name = names.find(n);
+        slots.push_back(
+            {"COM" + std::to_string(n), name != names.end() ? name->second : std::string(), true});
+    }
     return slots;
 #else
     if (auto listed = listedSlots())
@@ -178,7 +186,7 @@ std::string portDevice(int port) {
 
 std::string portDetail([[maybe_unused]] const PortSlot& slot) {
 #ifdef _WIN32
-    return {};
+    return slot.description;
 #else
     std::string detail = slot.device;
     if (!detail.empty() && !slot.description.empty())

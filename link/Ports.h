@@ -5,7 +5,8 @@
 
 // Port numbers 1 to 10 and the devices behind them.
 //
-// Windows: port n is COMn (the link opens it as \\.\COMn).
+// Windows: port n is COMn (the link opens it as \\.\COMn); its description is the name
+// Windows gives the adapter behind it (SetupAPI), where it knows one.
 //
 // Elsewhere, with KORVANE_PORTS set (device paths separated by ':'; how the tests and the
 // simulator plug in): port n is the n-th entry, read afresh on every call; an empty entry is a
@@ -46,6 +47,7 @@ std::string portDevice(int port);
 std::vector<std::string> portDevices();
 
 // What the menu shows beside "Com n": the device and, where there is one, the adapter's
-// description, two blanks apart ("/dev/ttyUSB0  FT232R USB UART"). Empty on Windows, where
-// COMn says it all, and for a number with no device.
+// description, two blanks apart ("/dev/ttyUSB0  FT232R USB UART"). On Windows, where COMn
+// says the rest, the adapter's name alone ("USB Serial Port"), or nothing. Empty for a number
+// with no device.
 std::string portDetail(const PortSlot& slot);

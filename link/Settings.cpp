@@ -43,12 +43,15 @@ bool canWrite(const fs::path& path, bool isFolder) {
     return true;
 }
 
+// %APPDATA%\Korvane: the roaming profile, which follows a technician from one PC of the
+// domain to the next.
 fs::path userConfigFolder() {
-    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
-    if (local && *local)
-        return fs::path(local);
+    const wchar_t* roaming = ::_wgetenv(L"APPDATA");
+    if (roaming && *roaming)
+        return fs::path(roaming) / L"Korvane";
     const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
-    return profile && *profile ? fs::path(profile) / L"AppData" / L"Local" : fs::path();
+    return profile && *profile ? fs::path(profile) / L"AppData" / L"Roaming" / L"Korvane"
+                               : fs::path();
 }
 #else
 bool canWrite(const fs::path& path, bool) {
@@ -58,9 +61,9 @@ bool canWrite(const fs::path& path, bool) {
 fs::path userConfigFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg == '/')
-        return fs::path(xdg);
+        return fs::path(xdg) / "korvane";
     const char* home = std::getenv("HOME");
-    return home && *home ? fs::path(home) / ".config" : fs::path();
+    return home && *home ? fs::path(home) / ".config" / "korvane" : fs::path();
 }
 #endif
 
@@ -104,7 +107,7 @@ fs::path defaultConfigPath() {
             return beside;
     }
 
-    const fs::path userFolder = userConfigFolder() / "korvane";
+    const fs::path userFolder = userConfigFolder();
     fs::create_directories(userFolder, ec);
     return userFolder / "config.ini";
 }

@@ -12,9 +12,10 @@ std::filesystem::path programFolder();
 
 // KORVANE_CONFIG when set (tests, several installations side by side); else config.ini in
 // the program's folder when that folder (or the file) can be written and is no system
-// program folder; else $XDG_CONFIG_HOME/korvane/config.ini, or ~/.config/korvane/config.ini
-// without it (an installed build on Linux; %LOCALAPPDATA%\korvane\config.ini on Windows).
-// The user folder is created when missing.
+// program folder (a portable copy, on a USB stick say); else the user's own folder:
+// $XDG_CONFIG_HOME/korvane/config.ini, or ~/.config/korvane/config.ini without it (an
+// installed build on Linux), and %APPDATA%\Korvane\config.ini on Windows (a copy installed
+// under Program Files, which a user cannot write). The user folder is created when missing.
 std::filesystem::path defaultConfigPath();
 
 // True for the folders an installed program lives in on Linux and other POSIX systems

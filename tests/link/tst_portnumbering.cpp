@@ -116,5 +116,9 @@ TEST_CASE("A number shows what the system says of the adapter behind it now") {
     CHECK(portDetail(slot) == "/dev/ttyUSB0  CP2102 USB to UART Bridge");
     CHECK(portDetail(PortSlot{"/dev/ttyS0", "", true}) == "/dev/ttyS0");
     CHECK(portDetail(PortSlot{}).empty());
+#else
+    // On Windows COMn names the port; the adapter's name as Windows gives it goes beside it.
+    CHECK(portDetail(PortSlot{"COM3", "USB Serial Port", true}) == "USB Serial Port");
+    CHECK(portDetail(PortSlot{"COM4", "", true}).empty());
 #endif
 }

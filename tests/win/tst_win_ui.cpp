@@ -1,0 +1,358 @@
+// korvane-utility.exe under Wine, driven from this separate program through window messages,
+// against korvane-sim on COM1 (tests/win/run-ui-test: Xvfb, openbox, the simulator and the
+// folders named by the environment). The cases run in order on one window, as one visit of a
+// technician: start-up, a Full backup, the restore question, Fast transfers, a recipe backup,
+// the mix log, and closing during a transfer. "no port" runs on its own, before the simulator
+// is there.
+#include "FormTexts.h"
+#include "Texts.h"
+#include "WindowDriver.h"
+
+#include <doctest/doctest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ui::Program;
+
+namespace {
+
+fs::path envPath(const char* name) {
+    return fs::path(ui::wide(ui::environment(name)));
+}
+
+// The whole file, read as the program's own writer allows: sharing read, write and delete, so
+// that the read never makes the window's replacement of config.ini fail meanwhile.
+std::string readFile(const fs::path& file) {
+    const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(h, buffer, sizeof(buffer), &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
+    ::CloseHandle(h);
+    return bytes;
+}
+
+std::wstring w(std::string_view utf8) {
+    return ui::wide(std::string(utf8));
+}
+
+// A message box shows every line break as CR LF.
+std::wstring boxed(std::string_view utf8) {
+    std::wstring out;
+    for (const wchar_t c : w(utf8)) {
+        if (c == L'\n' && !out.empty() && out.back() == L'\r')
+            continue;
+        if (c == L'\r' || c == L'\n')
+            out += L"\r\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The simulator's running count of bytes received ("received N" in its report).
+long receivedBySimulator() {
+    std::istringstream report(readFile(envPath("KORVANE_UI_SIM_REPORT")));
+    std::string word;
+    long n = -1;
+    while (report >> word)
+        if (word == "received")
+            report >> n;
+    return n;
+}
+
+struct Visit {
+    fs::path work = envPath("KORVANE_UI_WORK");
+    fs::path backup = work / "backup";
+    fs::path config = work / "config.ini";
+    fs::path simState = envPath("KORVANE_UI_SIM_STATE");
+    Program program;
+};
+
+Visit& visit() {
+    static Visit v;
+    return v;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST_CASE("no port: the message comes over the window that is already shown") {
+    const fs::path work = envPath("KORVANE_UI_WORK");
+    Program program;
+    REQUIRE(program.start(envPath("KORVANE_UI_PROGRAM"), work.wstring(),
+                          (work / "noport.ini").wstring()));
+    const HWND box = ui::waitForBox(program.main, 20s);
+    REQUIRE(box);
+    CHECK(ui::textOf(box) == w(formtexts::kMessageCaption));
+    CHECK(ui::boxText(box) == boxed(formtexts::kNoComPort));
+    CHECK(::IsWindowVisible(program.main));
+    CHECK(ui::textOf(program.main) == w(formtexts::caption()));
+    ui::pressBox(box, IDOK);
+    CHECK(ui::waitUntil([&] { return program.property(kStartUpDoneProperty) == 1; }, 5s));
+    // Nothing to talk to: the transfer buttons do nothing harmful, and the window closes at once.
+    ::PostMessageW(program.main, WM_CLOSE, 0, 0);
+    CHECK(program.waitForExit(10s));
+}
+
+TEST_CASE("start-up: the remembered port is chosen and the window is ready") {
+    Visit& v = visit();
+    REQUIRE(v.program.start(envPath("KORVANE_UI_PROGRAM"), v.backup.wstring(), v.config.wstring()));
+    CHECK(ui::textOf(v.program.main) == w(formtexts::caption()));
+    REQUIRE(ui::waitUntil([&] { return v.program.property(kStartUpDoneProperty) == 1; }, 20s));
+    // No message: the port opened.
+    CHECK_FALSE(ui::waitForBox(v.program.main, 300ms));
+    CHECK(v.program.status().empty());
+    CHECK(::IsWindowEnabled(v.program.control(Control::CmdBackUp)));
+    CHECK(::IsWindowVisible(v.program.control(Control::FrameFullInfo)));
+    CHECK(::SendMessageW(v.program.control(Control::OptionFull), BM_GETCHECK, 0, 0) == BST_CHECKED);
+    CHECK(ui::textOf(v.program.control(Control::CmdBackUp)) == w(formtexts::kBackUp));
+}
+
+TEST_CASE("a Full backup: every section byte for byte, the window answering throughout") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    v.program.click(Control::CmdBackUp);
+    std::vector<std::wstring> seen;
+    bool shot = false;
+    std::chrono::milliseconds slowest{0};
+    const bool ended = ui::waitUntil(
+        [&] {
+            // The window answers a message within 1 s at every moment of the backup.
+            const auto asked = std::chrono::steady_clock::now();
+            DWORD_PTR ignored = 0;
+            const bool answered = ::SendMessageTimeoutW(v.program.main, WM_NULL, 0, 0,
+                                                        SMTO_ABORTIFHUNG, 1000, &ignored) != 0;
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - asked);
+            slowest = std::max(slowest, took);
+            REQUIRE(answered);
+            const std::wstring status = v.program.status();
+            if (seen.empty() || seen.back() != status)
+                seen.push_back(status);
+            if (!shot && status.starts_with(L"Receiving data 5..")) {
+                // A moment worth a picture, for the README.
+                std::ofstream(envPath("KORVANE_UI_SHOT")) << "now\n";
+                shot = true;
+            }
+            return v.program.transfersEnded() >= 1;
+        },
+        120s);
+    REQUIRE(ended);
+    MESSAGE("slowest answer during the backup: " << slowest.count() << " ms");
+    CHECK(slowest < 1000ms);
+    CHECK(v.program.status() == w(texts::kSuccessfulBackup));
+    // The progress texts with their dots went by.
+    const auto progress = std::count_if(seen.begin(), seen.end(), [](const std::wstring& s) {
+        return s.starts_with(L"Receiving data ") && s.ends_with(L".");
+    });
+    CHECK(progress >= 9);
+    for (int n = 1; n <= 9; ++n) {
+        const std::string name = std::to_string(n) + ".KVX";
+        INFO(name);
+        CHECK(readFile(v.backup / name) ==
+              readFile(v.simState / ("section-" + std::to_string(n) + ".dat")));
+    }
+    CHECK(::IsWindowEnabled(v.program.control(Control::CmdBackUp)));
+}
+
+TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    const long before = receivedBySimulator();
+    v.program.click(Control::CmdRestore);
+    HWND box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(v.backup)));
+    ui::pressBox(box, IDCANCEL);
+    REQUIRE(v.program.waitForTransfers(2, 10s));
+    std::this_thread::sleep_for(300ms);
+    CHECK(receivedBySimulator() == before);
+    CHECK(::IsWindowEnabled(v.program.control(Control::CmdRestore)));
+
+    v.program.click(Control::CmdRestore);
+    box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    ui::pressBox(box, IDOK);
+    REQUIRE(v.program.waitForTransfers(3, 120s));
+    CHECK(v.program.status() == w(texts::kSuccessfulRestore));
+    long setBytes = 0;
+    for (int n = 1; n <= 9; ++n) {
+        const std::string section = "section-" + std::to_string(n) + ".dat";
+        setBytes += static_cast<long>(readFile(v.simState / section).size());
+        // The controller holds what the backup holds.
+        CHECK(readFile(v.simState / section) == readFile(v.backup / (std::to_string(n) + ".KVX")));
+    }
+    CHECK(receivedBySimulator() - before >= setBytes);
+}
+
+TEST_CASE("Fast transfers: chosen from the Options menu and remembered") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    v.program.chooseMenu(Control::MnuFastTransfers);
+    CHECK(ui::waitUntil(
+        [&] { return readFile(v.config).find("FastTransfers=1") != std::string::npos; }, 5s));
+}
+
+TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    // All three panels are visible at start, stacked: each step is seen by what it hides.
+    v.program.click(Control::OptionRecipe);
+    REQUIRE(ui::waitUntil(
+        [&] {
+            return !::IsWindowVisible(v.program.control(Control::FrameFullInfo)) &&
+                   !::IsWindowVisible(v.program.control(Control::FrameRecNum));
+        },
+        5s));
+    CHECK(::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)));
+    v.program.click(Control::CmdBackUp);
+    REQUIRE(ui::waitUntil(
+        [&] { return !::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)); }, 5s));
+    CHECK(::IsWindowVisible(v.program.control(Control::FrameRecNum)));
+    // Esc leaves the panel as its Cancel does.
+    ::PostMessageW(v.program.control(Control::TextNum), WM_KEYDOWN, VK_ESCAPE, 0);
+    REQUIRE(ui::waitUntil(
+        [&] { return ::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)) != 0; }, 5s));
+    CHECK_FALSE(::IsWindowVisible(v.program.control(Control::FrameRecNum)));
+    CHECK(
+        ui::waitUntil([&] { return v.program.status() == w(texts::kRecipeBackupCancelled); }, 5s));
+    CHECK(v.program.transfersEnded() == 3);
+
+    v.program.click(Control::CmdBackUp);
+    REQUIRE(ui::waitUntil(
+        [&] { return !::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)); }, 5s));
+    ::SendMessageW(v.program.control(Control::TextNum), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(L"2"));
+    // Enter in the number box presses OK.
+    ::PostMessageW(v.program.control(Control::TextNum), WM_KEYDOWN, VK_RETURN, 0);
+    const bool ended = v.program.waitForTransfers(4, 60s);
+    const HWND box = ui::waitForBox(v.program.main, 0ms);
+    INFO("status: " << ui::narrow(v.program.status()));
+    INFO("a box says: " << (box ? ui::narrow(ui::boxText(box)) : std::string("(none)")));
+    REQUIRE(ended);
+    CHECK(v.program.status() == w(texts::kBackupComplete));
+    CHECK(readFile(v.backup / "Recipes.KVX") == "1\t10\t20\r\n2\t30\r\n");
+    CHECK(::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)));
+}
+
+TEST_CASE("the mix log through the save dialog, which opens in the backup folder") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    v.program.showTab(1);
+    REQUIRE(ui::waitUntil(
+        [&] { return ::IsWindowVisible(v.program.control(Control::CmdMixLog)) != 0; }, 5s));
+    v.program.click(Control::CmdMixLog);
+    const HWND dialog = ui::waitForBox(v.program.main, 20s);
+    REQUIRE(dialog);
+    // The name box offers "KorvaneMixLog"; a bare name lands in the folder the dialog opened in.
+    HWND name = nullptr;
+    REQUIRE(ui::waitUntil(
+        [&] {
+            name = ui::findChildOfClass(dialog, L"Edit");
+            return name && ui::textOf(name) == w(formtexts::kMixLogDefaultName);
+        },
+        5s));
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"mixlog.txt"));
+    ui::pressBox(dialog, IDOK);
+    REQUIRE(v.program.waitForTransfers(5, 60s));
+    CHECK(v.program.status() == w(texts::kMixLogCaptured));
+    CHECK(ui::textOf(v.program.control(Control::LblMixLogFile)) ==
+          (v.backup / "mixlog.txt").wstring());
+    const std::vector<std::string> lines = linesOf(readFile(v.backup / "mixlog.txt"));
+    REQUIRE(lines.size() == 9);
+    const std::string rule = "#" + std::string(57, '=') + "#";
+    CHECK(lines[0] == rule);
+    CHECK(lines[1] == std::string("   Korvane Utility: ") + formtexts::kVersionLabel);
+    CHECK(lines[2] == rule);
+    CHECK(lines[3].starts_with("Mix Log created: "));
+    CHECK(lines[4].empty());
+    CHECK(lines[5].starts_with("Recipe No., Batch No.,"));
+    CHECK(lines[6] == "line a");
+    CHECK(lines[7] == "line b");
+    CHECK(lines[8].empty());
+    v.program.showTab(0);
+}
+
+TEST_CASE("Help: help.txt in its own window, below the main window's top; Esc closes it") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    v.program.chooseMenu(Control::MnuHelp);
+    HWND help = nullptr;
+    REQUIRE(ui::waitUntil(
+        [&] {
+            help = ::FindWindowW(kHelpWindowClass, nullptr);
+            return help && ::IsWindowVisible(help);
+        },
+        10s));
+    CHECK(ui::textOf(help) == w(formtexts::kHelpCaption));
+    const HWND text = ui::findChildOfClass(help, L"Edit");
+    REQUIRE(text);
+    CHECK(ui::waitUntil([&] { return ui::textOf(text).starts_with(L"KORVANE UTILITY"); }, 5s));
+    CHECK((::GetWindowLongW(text, GWL_STYLE) & ES_READONLY) != 0);
+    RECT main{}, placed{};
+    ::GetWindowRect(v.program.main, &main);
+    ::GetWindowRect(help, &placed);
+    CHECK(placed.left == main.left);
+    CHECK(placed.top == main.top + 30);  // 450 twips at 96 dots per inch
+    ::PostMessageW(text, WM_KEYDOWN, VK_ESCAPE, 0);
+    CHECK(ui::waitUntil([&] { return !::IsWindow(help); }, 5s));
+    // The main window stays.
+    CHECK(::IsWindowVisible(v.program.main));
+}
+
+TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it and closes") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    const std::string firstSection = readFile(v.backup / "1.KVX");
+    // Back at the default pace, where each section takes its 5 s.
+    v.program.chooseMenu(Control::MnuFastTransfers);
+    REQUIRE(ui::waitUntil(
+        [&] { return readFile(v.config).find("FastTransfers=0") != std::string::npos; }, 5s));
+    v.program.click(Control::OptionFull);
+    v.program.click(Control::CmdBackUp);
+    HWND box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    CHECK(ui::boxText(box) == boxed(texts::kOverwriteQuestion));
+    ui::pressBox(box, IDOK);
+    REQUIRE(
+        ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); }, 10s));
+
+    ::PostMessageW(v.program.main, WM_CLOSE, 0, 0);
+    box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    CHECK(ui::boxText(box) == boxed(formtexts::kStopTransferQuestion));
+    ui::pressBox(box, IDCANCEL);
+    // Still there, still backing up.
+    CHECK(ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 2"); }, 15s));
+    CHECK_FALSE(v.program.waitForExit(0ms));
+
+    ::PostMessageW(v.program.main, WM_CLOSE, 0, 0);
+    box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    ui::pressBox(box, IDOK);
+    CHECK(v.program.waitForExit(20s));
+    // A stopped backup leaves the previous set as it was.
+    CHECK(readFile(v.backup / "1.KVX") == firstSection);
+}

@@ -1,0 +1,134 @@
+#include "FolderList.h"
+
+#include "Dpi.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One step of indentation, at 96 dots per inch.
+constexpr int kIndentPixels = 10;
+
+// The subfolders of `folder` sorted by name (case aside), or nothing when it cannot be listed.
+std::optional<std::vector<fs::path>> subfoldersOf(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return std::nullopt;
+    std::vector<fs::path> found;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return ::lstrcmpiW(a.filename().c_str(), b.filename().c_str()) < 0;
+    });
+    return found;
+}
+
+// Absolute, without "." and ".." and without a trailing separator except at a root.
+fs::path normalFolder(const fs::path& folder, std::error_code& ec) {
+    fs::path normal = fs::absolute(folder, ec).lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+// Every folder from the root of `folder` down to `folder` itself, root first.
+std::vector<fs::path> foldersFromRoot(const fs::path& folder) {
+    std::vector<fs::path> chain;
+    fs::path at = folder.root_path();
+    chain.push_back(at);
+    for (const fs::path& part : folder.relative_path()) {
+        if (part.empty())
+            continue;
+        at /= part;
+        chain.push_back(at);
+    }
+    return chain;
+}
+
+std::wstring entryName(const fs::path& folder) {
+    return folder.has_relative_path() ? folder.filename().wstring() : folder.wstring();
+}
+
+}  // namespace
+
+bool FolderList::setPath(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path target = normalFolder(folder, ec);
+    if (ec || !fs::is_directory(target, ec))
+        return false;
+    const auto subfolders = subfoldersOf(target);
+    if (!subfolders)
+        return false;
+    m_path = target;
+    fill(*subfolders);
+    return true;
+}
+
+void FolderList::refresh() {
+    if (const auto subfolders = subfoldersOf(m_path))
+        fill(*subfolders);
+}
+
+bool FolderList::openSelected() {
+    const LRESULT index = ::SendMessageW(m_listBox, LB_GETCURSEL, 0, 0);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
+        return false;
+    const fs::path before = m_path;
+    return setPath(m_entries[static_cast<std::size_t>(index)]) && m_path != before;
+}
+
+void FolderList::fill(const std::vector<fs::path>& subfolders) {
+    ::SendMessageW(m_listBox, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(m_listBox, LB_RESETCONTENT, 0, 0);
+    m_entries.clear();
+    LPARAM level = 0;
+    LRESULT current = 0;
+    for (const fs::path& folder : foldersFromRoot(m_path)) {
+        current = ::SendMessageW(m_listBox, LB_ADDSTRING, 0,
+                                 reinterpret_cast<LPARAM>(entryName(folder).c_str()));
+        ::SendMessageW(m_listBox, LB_SETITEMDATA, static_cast<WPARAM>(current), level++);
+        m_entries.push_back(folder);
+    }
+    for (const fs::path& folder : subfolders) {
+        const LRESULT i = ::SendMessageW(m_listBox, LB_ADDSTRING, 0,
+                                         reinterpret_cast<LPARAM>(entryName(folder).c_str()));
+        ::SendMessageW(m_listBox, LB_SETITEMDATA, static_cast<WPARAM>(i), level);
+        m_entries.push_back(folder);
+    }
+    // The current folder is the highlighted entry.
+    ::SendMessageW(m_listBox, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
+    ::SendMessageW(m_listBox, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(m_listBox, nullptr, TRUE);
+}
+
+void FolderList::draw(const DRAWITEMSTRUCT& item, UINT dpi) const {
+    if (item.itemID == static_cast<UINT>(-1))
+        return;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    ::FillRect(item.hDC, &item.rcItem,
+               ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const auto index = static_cast<std::size_t>(item.itemID);
+    if (index < m_entries.size()) {
+        RECT text = item.rcItem;
+        text.left +=
+            scaleTwips(static_cast<int>(item.itemData) * kIndentPixels * kTwipsPerPixel, dpi) +
+            scaleTwips(2 * kTwipsPerPixel, dpi);
+        ::SetBkMode(item.hDC, TRANSPARENT);
+        ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        const std::wstring name = entryName(m_entries[index]);
+        ::DrawTextW(item.hDC, name.c_str(), static_cast<int>(name.size()), &text,
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    if (item.itemState & ODS_FOCUS)
+        ::DrawFocusRect(item.hDC, &item.rcItem);
+}

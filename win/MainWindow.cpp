@@ -1,0 +1,400 @@
+#include "MainWindow.h"
+
+#include "Container.h"
+#include "ControlIds.h"
+#include "Dpi.h"
+#include "FormTexts.h"
+#include "ResourceIds.h"
+#include "WideText.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+DWORD mainWindowStyle();  // MainWindowBuild.cpp
+
+namespace {
+
+constexpr UINT_PTR kDotsTimer = 1;
+constexpr UINT_PTR kNewFolderTimer = 2;
+constexpr UINT kDropClosedHelp = WM_APP + 3;
+
+const std::wstring& messageCaption() {
+    static const std::wstring caption = wideFromUtf8(formtexts::kMessageCaption);
+    return caption;
+}
+
+UINT iconFlag(BoxIcon icon) {
+    switch (icon) {
+        case BoxIcon::Question:
+            return MB_ICONQUESTION;
+        case BoxIcon::Critical:
+            return MB_ICONERROR;
+        case BoxIcon::None:
+            break;
+    }
+    return 0;
+}
+
+// The message box of this thread, owned by `owner`, that shows `text`.
+struct BoxSearch {
+    HWND owner;
+    std::wstring text;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findBox(HWND hwnd, LPARAM lParam) {
+    auto& search = *reinterpret_cast<BoxSearch*>(lParam);
+    wchar_t cls[16] = {};
+    ::GetClassNameW(hwnd, cls, static_cast<int>(std::size(cls)));
+    if (lstrcmpW(cls, L"#32770") != 0 || ::GetWindow(hwnd, GW_OWNER) != search.owner)
+        return TRUE;
+    // A message box's text is its static control 0xFFFF.
+    wchar_t shown[4096] = {};
+    ::GetDlgItemTextW(hwnd, 0xFFFF, shown, static_cast<int>(std::size(shown)));
+    if (search.text == shown) {
+        search.found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void MainWindow::registerClasses(HINSTANCE instance) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KORVANE));
+    wc.hIconSm = static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KORVANE), IMAGE_ICON, 16, 16, 0));
+    wc.lpszClassName = kMainWindowClass;
+    ::RegisterClassExW(&wc);
+    registerContainerClass(instance);
+    HelpWindow::registerClass(instance);
+}
+
+MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instance) {
+    m_newFolderPauseMs = setup.timing.newFolderPause;
+    // The window, still hidden, with the caption it has until it is loaded.
+    m_hwnd =
+        ::CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClass,
+                          wideFromUtf8(formtexts::kInitialCaption).c_str(), mainWindowStyle(),
+                          CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, this);
+    m_dpi = dpiOf(m_hwnd);
+    buildControls();
+    buildMenus();
+    applyLayout();
+    // All three panels visible, the Full instructions in front, "Full" selected.
+    ::SendMessageW(control(Control::OptionFull), BM_SETCHECK, BST_CHECKED, 0);
+
+    m_form = std::make_unique<Form>(*this, std::move(setup));
+    setCaptions();
+    // The folder list opens on the working folder, the drive list on its drive.
+    std::error_code ec;
+    m_dirBackup.setPath(fs::current_path(ec));
+    m_drive1.showDriveOf(m_dirBackup.path());
+    m_driveFolders[DriveList::driveOf(m_dirBackup.path()).wstring()] = m_dirBackup.path();
+    m_form->DirBackup_Change(m_dirBackup.path());
+    m_form->Form_Load();
+
+    // Sized, centred, captioned and shown; the port is chosen once it has been painted.
+    centreOnScreen();
+    // Centred where it now is: its monitor may have another DPI than the one it was made on.
+    if (const UINT dpi = dpiOf(m_hwnd); dpi != m_dpi) {
+        m_dpi = dpi;
+        applyLayout();
+        centreOnScreen();
+    }
+    ::SetWindowTextW(m_hwnd, wideFromUtf8(Form::windowCaption()).c_str());
+    ::ShowWindow(m_hwnd, SW_SHOW);
+    ::UpdateWindow(m_hwnd);
+    ::SetFocus(control(Control::OptionFull));
+    ::PostMessageW(m_hwnd, kWindowPainted, 0, 0);
+}
+
+MainWindow::~MainWindow() {
+    if (m_hwnd)
+        ::DestroyWindow(m_hwnd);
+}
+
+LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self =
+            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->m_hwnd = hwnd;
+    }
+    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return self ? self->handle(message, wParam, lParam)
+                : ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case kRunPostedCall: {
+            const std::unique_ptr<std::function<void()>> call(
+                reinterpret_cast<std::function<void()>*>(lParam));
+            (*call)();
+            return 0;
+        }
+        case kWindowPainted:
+            if (m_form)
+                m_form->WindowPainted();
+            return 0;
+        case kDropClosedHelp:
+            m_closedHelp.reset();
+            return 0;
+        case WM_COMMAND:
+            // Enter and Esc as the dialog manager reports them (IDOK, IDCANCEL), before menus.
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+                command(LOWORD(wParam), HIWORD(wParam));
+            else if (lParam == 0 && HIWORD(wParam) == 0)
+                menuCommand(LOWORD(wParam));
+            else
+                command(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->hwndFrom == control(Control::SSTab1) && header->code == TCN_SELCHANGE)
+                showPage(static_cast<int>(::SendMessageW(header->hwndFrom, TCM_GETCURSEL, 0, 0)));
+            return 0;
+        }
+        case WM_INITMENUPOPUP:
+            if (reinterpret_cast<HMENU>(wParam) == m_comMenu && m_form)
+                m_form->MnuComPort_AboutToShow();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kDotsTimer && m_form)
+                m_form->Timer1_Timer();
+            else if (wParam == kNewFolderTimer)
+                newFolderPauseEnded();
+            return 0;
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item.hwndItem == control(Control::LblStatus))
+                drawStatus(item);
+            else if (item.hwndItem == control(Control::DirBackup))
+                m_dirBackup.draw(item, m_dpi);
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+            ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_DPICHANGED: {
+            m_dpi = HIWORD(wParam);
+            applyLayout();
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            const SIZE size = outer();
+            ::SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, size.cx, size.cy,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_CLOSE:
+            // A running transfer is stopped only if the user says so; the form then closes the
+            // window itself once it has ended.
+            if (!m_form || m_form->Form_QueryUnload())
+                ::DestroyWindow(m_hwnd);
+            return 0;
+        case WM_DESTROY: {
+            ::KillTimer(m_hwnd, kDotsTimer);
+            ::KillTimer(m_hwnd, kNewFolderTimer);
+            // The form goes first: it stops the link thread, which then posts nothing more.
+            m_form.reset();
+            MSG pending;
+            while (::PeekMessageW(&pending, m_hwnd, kRunPostedCall, kRunPostedCall, PM_REMOVE))
+                delete reinterpret_cast<std::function<void()>*>(pending.lParam);
+            ::RemovePropW(m_hwnd, kStartUpDoneProperty);
+            ::RemovePropW(m_hwnd, kTransfersEndedProperty);
+            ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+            m_hwnd = nullptr;
+            // The program ends when the help window has gone too.
+            if (!m_help)
+                ::PostQuitMessage(0);
+            return 0;
+        }
+        default:
+            return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+    }
+}
+
+// ---- FormView ---------------------------------------------------------------------------
+
+void MainWindow::post(std::function<void()> call) {
+    auto* heap = new std::function<void()>(std::move(call));
+    if (!::PostMessageW(m_hwnd, kRunPostedCall, 0, reinterpret_cast<LPARAM>(heap)))
+        delete heap;  // the window has gone
+}
+
+void MainWindow::setStatus(const std::string& text, StatusTone tone) {
+    m_status = wideFromUtf8(text);
+    m_statusTone = tone;
+    const HWND label = control(Control::LblStatus);
+    ::SetWindowTextW(label, m_status.c_str());
+    ::InvalidateRect(label, nullptr, TRUE);
+}
+
+void MainWindow::startDots(std::chrono::milliseconds interval) {
+    ::SetTimer(m_hwnd, kDotsTimer, static_cast<UINT>(interval.count()), nullptr);
+}
+
+void MainWindow::stopDots() {
+    ::KillTimer(m_hwnd, kDotsTimer);
+}
+
+void MainWindow::setEnabled(Control c, bool enabled) {
+    const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
+    switch (c) {
+        case Control::MnuComPort:
+            ::EnableMenuItem(m_menuBar, 0, MF_BYPOSITION | state);
+            ::DrawMenuBar(m_hwnd);
+            return;
+        case Control::MnuOptions:
+            ::EnableMenuItem(m_menuBar, 1, MF_BYPOSITION | state);
+            ::DrawMenuBar(m_hwnd);
+            return;
+        case Control::MnuHelp:
+            ::EnableMenuItem(m_menuBar, controlId(c), MF_BYCOMMAND | state);
+            ::DrawMenuBar(m_hwnd);
+            return;
+        case Control::MnuFastTransfers:
+        case Control::MnuCompare:
+            ::EnableMenuItem(m_optionsMenu, controlId(c), MF_BYCOMMAND | state);
+            return;
+        default:
+            if (const HWND hwnd = control(c))
+                ::EnableWindow(hwnd, enabled);
+    }
+}
+
+void MainWindow::setChecked(Control c, bool checked) {
+    if (c == Control::MnuFastTransfers) {
+        ::CheckMenuItem(m_optionsMenu, controlId(c),
+                        MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        return;
+    }
+    if (c != Control::OptionFull && c != Control::OptionRecipe)
+        return;
+    const Control other = c == Control::OptionFull ? Control::OptionRecipe : Control::OptionFull;
+    ::SendMessageW(control(c), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (checked)
+        ::SendMessageW(control(other), BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
+void MainWindow::setText(Control c, const std::string& text) {
+    if (const HWND hwnd = control(c))
+        ::SetWindowTextW(hwnd, wideFromUtf8(text).c_str());
+}
+
+void MainWindow::showPanel(Control panel) {
+    for (const Control c : {Control::FrameFullInfo, Control::FrameRecNum, Control::FrameRecipeInfo})
+        if (c != panel)
+            ::ShowWindow(control(c), SW_HIDE);
+    ::ShowWindow(control(panel), SW_SHOW);
+}
+
+void MainWindow::showPortMenu(const PortMenu& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto id = static_cast<UINT>(kMnuComFirst + static_cast<int>(i));
+        const std::wstring caption = wideFromUtf8(items[i].caption);
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_STRING | MIIM_STATE;
+        info.dwTypeData = const_cast<wchar_t*>(caption.c_str());
+        info.fState = (items[i].enabled ? MFS_ENABLED : MFS_GRAYED) |
+                      (items[i].checked ? MFS_CHECKED : MFS_UNCHECKED);
+        ::SetMenuItemInfoW(m_comMenu, id, FALSE, &info);
+    }
+}
+
+void MainWindow::showMessage(const std::string& text) {
+    ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(text)).c_str(), messageCaption().c_str(), MB_OK);
+}
+
+void MainWindow::ask(const Question& question, std::function<void(bool ok)> answered) {
+    const int pressed = ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(question.text)).c_str(),
+                                      messageCaption().c_str(),
+                                      MB_OKCANCEL | MB_DEFBUTTON2 | iconFlag(question.icon));
+    answered(pressed == IDOK);
+}
+
+void MainWindow::withdraw(const Question& question) {
+    BoxSearch search{m_hwnd, withCrLf(wideFromUtf8(question.text))};
+    ::EnumThreadWindows(::GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(&search));
+    // As if Cancel had been pressed: the box's MessageBoxW returns IDCANCEL.
+    if (search.found)
+        ::PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void MainWindow::chooseSaveFile(const SaveFileRequest& request,
+                                std::function<void(const fs::path& file)> chosen) {
+    // "(*.txt)" listing *.txt: the filter's text and pattern, each ended by a nul.
+    std::wstring filter = wideFromUtf8(request.filterText);
+    filter.push_back(L'\0');
+    filter += wideFromUtf8(request.filterPattern);
+    filter.push_back(L'\0');
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring name = wideFromUtf8(request.defaultName);
+    std::copy(name.begin(), name.end(), file.begin());
+    const std::wstring folder = request.folder.wstring();
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = m_hwnd;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = folder.c_str();
+    // A new file is created and an existing one appended to, so neither is refused.
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (::GetSaveFileNameW(&dialog))
+        chosen(fs::path(file.data()));
+    else
+        chosen({});
+}
+
+void MainWindow::showCompareResult(const std::vector<std::string>& lines,
+                                   const std::string& summary) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    showMessage(text + "\n" + summary);
+}
+
+void MainWindow::showHelp(const fs::path& file) {
+    if (m_help)
+        return;  // open already: neither read again nor moved
+    m_help = std::make_unique<HelpWindow>(m_hwnd, file, [this] {
+        // Called from the help window's own WM_DESTROY: it is deleted a message later.
+        // Once the main window has gone too, the program ends.
+        m_closedHelp = std::move(m_help);
+        if (m_hwnd)
+            ::PostMessageW(m_hwnd, kDropClosedHelp, 0, 0);
+        else
+            ::PostQuitMessage(0);
+    });
+}
+
+void MainWindow::closeWindow() {
+    ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+}
+
+void MainWindow::startUpDone() {
+    ::SetPropW(m_hwnd, kStartUpDoneProperty, reinterpret_cast<HANDLE>(1));
+}
+
+void MainWindow::transferEnded(Outcome) {
+    ::SetPropW(m_hwnd, kTransfersEndedProperty, reinterpret_cast<HANDLE>(++m_transfersEnded));
+}

@@ -1,0 +1,243 @@
+// What the main window's controls, menus and keys report, forwarded to the form; the folder
+// chooser's own handlers (a drive chosen, a folder opened, "New Folder").
+#include "ControlIds.h"
+#include "Dpi.h"
+#include "FormTexts.h"
+#include "MainWindow.h"
+#include "NewFolder.h"
+#include "WideText.h"
+
+#include <commctrl.h>
+
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT_PTR kNewFolderTimer = 2;
+// The status line is drawn no smaller than this, in points.
+constexpr double kSmallestStatusPoints = 6.0;
+constexpr double kStatusPointStep = 0.25;
+
+std::wstring windowText(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool isId(int id, Control c) {
+    return id == controlId(c);
+}
+
+}  // namespace
+
+void MainWindow::command(int id, int code) {
+    if (!m_form)
+        return;
+    if (id == IDOK) {
+        enterPressed(nullptr);
+        return;
+    }
+    if (id == IDCANCEL) {
+        escapePressed();
+        return;
+    }
+    if (isId(id, Control::Drive1)) {
+        if (code == CBN_SELCHANGE)
+            Drive1_Change();
+        return;
+    }
+    if (isId(id, Control::DirBackup)) {
+        if (code == LBN_DBLCLK)
+            DirBackup_DblClick();
+        return;
+    }
+    if (code != BN_CLICKED)
+        return;
+    if (isId(id, Control::OptionFull))
+        m_form->OptionFull_Click();
+    else if (isId(id, Control::OptionRecipe))
+        m_form->OptionRecipe_Click();
+    else if (isId(id, Control::CmdBackUp))
+        m_form->CmdBackUp_Click();
+    else if (isId(id, Control::CmdRestore))
+        m_form->CmdRestore_Click();
+    else if (isId(id, Control::CmdOK))
+        m_form->CmdOK_Click(utf8FromWide(windowText(control(Control::TextNum))));
+    else if (isId(id, Control::CmdCancel))
+        m_form->CmdCancel_Click();
+    else if (isId(id, Control::CmdMixLog))
+        m_form->CmdMixLog_Click();
+    else if (isId(id, Control::CmdNewDir))
+        CmdNewDir_Click();
+}
+
+void MainWindow::menuCommand(int id) {
+    if (!m_form)
+        return;
+    // A command for an item that is greyed out is not the user's: a menu sends none.
+    const HMENU menu = id >= kMnuComFirst && id < kMnuComFirst + kPortCount ? m_comMenu
+                       : isId(id, Control::MnuHelp)                         ? m_menuBar
+                                                                            : m_optionsMenu;
+    const UINT state = ::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)))
+        return;
+    if (menu == m_comMenu)
+        m_form->MnuCom_Click(id - kMnuComFirst);
+    else if (isId(id, Control::MnuFastTransfers)) {
+        // A check item: the click turns its mark over, then the form hears the new state.
+        const bool checked = (state & MF_CHECKED) == 0;
+        setChecked(Control::MnuFastTransfers, checked);
+        m_form->MnuFastTransfers_Click(checked);
+    } else if (isId(id, Control::MnuCompare))
+        m_form->MnuCompare_Click();
+    else if (isId(id, Control::MnuHelp))
+        m_form->MnuHelp_Click();
+}
+
+void MainWindow::showPage(int index) {
+    ::ShowWindow(named(index == 0 ? kBackupPage : kMixLogPage), SW_SHOW);
+    ::ShowWindow(named(index == 0 ? kMixLogPage : kBackupPage), SW_HIDE);
+}
+
+// ---- The folder chooser ------------------------------------------------------------------
+
+void MainWindow::Drive1_Change() {
+    // The backup folder as it was, to go back to if the drive cannot be read.
+    const fs::path before = m_dirBackup.path();
+    // The folder last used on that drive, else its root.
+    const fs::path drive = m_drive1.drive();
+    const auto known = m_driveFolders.find(drive.wstring());
+    const fs::path target = known != m_driveFolders.end() ? known->second : drive;
+    if (m_dirBackup.setPath(target)) {
+        m_driveFolders[drive.wstring()] = m_dirBackup.path();
+        m_form->DirBackup_Change(m_dirBackup.path());
+        return;
+    }
+    // It could not be read (a drive without a medium): say so and go back; the drive list
+    // keeps showing that drive.
+    showMessage(formtexts::kInvalidDirectory);
+    m_dirBackup.setPath(before);
+}
+
+void MainWindow::DirBackup_DblClick() {
+    if (!m_dirBackup.openSelected())
+        return;
+    m_driveFolders[DriveList::driveOf(m_dirBackup.path()).wstring()] = m_dirBackup.path();
+    m_form->DirBackup_Change(m_dirBackup.path());
+}
+
+void MainWindow::CmdNewDir_Click() {
+    const NewFolder made =
+        makeNewFolder(m_dirBackup.path(), utf8FromWide(windowText(control(Control::TextNewDir))));
+    if (made.created.empty()) {
+        showMessage(made.message);
+        return;
+    }
+    // A short pause while the window stays live, then the list shows it and opens it.
+    m_newFolder = made.created;
+    ::SetTimer(m_hwnd, kNewFolderTimer, static_cast<UINT>(m_newFolderPauseMs), nullptr);
+}
+
+void MainWindow::newFolderPauseEnded() {
+    ::KillTimer(m_hwnd, kNewFolderTimer);
+    const fs::path created = std::exchange(m_newFolder, {});
+    m_dirBackup.refresh();
+    if (!created.empty() && m_dirBackup.setPath(created)) {
+        m_driveFolders[DriveList::driveOf(created).wstring()] = m_dirBackup.path();
+        m_form->DirBackup_Change(m_dirBackup.path());
+    }
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+bool MainWindow::preTranslate(MSG& msg) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+        const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+        // An open drop-down list closes first.
+        const HWND focus = ::GetFocus();
+        const bool dropped =
+            focus == control(Control::Drive1) && ::SendMessageW(focus, CB_GETDROPPEDSTATE, 0, 0);
+        if (m_help && root == m_help->handle()) {
+            m_help->close();
+            return true;
+        }
+        if (m_hwnd && root == m_hwnd && !dropped) {
+            escapePressed();
+            return true;
+        }
+    }
+    // Enter in a text box or the folder list: the key's own window says which button it
+    // presses (the dialog manager would ask for the focus, which a window in the background
+    // does not have).
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && m_hwnd &&
+        (msg.hwnd == control(Control::TextNum) || msg.hwnd == control(Control::TextNewDir) ||
+         msg.hwnd == control(Control::DirBackup))) {
+        enterPressed(msg.hwnd);
+        return true;
+    }
+    if (m_help && ::IsDialogMessageW(m_help->handle(), &msg))
+        return true;
+    return m_hwnd && ::IsDialogMessageW(m_hwnd, &msg);
+}
+
+void MainWindow::enterPressed(HWND target) {
+    // The button that goes with the box being typed in; in the folder list, the highlighted
+    // folder opens. A focused button is pressed by the dialog manager itself.
+    const HWND focus = target ? target : ::GetFocus();
+    auto press = [](HWND button) {
+        if (::IsWindowEnabled(button) && ::IsWindowVisible(button))
+            ::SendMessageW(button, BM_CLICK, 0, 0);
+    };
+    if (focus == control(Control::TextNum))
+        press(control(Control::CmdOK));
+    else if (focus == control(Control::TextNewDir))
+        press(control(Control::CmdNewDir));
+    else if (focus == control(Control::DirBackup))
+        DirBackup_DblClick();
+}
+
+void MainWindow::escapePressed() {
+    // Esc leaves the recipe-number panel as its Cancel does.
+    const HWND panel = control(Control::FrameRecNum);
+    if (::IsWindowVisible(panel) && ::IsWindowVisible(named(kBackupPage)) &&
+        !::IsWindowVisible(control(Control::FrameFullInfo)))
+        m_form->CmdCancel_Click();
+}
+
+// ---- The status line -----------------------------------------------------------------------
+
+void MainWindow::drawStatus(const DRAWITEMSTRUCT& item) {
+    const HDC dc = item.hDC;
+    RECT box = item.rcItem;
+    ::FillRect(dc, &box, ::GetSysColorBrush(COLOR_HIGHLIGHTTEXT));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(
+        dc, m_statusTone == StatusTone::Alert ? RGB(255, 0, 0) : ::GetSysColor(COLOR_WINDOWTEXT));
+    const Place& place = placeOf(frmMainLayout(), "LblStatus");
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    const UINT flags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+    // Whole words in the label's own size, else smaller, down to the smallest size.
+    HFONT font = nullptr;
+    RECT needed{};
+    for (double points = place.pointSize; points >= kSmallestStatusPoints - 1e-9;
+         points -= kStatusPointStep) {
+        font = m_fonts->arial(points, place.bold, place.italic);
+        ::SelectObject(dc, font);
+        needed = {0, 0, width, 0};
+        ::DrawTextW(dc, m_status.c_str(), static_cast<int>(m_status.size()), &needed,
+                    flags | DT_CALCRECT);
+        if (needed.bottom <= height && needed.right <= width)
+            break;
+    }
+    // Centred up and down as well.
+    RECT text = box;
+    if (needed.bottom < height)
+        text.top += (height - needed.bottom) / 2;
+    ::DrawTextW(dc, m_status.c_str(), static_cast<int>(m_status.size()), &text,
+                flags | DT_EDITCONTROL);
+}
