@@ -47,16 +47,17 @@ struct FormSetup {
 // folder change applies from the next file a transfer opens.
 //
 // Use, in a view:
-//   1. Build the controls (captions from caption(), places from FormLayout.h), all three
-//      panels visible with FrameFullInfo in front, "Full" selected.
-//   2. Construct the Form with the view; call DirBackup_Change() with the folder list's first
-//      folder (the working folder), then Form_Load().
-//   3. Size, centre, caption (windowCaption()) and show the window; once it has been painted
+//   1. Construct the Form with the view (it calls nothing of the view yet).
+//   2. Build the controls: captions from caption() and tabCaption(), places and fonts from
+//      FormLayout.h; all three panels visible with FrameFullInfo in front, "Full" selected.
+//   3. Call DirBackup_Change() with the folder list's first folder (the working folder), then
+//      Form_Load().
+//   4. Size, centre, caption (windowCaption()) and show the window; once it has been painted
 //      (or after a short fallback when no paint comes), call WindowPainted(): the port is
 //      probed and opened on the link thread, and the view hears startUpDone().
-//   4. Forward every click and the timer's ticks to the handlers; on a close request ask
+//   5. Forward every click and the timer's ticks to the handlers; on a close request ask
 //      Form_QueryUnload().
-//   5. Destroy the Form before the view's controls go.
+//   6. Destroy the Form before the view's controls go.
 class Form {
 public:
     Form(FormView& view, FormSetup setup = {});

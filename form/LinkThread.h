@@ -10,6 +10,8 @@
 #include <optional>
 #include <thread>
 
+struct LinkWake;
+
 // The link thread, started with the window, and the port it owns (Com1). The window's
 // thread asks for work with post(); tasks run one after the other, in the order they were
 // posted, and report back through whatever they capture (the form posts to its view).
@@ -52,8 +54,8 @@ public:
 
     private:
         friend class LinkThread;
-        explicit Answer(std::shared_ptr<struct LinkWake> wake) : m_wake(std::move(wake)) {}
-        std::shared_ptr<struct LinkWake> m_wake;
+        explicit Answer(std::shared_ptr<LinkWake> wake) : m_wake(std::move(wake)) {}
+        std::shared_ptr<LinkWake> m_wake;
         std::optional<bool> m_answer;  // guarded by the wake's mutex
         bool m_abandoned = false;      // guarded by the wake's mutex
     };
@@ -66,9 +68,9 @@ public:
 private:
     void run();
 
-    std::shared_ptr<struct LinkWake> m_wake;  // the queue's and the answers' one lock and signal
-    std::deque<Task> m_tasks;                 // guarded by m_wake->mutex
-    bool m_stopping = false;                  // guarded by m_wake->mutex
+    std::shared_ptr<LinkWake> m_wake;  // the queue's and the answers' one lock and signal
+    std::deque<Task> m_tasks;          // guarded by m_wake->mutex
+    bool m_stopping = false;           // guarded by m_wake->mutex
     SerialLink m_port;
     std::thread m_thread;
 };

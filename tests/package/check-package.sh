@@ -120,14 +120,14 @@ out=$("$root/usr/bin/korvane-sim" --help) || fail "korvane-sim --help: exit stat
 [[ "$out" == "usage: korvane-sim "* ]] || fail "korvane-sim --help printed '${out%%$'\n'*}'"
 
 # The window, offscreen, with no port to open and its settings in the temporary folder. Its
-# debug log names the help.txt the Help menu would open; "ports found" follows once the
-# start-up's port search is over, so the window is up by then.
+# debug log names the help.txt the Help menu would open; the form's "ports found" follows once
+# the start-up's port search is over, so the window is up by then.
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 (cd "$work" && exec env -u QT_MESSAGE_PATTERN HOME="$work/home" \
   XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" \
   KORVANE_PORTS="$work/no-such-port" KORVANE_CONFIG="$work/config.ini" \
-  QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="korvane.app.debug=true" \
+  QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="korvane.app.debug=true" KORVANE_FORM_DEBUG=1 \
   "$root/usr/bin/korvane-utility" >"$work/window.log" 2>&1) &
 window=$!
 for _ in $(seq 150); do
