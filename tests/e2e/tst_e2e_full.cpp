@@ -19,6 +19,10 @@
 
 namespace {
 
+// What korvane prints first when the port's last run may have left an answer on its way.
+const QByteArray kWaitingForQuiet(
+    "Waiting for the line to go quiet (the last transfer did not finish)");
+
 // Section n: every byte value but CR and LF, in CR LF lines of 2 to n + 7 bytes, starting at
 // a different value in each section, with one empty line.
 QByteArray sectionBytes(int n) {
@@ -585,7 +589,13 @@ void TestE2eFull::runsEndOneAfterAnother() {
         QVERIFY2(r.finished,
                  qPrintable(
                      QStringLiteral("run %1 did not end within %2 s").arg(run).arg(boundSeconds)));
-        QCOMPARE(r.lines(), statuses);
+        // A silent controller leaves the port's note that an answer may still be on its way,
+        // so the run after it (and the first, after an earlier test's silent run on this port)
+        // first waits for the line to go quiet and says so.
+        QByteArrayList lines = r.lines();
+        if (!lines.isEmpty() && lines.front() == kWaitingForQuiet)
+            lines.removeFirst();
+        QCOMPARE(lines, statuses);
         QCOMPARE(r.exitCode, exitCode);
         const QStringList kept =
             QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
