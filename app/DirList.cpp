@@ -1,6 +1,7 @@
 #include "DirList.h"
 
 #include "FolderName.h"
+#include "FolderTree.h"
 
 #include <QKeyEvent>
 #include <QStyle>
@@ -28,46 +29,6 @@ public:
         QStyledItemDelegate::paint(painter, indented, index);
     }
 };
-
-bool isHidden(const fs::path& folder) {
-#ifdef _WIN32
-    Q_UNUSED(folder);
-    return false;
-#else
-    const auto name = folder.filename().native();
-    return !name.empty() && name.front() == '.';
-#endif
-}
-
-// The subfolders of `folder` sorted by name, or nothing when it cannot be listed.
-std::optional<std::vector<fs::path>> subfoldersOf(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return std::nullopt;
-    std::vector<fs::path> found;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        std::error_code typeError;
-        if (it->is_directory(typeError) && !isHidden(it->path()))
-            found.push_back(it->path());
-    }
-    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-        return textFromPath(a.filename()).compare(textFromPath(b.filename()), Qt::CaseInsensitive) <
-               0;
-    });
-    return found;
-}
-
-// Absolute, without "." and ".." and without a trailing separator, but with the names the
-// user went through (a symbolic link stays a folder of its parent, as it was opened).
-fs::path normalFolder(const fs::path& folder, std::error_code& ec) {
-    fs::path normal = fs::absolute(folder, ec).lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path())
-        normal = normal.parent_path();
-    return normal;
-}
 
 QString entryName(const fs::path& folder) {
     return folder.has_relative_path() ? textFromPath(folder.filename()) : textFromPath(folder);

@@ -27,16 +27,3 @@ std::filesystem::path newFolderPath(const std::filesystem::path& folder, const Q
     const std::string typed = name.toUtf8().toStdString();
     return newFolderPath(folder, std::string_view(typed));
 }
-
-std::vector<std::filesystem::path> foldersFromRoot(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> chain;
-    std::filesystem::path walk = folder;
-    for (;;) {
-        chain.push_back(walk);
-        const std::filesystem::path up = walk.parent_path();
-        if (up == walk || up.empty())
-            break;
-        walk = up;
-    }
-    return {chain.rbegin(), chain.rend()};
-}

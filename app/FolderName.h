@@ -12,6 +12,3 @@ QString textFromPath(const std::filesystem::path& path);
 // The path of a new folder `name` in `folder`, as the form's newFolderPath (NewFolder.h) makes
 // it from the typed text.
 std::filesystem::path newFolderPath(const std::filesystem::path& folder, const QString& name);
-
-// Every folder from the root of `folder` down to `folder` itself, root first.
-std::vector<std::filesystem::path> foldersFromRoot(const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
 #include "FolderList.h"
 
 #include "Dpi.h"
+#include "FolderTree.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,48 +13,6 @@ namespace {
 
 // One step of indentation, at 96 dots per inch.
 constexpr int kIndentPixels = 10;
-
-// The subfolders of `folder` sorted by name (case aside), or nothing when it cannot be listed.
-std::optional<std::vector<fs::path>> subfoldersOf(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return std::nullopt;
-    std::vector<fs::path> found;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        std::error_code typeError;
-        if (it->is_directory(typeError))
-            found.push_back(it->path());
-    }
-    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-        return ::lstrcmpiW(a.filename().c_str(), b.filename().c_str()) < 0;
-    });
-    return found;
-}
-
-// Absolute, without "." and ".." and without a trailing separator except at a root.
-fs::path normalFolder(const fs::path& folder, std::error_code& ec) {
-    fs::path normal = fs::absolute(folder, ec).lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path())
-        normal = normal.parent_path();
-    return normal;
-}
-
-// Every folder from the root of `folder` down to `folder` itself, root first.
-std::vector<fs::path> foldersFromRoot(const fs::path& folder) {
-    std::vector<fs::path> chain;
-    fs::path at = folder.root_path();
-    chain.push_back(at);
-    for (const fs::path& part : folder.relative_path()) {
-        if (part.empty())
-            continue;
-        at /= part;
-        chain.push_back(at);
-    }
-    return chain;
-}
 
 std::wstring entryName(const fs::path& folder) {
     return folder.has_relative_path() ? folder.filename().wstring() : folder.wstring();

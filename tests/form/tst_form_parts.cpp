@@ -1,7 +1,8 @@
 // The form's pieces that every view relies on: text between the 8-bit code page and UTF-8, the
-// new folder's rule, help.txt's text, the control names against the layout table, and the
-// link thread's queue, cancel and answers.
+// new folder's rule, the folder list's entries, help.txt's text, the control names against the
+// layout table, and the link thread's queue, cancel and answers.
 #include "Controls.h"
+#include "FolderTree.h"
 #include "FormLayout.h"
 #include "FormTexts.h"
 #include "HelpFile.h"
@@ -235,4 +236,36 @@ TEST_CASE("a stop drops what waits in the queue and joins") {
         link.stop();                             // twice: nothing more
     }
     CHECK(ran == 1);
+}
+
+TEST_CASE(
+    "The folder list's entries: subfolders by name with case set aside, the chain from the root") {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    for (const char* name : {"beta", "Alpha", "gamma", "Delta"})
+        fs::create_directory(dir.path() / name);
+    // A file is no folder to open.
+    std::ofstream(dir.path() / "aaa.KVX") << "1";
+#ifndef _WIN32
+    fs::create_directory(dir.path() / ".hidden");
+#endif
+
+    const auto found = subfoldersOf(dir.path());
+    REQUIRE(found);
+    std::vector<std::string> names;
+    for (const fs::path& folder : *found)
+        names.push_back(folder.filename().string());
+    CHECK(names == std::vector<std::string>{"Alpha", "beta", "Delta", "gamma"});
+
+    CHECK_FALSE(subfoldersOf(dir.path() / "no such folder"));
+
+    std::error_code ec;
+    const fs::path open = normalFolder(dir.path() / "beta" / ".." / "gamma" / "", ec);
+    CHECK_FALSE(ec);
+    CHECK(open == dir.path() / "gamma");
+    const auto chain = foldersFromRoot(open);
+    REQUIRE(chain.size() >= 2);
+    CHECK(chain.front() == open.root_path());
+    CHECK(chain.back() == open);
+    CHECK(chain[chain.size() - 2] == dir.path());
 }
