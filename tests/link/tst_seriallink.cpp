@@ -27,20 +27,25 @@ private slots:
         QTest::addColumn<QList<Read>>("reads");
 
         QTest::newRow("A B CR") << QByteArray("AB\r") << QList<Read>{{true, "AB"}};
-        QTest::newRow("LF inside and after") << QByteArray("A\nB\r\n")
-                                             << QList<Read>{{true, "AB"}, {false, ""}};
+        QTest::newRow("LF inside and after")
+            << QByteArray("A\nB\r\n") << QList<Read>{{true, "AB"}, {false, ""}};
         QTest::newRow("CR alone is an empty line") << QByteArray("\r") << QList<Read>{{true, ""}};
-        QTest::newRow("LF then CR is an empty line") << QByteArray("\n\n\r")
-                                                     << QList<Read>{{true, ""}};
-        QTest::newRow("two lines waiting") << QByteArray("A\rB\r")
-                                           << QList<Read>{{true, "A"}, {true, "B"}, {false, ""}};
+        QTest::newRow("LF then CR is an empty line")
+            << QByteArray("\n\n\r") << QList<Read>{{true, ""}};
+        QTest::newRow("two lines waiting")
+            << QByteArray("A\rB\r") << QList<Read>{{true, "A"}, {true, "B"}, {false, ""}};
         QTest::newRow("nothing") << QByteArray() << QList<Read>{{false, ""}};
         QTest::newRow("no CR keeps what came") << QByteArray("AB") << QList<Read>{{false, "AB"}};
         QTest::newRow("NUL and high bytes kept")
-            << QByteArray("a\0\x01\x7f\x80\xff" "b\r", 8)
-            << QList<Read>{{true, QByteArray("a\0\x01\x7f\x80\xff" "b", 7)}};
-        QTest::newRow("CR LF pairs") << QByteArray("[\r\nx\r\n]\r\n")
-                                     << QList<Read>{{true, "["}, {true, "x"}, {true, "]"}};
+            << QByteArray(
+                   "a\0\x01\x7f\x80\xff"
+                   "b\r",
+                   8)
+            << QList<Read>{{true, QByteArray("a\0\x01\x7f\x80\xff"
+                                             "b",
+                                             7)}};
+        QTest::newRow("CR LF pairs")
+            << QByteArray("[\r\nx\r\n]\r\n") << QList<Read>{{true, "["}, {true, "x"}, {true, "]"}};
     }
 
     void framing() {
@@ -155,6 +160,52 @@ private slots:
         QVERIFY(steady_clock::now() - start < milliseconds(10000));
     }
 
+    // waitQuiet drops what waits and what comes, and measures the quiet from the last byte:
+    // line ends alone are told apart from other bytes; a line that keeps talking meets the
+    // deadline.
+    void waitQuiet() {
+        using namespace std::chrono_literals;
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.path()));
+
+        QVERIFY(peer.write("\r\n"));
+        link.Delay(20);
+        QElapsedTimer clock;
+        clock.start();
+        SerialLink::QuietResult r = link.waitQuiet(100ms, SerialLink::Clock::now() + 2s);
+        QVERIFY(r.quiet && r.onlyLineEnds);
+        QVERIFY(clock.elapsed() >= 100);
+        QCOMPARE(link.pendingBytes(), std::size_t(0));
+
+        // A byte 150 ms in starts the quiet afresh, and it is no line end.
+        std::thread late([&peer] {
+            std::this_thread::sleep_for(150ms);
+            peer.write("x");
+        });
+        clock.restart();
+        r = link.waitQuiet(300ms, SerialLink::Clock::now() + 5s);
+        late.join();
+        QVERIFY(r.quiet && !r.onlyLineEnds);
+        QVERIFY2(clock.elapsed() >= 440, qPrintable(QString::number(clock.elapsed())));
+
+        // A line that keeps talking: not quiet by the deadline.
+        std::atomic<bool> talking{true};
+        std::thread babble([&] {
+            while (talking) {
+                peer.write("\r");
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        clock.restart();
+        r = link.waitQuiet(200ms, SerialLink::Clock::now() + 500ms);
+        talking = false;
+        babble.join();
+        QVERIFY(!r.quiet && r.onlyLineEnds);
+        QVERIFY(clock.elapsed() >= 490 && clock.elapsed() < 2000);
+    }
+
     void commandIsTextAndOneCr() {
         PtyPeer peer;
         QVERIFY(peer.ok());
@@ -165,8 +216,7 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(peer.readAvailable()), QByteArray("\x2a\x33\x0d"));
         link.send(std::string("\r<\r\0\xff", 5));
         link.WaitDrained();
-        QCOMPARE(QByteArray::fromStdString(peer.readAvailable()),
-                 QByteArray("\r<\r\0\xff", 5));
+        QCOMPARE(QByteArray::fromStdString(peer.readAvailable()), QByteArray("\r<\r\0\xff", 5));
     }
 
     void clearBuffersDropsWhatWaits() {
@@ -208,7 +258,8 @@ private slots:
         SerialLink link;
         QVERIFY(link.open(peer.path()));
         std::string sent;
-        for (int i = 0; sent.size() < 20000; ++i) sent += "line " + std::to_string(i) + "\r\n";
+        for (int i = 0; sent.size() < 20000; ++i)
+            sent += "line " + std::to_string(i) + "\r\n";
         sent.resize(20000 - 2);
         sent += "\r\n";
         std::thread writer([&] {
@@ -225,11 +276,14 @@ private slots:
         QCOMPARE(link.pendingBytes(), sent.size());
         std::string got;
         std::string line;
-        while (link.ReadReply(line)) got += line + "|";
+        while (link.ReadReply(line))
+            got += line + "|";
         std::string expected;
         for (char c : sent) {
-            if (c == '\r') expected += '|';
-            else if (c != '\n') expected += c;
+            if (c == '\r')
+                expected += '|';
+            else if (c != '\n')
+                expected += c;
         }
         QCOMPARE(got, expected);
     }
@@ -242,7 +296,8 @@ private slots:
         SerialLink link;
         QVERIFY(link.open(peer.path()));
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 20; ++i) link.Delay(5);
+        for (int i = 0; i < 20; ++i)
+            link.Delay(5);
         QVERIFY(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100));
     }
 
