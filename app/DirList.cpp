@@ -43,16 +43,12 @@ DirList::DirList(QWidget* parent) : QListWidget(parent) {
 }
 
 bool DirList::setPath(const fs::path& folder) {
-    std::error_code ec;
-    const fs::path target = normalFolder(folder, ec);
-    if (ec || !fs::is_directory(target, ec))
+    auto opened = openFolder(folder);
+    if (!opened)
         return false;
-    const auto subfolders = subfoldersOf(target);
-    if (!subfolders)
-        return false;
-    const bool moved = target != m_path;
-    m_path = target;
-    fill(*subfolders);
+    const bool moved = opened->path != m_path;
+    m_path = std::move(opened->path);
+    fill(opened->subfolders);
     if (moved)
         emit pathChanged(m_path);
     return true;

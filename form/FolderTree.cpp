@@ -74,3 +74,14 @@ std::optional<std::vector<fs::path>> subfoldersOf(const fs::path& folder) {
     std::sort(found.begin(), found.end(), nameBefore);
     return found;
 }
+
+std::optional<OpenedFolder> openFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path target = normalFolder(folder, ec);
+    if (ec || !fs::is_directory(target, ec))
+        return std::nullopt;
+    auto subfolders = subfoldersOf(target);
+    if (!subfolders)
+        return std::nullopt;
+    return OpenedFolder{std::move(target), std::move(*subfolders)};
+}

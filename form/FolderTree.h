@@ -20,3 +20,13 @@ std::vector<std::filesystem::path> foldersFromRoot(const std::filesystem::path& 
 // listed. On POSIX systems folders whose names start with "." are hidden, as file managers
 // hide them.
 std::optional<std::vector<std::filesystem::path>> subfoldersOf(const std::filesystem::path& folder);
+
+// A folder the list can open: made normal, and with its subfolders listed.
+struct OpenedFolder {
+    std::filesystem::path path;
+    std::vector<std::filesystem::path> subfolders;
+};
+
+// `folder` made normal with its subfolders, or nothing when it is no folder or cannot be
+// listed (the list then stays where it was).
+std::optional<OpenedFolder> openFolder(const std::filesystem::path& folder);

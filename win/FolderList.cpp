@@ -21,15 +21,11 @@ std::wstring entryName(const fs::path& folder) {
 }  // namespace
 
 bool FolderList::setPath(const fs::path& folder) {
-    std::error_code ec;
-    const fs::path target = normalFolder(folder, ec);
-    if (ec || !fs::is_directory(target, ec))
+    auto opened = openFolder(folder);
+    if (!opened)
         return false;
-    const auto subfolders = subfoldersOf(target);
-    if (!subfolders)
-        return false;
-    m_path = target;
-    fill(*subfolders);
+    m_path = std::move(opened->path);
+    fill(opened->subfolders);
     return true;
 }
 

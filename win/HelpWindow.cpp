@@ -7,6 +7,7 @@
 #include "HelpFile.h"
 #include "ResourceIds.h"
 #include "WideText.h"
+#include "WindowClass.h"
 
 namespace {
 
@@ -16,17 +17,7 @@ constexpr UINT kReadFile = WM_APP + 1;
 }  // namespace
 
 void HelpWindow::registerClass(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = windowProc;
-    wc.hInstance = instance;
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KORVANE_HELP));
-    wc.hIconSm = static_cast<HICON>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KORVANE_HELP), IMAGE_ICON, 16, 16, 0));
-    wc.lpszClassName = kHelpWindowClass;
-    ::RegisterClassExW(&wc);
+    registerTopWindowClass(instance, kHelpWindowClass, windowProc, IDI_KORVANE_HELP);
 }
 
 HelpWindow::HelpWindow(HWND mainWindow, const std::filesystem::path& file,

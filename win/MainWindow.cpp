@@ -6,6 +6,7 @@
 #include "FormTexts.h"
 #include "ResourceIds.h"
 #include "WideText.h"
+#include "WindowClass.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -66,17 +67,7 @@ BOOL CALLBACK findBox(HWND hwnd, LPARAM lParam) {
 }  // namespace
 
 void MainWindow::registerClasses(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = windowProc;
-    wc.hInstance = instance;
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_KORVANE));
-    wc.hIconSm = static_cast<HICON>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_KORVANE), IMAGE_ICON, 16, 16, 0));
-    wc.lpszClassName = kMainWindowClass;
-    ::RegisterClassExW(&wc);
+    registerTopWindowClass(instance, kMainWindowClass, windowProc, IDI_KORVANE);
     registerContainerClass(instance);
     HelpWindow::registerClass(instance);
 }

@@ -263,6 +263,15 @@ TEST_CASE(
     const fs::path open = normalFolder(dir.path() / "beta" / ".." / "gamma" / "", ec);
     CHECK_FALSE(ec);
     CHECK(open == dir.path() / "gamma");
+    // What the list opens: the folder made normal with its subfolders; a file or a missing
+    // folder is nothing to open.
+    const auto opened = openFolder(dir.path() / "gamma" / ".." / "");
+    REQUIRE(opened);
+    CHECK(opened->path == dir.path());
+    CHECK(opened->subfolders.size() == 4);
+    CHECK_FALSE(openFolder(dir.path() / "aaa.KVX"));
+    CHECK_FALSE(openFolder(dir.path() / "no such folder"));
+
     const auto chain = foldersFromRoot(open);
     REQUIRE(chain.size() >= 2);
     CHECK(chain.front() == open.root_path());
