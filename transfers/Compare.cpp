@@ -183,8 +183,7 @@ Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore)
 // so it shares the folder with other comparisons, but no backup may move a new set in while
 // it reads the old one) and a cut-off set finished.
 std::string fullRefusal(const FolderLock& lock, const std::filesystem::path& folder) {
-    std::string refusal = folderRefusal(lock, folder, false);
-    return refusal.empty() ? unfinishedCommitRefusal(folder) : refusal;
+    return sectionSetRefusal(lock, folder, false);
 }
 
 // ---- Recipes -----------------------------------------------------------------------------

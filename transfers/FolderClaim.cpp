@@ -26,3 +26,9 @@ std::string unfinishedCommitRefusal(const std::filesystem::path& folder) {
         return texts::unfinishedCommit(folder, finish.cause);
     return {};
 }
+
+std::string sectionSetRefusal(const FolderLock& lock, const std::filesystem::path& folder,
+                              bool writes) {
+    std::string refusal = folderRefusal(lock, folder, writes);
+    return refusal.empty() ? unfinishedCommitRefusal(folder) : refusal;
+}

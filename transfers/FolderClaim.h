@@ -21,3 +21,7 @@ FolderLock::Use readerUse(const std::filesystem::path& folder);
 
 // A commit record of an earlier Full backup carried out, or the status saying it cannot be.
 std::string unfinishedCommitRefusal(const std::filesystem::path& folder);
+
+// Both steps for a run on the nine sections: the folder taken, then a cut-off commit finished.
+std::string sectionSetRefusal(const FolderLock& lock, const std::filesystem::path& folder,
+                              bool writes);

@@ -215,10 +215,7 @@ Outcome CmdBackUp_Full(Transfer& t) {
 
     // The folder is this run's alone, and holds no set cut off by an earlier run.
     const FolderLock lock(folder);
-    std::string refusal = folderRefusal(lock, folder, true);
-    if (refusal.empty())
-        refusal = unfinishedCommitRefusal(folder);
-    if (!refusal.empty()) {
+    if (const std::string refusal = sectionSetRefusal(lock, folder, true); !refusal.empty()) {
         t.view.setStatus(refusal);
         t.state.TransferFailed = true;
         return Outcome::NotStarted;

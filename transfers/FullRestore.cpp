@@ -162,10 +162,7 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
 
     // No backup can move a new set in while the old one is being sent (restores and
     // comparisons may read beside it). A set an earlier backup left cut off is finished first.
-    std::string refusal = folderRefusal(lock, folder, false);
-    if (refusal.empty())
-        refusal = unfinishedCommitRefusal(folder);
-    if (!refusal.empty())
+    if (const std::string refusal = sectionSetRefusal(lock, folder, false); !refusal.empty())
         return refuse(refusal);
 
     // The whole set is read and checked before the first byte goes out, so a missing or
