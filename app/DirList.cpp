@@ -40,6 +40,21 @@ DirList::DirList(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new IndentDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirList::open);
+    connect(this, &QListWidget::currentItemChanged, this, [this] {
+        if (!m_filling)
+            highlightMoved();
+    });
+}
+
+void DirList::highlightMoved() {
+    const QListWidgetItem* item = currentItem();
+    if (!item)
+        return;
+    fs::path folder = pathFromText(item->data(kPathRole).toString());
+    if (folder == m_highlighted)
+        return;
+    m_highlighted = std::move(folder);
+    emit highlighted(m_highlighted);
 }
 
 bool DirList::setPath(const fs::path& folder) {
@@ -60,6 +75,7 @@ void DirList::refresh() {
 }
 
 void DirList::fill(const std::vector<fs::path>& subfolders) {
+    m_filling = true;
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -75,6 +91,9 @@ void DirList::fill(const std::vector<fs::path>& subfolders) {
         item->setData(kPathRole, textFromPath(folder));
         item->setData(kLevelRole, level);
     }
+    m_filling = false;
+    // The open folder is highlighted again.
+    highlightMoved();
 }
 
 void DirList::open(QListWidgetItem* item) {

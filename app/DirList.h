@@ -6,8 +6,8 @@
 
 // The folder list (DirBackup): the way from the root down to the current folder, each
 // folder indented one step further, then the current folder's subfolders. A double-click
-// (or Enter) on an entry opens that folder and makes it the current one; a single click
-// only highlights it.
+// (or Enter) on an entry opens that folder; the highlighted entry, however it got there (a
+// click, the arrow keys, an opened folder), is the folder the window's transfers use.
 class DirList : public QListWidget {
     Q_OBJECT
 
@@ -25,6 +25,8 @@ public:
 
 signals:
     void pathChanged(const std::filesystem::path& folder);
+    // The highlighted entry is another folder than before.
+    void highlighted(const std::filesystem::path& folder);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,6 +34,9 @@ protected:
 private:
     void open(QListWidgetItem* item);
     void fill(const std::vector<std::filesystem::path>& subfolders);
+    void highlightMoved();
 
     std::filesystem::path m_path;
+    std::filesystem::path m_highlighted;
+    bool m_filling = false;
 };

@@ -7,6 +7,7 @@
 #include "QtText.h"
 
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTimer>
 
 FrmHelp::FrmHelp(QWidget* parent)
@@ -27,7 +28,13 @@ FrmHelp::FrmHelp(QWidget* parent)
     m_textHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_textHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Read, not edited; the keys still move through it and select.
+    m_textHelp->setReadOnly(true);
+    m_textHelp->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     setFocusProxy(m_textHelp);
+    // Esc closes it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void FrmHelp::Form_Load(const QPoint& mainTopLeft, const std::filesystem::path& file) {

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -106,6 +107,12 @@ void FrmMain::connectControls() {
     });
     connect(CmdCancel, &QPushButton::clicked, this, to(&Form::CmdCancel_Click));
     connect(CmdMixLog, &QPushButton::clicked, this, to(&Form::CmdMixLog_Click));
+    connect(CmdStop, &QPushButton::clicked, this, to(&Form::CmdStop_Click));
+    // Enter in the recipe-number box presses OK.
+    connect(TextNum, &QLineEdit::returnPressed, CmdOK, &QPushButton::click);
+    // Esc: Stop while a transfer runs, else Cancel on the recipe-number panel.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, to(&Form::Form_Escape));
     for (int index = 0; index < MnuCom.size(); ++index) {
         connect(MnuCom[index], &QAction::triggered, this, [this, index] {
             if (m_form)
@@ -120,7 +127,9 @@ void FrmMain::connectControls() {
     });
     connect(MnuCompare, &QAction::triggered, this, to(&Form::MnuCompare_Click));
     connect(MnuHelp, &QAction::triggered, this, to(&Form::MnuHelp_Click));
-    connect(DirBackup, &DirList::pathChanged, this, [this](const std::filesystem::path& folder) {
+    // The highlighted folder is the backup folder, whether a click, the arrow keys or an
+    // opened folder put the highlight there.
+    connect(DirBackup, &DirList::highlighted, this, [this](const std::filesystem::path& folder) {
         if (m_form)
             m_form->DirBackup_Change(folder);
     });

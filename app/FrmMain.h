@@ -92,6 +92,8 @@ private:
     QPushButton* CmdNewDir = nullptr;
     QPushButton* CmdBackUp = nullptr;
     QPushButton* CmdRestore = nullptr;
+    QPushButton* CmdStop = nullptr;
+    QLabel* LblBackupFolder = nullptr;
     PanelFrame* FrameFullInfo = nullptr;
     PanelFrame* FrameRecNum = nullptr;
     PanelFrame* FrameRecipeInfo = nullptr;

@@ -67,8 +67,21 @@ void FrmMainView::setChecked(Control control, bool checked) {
         action->setChecked(checked);
 }
 
+void FrmMainView::focus(Control control) {
+    if (auto* widget = qobject_cast<QWidget*>(m_window.control(control)))
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
 void FrmMainView::setText(Control control, const std::string& text) {
     QObject* object = m_window.control(control);
+    if (control == Control::LblBackupFolder) {
+        // One line: a long path loses its middle, and shows whole as the tooltip.
+        QLabel* label = m_window.LblBackupFolder;
+        label->setToolTip(qtext(text));
+        label->setText(
+            label->fontMetrics().elidedText(qtext(text), Qt::ElideMiddle, label->width()));
+        return;
+    }
     if (auto* box = qobject_cast<QLineEdit*>(object))
         box->setText(qtext(text));
     else if (auto* label = qobject_cast<QLabel*>(object))

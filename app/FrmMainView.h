@@ -14,6 +14,7 @@ public:
     void setStatus(const std::string& text, StatusTone tone) override;
     void startDots(std::chrono::milliseconds interval) override;
     void stopDots() override;
+    void focus(Control control) override;
     void setEnabled(Control control, bool enabled) override;
     void setChecked(Control control, bool checked) override;
     void setText(Control control, const std::string& text) override;

@@ -111,6 +111,11 @@ void FrmMain::buildWidgets() {
     CmdNewDir = add<QPushButton>("CmdNewDir", caption(Control::CmdNewDir));
     CmdBackUp = add<QPushButton>("CmdBackUp", caption(Control::CmdBackUp));
     CmdRestore = add<QPushButton>("CmdRestore", caption(Control::CmdRestore));
+    CmdStop = add<QPushButton>("CmdStop", caption(Control::CmdStop));
+    CmdStop->setEnabled(false);
+    // One line, cut in the middle when the path is long (FrmMainView::setText).
+    LblBackupFolder = add<QLabel>("LblBackupFolder");
+    LblBackupFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The three panels, back to front.
     FrameRecipeInfo = add<PanelFrame>("FrameRecipeInfo");
@@ -136,12 +141,16 @@ void FrmMain::buildWidgets() {
 
     // Labels wrap inside their boxes from the top left, as the old ones did.
     for (QLabel* label : client->findChildren<QLabel*>()) {
-        if (label == LblStatus)
+        if (label == LblStatus || label == LblBackupFolder)
             continue;
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     label8->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    // Enter presses a focused button, as Space does.
+    for (QPushButton* button : client->findChildren<QPushButton*>())
+        button->setAutoDefault(true);
 }
 
 void FrmMain::buildMenus() {

@@ -45,9 +45,12 @@ enum class Control {
     MnuFastTransfers,
     MnuCompare,
     MnuHelp,
+    // Tab "Backup/Restore": what stops the running transfer, and the current backup folder.
+    CmdStop,
+    LblBackupFolder,
 };
 
-inline constexpr int kControlCount = static_cast<int>(Control::MnuHelp) + 1;
+inline constexpr int kControlCount = static_cast<int>(Control::LblBackupFolder) + 1;
 
 // The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
 std::string_view controlName(Control control);

@@ -9,6 +9,7 @@
 #include "LinkWork.h"
 #include "PortTexts.h"
 #include "RecipeBackup.h"
+#include "RunStatus.h"
 #include "Settings.h"
 #include "Texts.h"
 #include "Utf8Text.h"
@@ -83,14 +84,14 @@ void Form::portsChosen(const PortReport& report) {
     if (report.noPortFound) {
         // A user who may not open the serial devices finds none; the status says why.
         if (report.deniedPort) {
-            m_portFailureShown =
-                portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied);
-            showStatus(m_portFailureShown);
+            showStatus(portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied));
         }
         m_view.showMessage(formtexts::kNoComPort);
     } else if (!report.opened) {
-        m_portFailureShown = portOpenFailed(m_ports.ComPort, report.openFailure);
-        showStatus(m_portFailureShown);
+        showStatus(portOpenFailed(m_ports.ComPort, report.openFailure));
+    } else {
+        // Which port the transfers will use, and which device is behind it.
+        showStatus(formtexts::comOpen(m_ports.ComPort, portDevice(m_ports.ComPort)));
     }
     m_view.startUpDone();
 }
@@ -99,21 +100,37 @@ void Form::portsChosen(const PortReport& report) {
 
 void Form::OptionFull_Click() {
     m_recipeMode = false;
+    m_panel = Control::FrameFullInfo;
     m_view.showPanel(Control::FrameFullInfo);
+    clearRunError();
 }
 
 void Form::OptionRecipe_Click() {
     m_recipeMode = true;
+    m_panel = Control::FrameRecipeInfo;
     m_view.showPanel(Control::FrameRecipeInfo);
+    clearRunError();
 }
 
 void Form::Timer1_Timer() {
-    showStatus(m_status + '.');
+    showStatus(m_status + '.', m_tone);
 }
 
 void Form::showStatus(std::string text) {
+    const StatusTone tone = statusTone(text);
+    showStatus(std::move(text), tone);
+}
+
+void Form::showStatus(std::string text, StatusTone tone) {
     m_status = std::move(text);
-    m_view.setStatus(m_status, StatusTone::Alert);
+    m_tone = tone;
+    m_runErrorShown = false;
+    m_view.setStatus(m_status, m_tone);
+}
+
+void Form::clearRunError() {
+    if (m_runErrorShown && !m_transfer)
+        showStatus({});
 }
 
 // ---- The "Back-Up" and "Restore" frame ---------------------------------------------------
@@ -132,7 +149,7 @@ void Form::CmdBackUp_Click() {
         return;
     }
     // The Full branch; both buttons come back when it has ended.
-    runTransfer(m_setup.jobs.fullBackup, false);
+    runTransfer(m_setup.jobs.fullBackup, false, Purpose::Backup);
 }
 
 void Form::CmdRestore_Click() {
@@ -142,9 +159,9 @@ void Form::CmdRestore_Click() {
     // Only a Full restore leaves the controller waiting in the middle of a section when it
     // is stopped.
     if (m_recipeMode)
-        runTransfer(m_setup.jobs.recipeRestore, false);
+        runTransfer(m_setup.jobs.recipeRestore, false, Purpose::Restore);
     else
-        runTransfer(m_setup.jobs.fullRestore, true);
+        runTransfer(m_setup.jobs.fullRestore, true, Purpose::Restore);
 }
 
 // ---- The recipe-number panel ------------------------------------------------------------
@@ -152,7 +169,10 @@ void Form::CmdRestore_Click() {
 void Form::openRecipePanel(RecipePanelFor purpose) {
     m_recipePanelFor = purpose;
     m_view.setText(Control::TextNum, {});
+    m_panel = Control::FrameRecNum;
     m_view.showPanel(Control::FrameRecNum);
+    // What the user types next is the number.
+    m_view.focus(Control::TextNum);
 }
 
 void Form::CmdOK_Click(std::string_view typedNumber) {
@@ -164,6 +184,7 @@ void Form::CmdOK_Click(std::string_view typedNumber) {
     }
     // The number is taken: the panel gives way to the Recipes instructions.
     const int maxRecipe = check.value;
+    m_panel = Control::FrameRecipeInfo;
     m_view.showPanel(Control::FrameRecipeInfo);
     // The overwrite question and the backup run on the link thread.
     m_view.setEnabled(Control::CmdBackUp, false);
@@ -176,10 +197,11 @@ void Form::CmdOK_Click(std::string_view typedNumber) {
     }
     runTransfer([backup = m_setup.jobs.recipeBackup,
                  maxRecipe](Transfer& t) { return backup(t, maxRecipe); },
-                false);
+                false, Purpose::Backup);
 }
 
 void Form::CmdCancel_Click() {
+    m_panel = Control::FrameRecipeInfo;
     m_view.showPanel(Control::FrameRecipeInfo);
     if (m_recipePanelFor == RecipePanelFor::Compare)
         showStatus(formtexts::kCompareCancelled);
@@ -197,11 +219,15 @@ void Form::CmdMixLog_Click() {
     const SaveFileRequest request{m_folder.get(), formtexts::kMixLogDefaultName,
                                   formtexts::kMixLogFilter, formtexts::kMixLogPattern};
     m_view.chooseSaveFile(request,
-                          [self = std::weak_ptr<Form*>(m_self)](const std::filesystem::path& file) {
+                          [self = std::weak_ptr<Form*>(m_self)](std::filesystem::path file) {
                               const auto alive = self.lock();
                               if (!alive)
                                   return;
                               Form& form = **alive;
+                              // The dialog offers text files: a name typed without an
+                              // extension is one.
+                              if (!file.empty() && !file.has_extension())
+                                  file += ".txt";
                               if (!file.empty())
                                   form.m_view.setText(Control::LblMixLogFile, utf8FromPath(file));
                               // A cancelled dialog still runs the download, which says that no file
@@ -232,11 +258,10 @@ void Form::comChosen(const ComChoice& choice) {
     formlog::debug("port " + std::to_string(choice.port) +
                    (choice.opened ? " opened" : " could not be opened"));
     if (!choice.opened) {
-        m_portFailureShown = portOpenFailed(choice.port, choice.failure);
-        showStatus(m_portFailureShown);
-    } else if (!m_portFailureShown.empty() && m_status == m_portFailureShown) {
-        // Why the last choice failed no longer holds.
-        showStatus({});
+        showStatus(portOpenFailed(choice.port, choice.failure));
+    } else {
+        // Why the last choice failed, or that the port was lost, no longer holds.
+        showStatus(formtexts::comOpen(choice.port, portDevice(choice.port)));
     }
 }
 
@@ -303,6 +328,8 @@ void Form::MnuHelp_Click() {
 
 void Form::DirBackup_Change(const std::filesystem::path& folder) {
     m_folder.set(folder);
+    m_view.setText(Control::LblBackupFolder, formtexts::backupFolderLine(utf8FromPath(folder)));
+    clearRunError();
     // A backup cut off while it moved its set into place is finished as soon as the window
     // meets its folder, at start or when the user picks it (a folder without one is only
     // looked at).

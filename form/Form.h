@@ -83,6 +83,12 @@ public:
     void CmdOK_Click(std::string_view typedNumber);
     void CmdCancel_Click();
     void CmdMixLog_Click();
+    // "Stop": the running transfer is stopped; during a Full restore only after the user has
+    // said OK to leaving the section being sent incomplete in the controller.
+    void CmdStop_Click();
+    // Esc on the main window: presses Stop while a transfer runs, else Cancel on the
+    // recipe-number panel when that panel shows.
+    void Form_Escape();
     // Item `index` (0 to 9) of the "Com Port" menu.
     void MnuCom_Click(int index);
     // The "Com Port" menu is about to open: the devices are looked at again (a device plugged
@@ -97,8 +103,9 @@ public:
     void MnuHelp_Click();
     // One tick of Timer1: a dot behind the status.
     void Timer1_Timer();
-    // The folder list's current path has changed (a double-click, a drive change, a new
-    // folder): the backup folder from the next file a transfer opens.
+    // The folder list's highlighted entry has changed (a click, the arrow keys, a double-click,
+    // a drive change, a new folder): that folder is the backup folder from the next file a
+    // transfer opens, shown on LblBackupFolder.
     void DirBackup_Change(const std::filesystem::path& folder);
     // The user asks to close the main window. True: close now (the port has been closed).
     // False: keep the window; a transfer runs and the form either let it run (the user said
@@ -133,9 +140,12 @@ private:
         Idle,
         Transfer,
     };
+    // What a transfer is for, as its final status tells it.
+    enum class Purpose { Other, Backup, Restore };
     // The transfer that runs, told once when it starts.
     struct RunningTransfer {
         bool fullRestore = false;  // a stop leaves a section incomplete in the controller
+        Purpose purpose = Purpose::Other;
         int portLost = 0;          // the port that went away while it ran
         std::vector<std::string> compareLines;  // a comparison's result, shown at its end
     };
@@ -149,19 +159,25 @@ private:
     enum class RecipePanelFor { Backup, Compare };
 
     // The exchange interlock.
-    void runTransfer(TransferJob job, bool fullRestore);
+    void runTransfer(TransferJob job, bool fullRestore, Purpose purpose = Purpose::Other);
     LinkView::Sinks linkSinks();  // on the link thread
     void setActivity(Activity activity);
     void showComItems();
     void openRecipePanel(RecipePanelFor purpose);
     void showStatus(std::string text);
+    void showStatus(std::string text, StatusTone tone);
+    // A change of folder or mode: the error a transfer left no longer holds.
+    void clearRunError();
 
     // What the link thread reports, on the window's thread.
     void toWindow(std::function<void(Form&)> call) const;
     void portsChosen(const PortReport& report);
     void comChosen(const ComChoice& choice);
     void portLost(int port);
-    void jobFinished(Outcome outcome);
+    void jobFinished(Outcome outcome, const std::filesystem::path& folder);
+    void finalStatus(Outcome outcome, const RunningTransfer& ended,
+                     const std::filesystem::path& folder);
+    Question stopQuestion() const;
 
     // Closing during a transfer.
     Question closeQuestion() const;
@@ -177,7 +193,10 @@ private:
     std::unique_ptr<LinkThread> m_link;
 
     std::string m_status;
-    std::string m_portFailureShown;  // the last "could not be opened" put on the status line
+    StatusTone m_tone = StatusTone::Normal;
+    bool m_runErrorShown = false;  // the status is the error a transfer ended with
+    bool m_stopAsked = false;      // the Stop question is up
+    Control m_panel = Control::FrameFullInfo;
     Activity m_activity = Activity::NotStarted;
     std::optional<RunningTransfer> m_transfer;
     Closing m_closing = Closing::No;

@@ -23,6 +23,8 @@ constexpr std::array kMain{
     Place{"CmdNewDir",        kBackupPage,   2280, 3840, 1095,  288, 24},
     Place{"CmdBackUp",        kBackupPage,   4680, 2880, 1455,  372, 22,  8.25, true,  false},
     Place{"CmdRestore",       kBackupPage,   4680, 3480, 1455,  372, 23,  8.25, true,  false},
+    Place{"CmdStop",          kBackupPage,   6240, 3180,  975,  372, 28,  8.25, true,  false},
+    Place{"LblBackupFolder",  kBackupPage,    240, 4170, 6975,  240, 29},
     // Declared back to front: the last one built lies on top.
     Place{"FrameRecipeInfo",  kBackupPage,   3600,  360, 3612, 2175, 16,  7.5},
     Place{"FrameRecNum",      kBackupPage,   3600,  360, 3612, 2175, 10,  7.5},

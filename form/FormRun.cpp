@@ -7,6 +7,7 @@
 #include "LinkThread.h"
 #include "LinkView.h"
 #include "LinkWork.h"
+#include "Utf8Text.h"
 
 #include <chrono>
 
@@ -20,18 +21,22 @@ void Form::setActivity(Activity activity) {
     m_view.setEnabled(Control::CmdOK, idle);
     m_view.setEnabled(Control::CmdMixLog, idle);
     m_view.setEnabled(Control::MnuCompare, idle);
+    // Stop has nothing to stop but a transfer.
+    m_view.setEnabled(Control::CmdStop, activity == Activity::Transfer);
     showComItems();
 }
 
-void Form::runTransfer(TransferJob job, bool fullRestore) {
-    m_transfer = RunningTransfer{fullRestore, 0, {}};
+void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose) {
+    m_transfer = RunningTransfer{fullRestore, purpose, 0, {}};
     setActivity(Activity::Transfer);
     // The pace chosen in the Options menu now holds for the whole run.
     const bool fast = m_fastTransfers;
     m_link->post([this, job = std::move(job), fast](SerialLink& com1) {
         LinkView view(linkSinks(), m_folder);
         const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, job);
-        toWindow([outcome](Form& form) { form.jobFinished(outcome); });
+        toWindow([outcome, folder = view.folderRead()](Form& form) {
+            form.jobFinished(outcome, folder);
+        });
     });
 }
 
@@ -72,17 +77,17 @@ LinkView::Sinks Form::linkSinks() {
     };
 }
 
-void Form::jobFinished(Outcome outcome) {
+void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
     // A transfer that was stopped may have left its dots running.
     m_view.stopDots();
     const RunningTransfer ended = m_transfer.value_or(RunningTransfer{});
     m_transfer.reset();
     setActivity(Activity::Idle);
     formlog::debug("transfer ended: " + std::to_string(static_cast<int>(outcome)));
-    if (ended.portLost) {
-        // The final status would otherwise hide why the transfer failed.
-        showStatus(m_status + " (" + formtexts::comLost(ended.portLost) + ")");
-    }
+    // The Stop question has nothing left to stop.
+    if (m_stopAsked)
+        m_view.withdraw(stopQuestion());
+    finalStatus(outcome, ended, folder);
     // A comparison's result is shown once the controls are usable again, unless the window is
     // closing.
     if (!ended.compareLines.empty() && m_closing == Closing::No)
@@ -102,6 +107,75 @@ void Form::jobFinished(Outcome outcome) {
             m_view.closeWindow();
             break;
     }
+}
+
+void Form::finalStatus(Outcome outcome, const RunningTransfer& ended,
+                       const std::filesystem::path& folder) {
+    switch (outcome) {
+        case Outcome::Success:
+            // Where the backup went, or where the restore came from.
+            if (ended.purpose != Purpose::Other && !folder.empty())
+                showStatus(m_status + " - " + utf8FromPath(folder), StatusTone::Normal);
+            else
+                showStatus(m_status, StatusTone::Normal);
+            break;
+        case Outcome::Declined:
+            // The question was answered Cancel: nothing was sent.
+            if (ended.purpose == Purpose::Backup)
+                showStatus(formtexts::kBackupCancelled, StatusTone::Normal);
+            else if (ended.purpose == Purpose::Restore)
+                showStatus(formtexts::kRestoreCancelled, StatusTone::Normal);
+            break;
+        case Outcome::Failed:
+        case Outcome::NotStarted:
+        case Outcome::Cancelled:
+            showStatus(m_status, StatusTone::Alert);
+            m_runErrorShown = true;
+            break;
+    }
+    if (ended.portLost) {
+        // The final status would otherwise hide why the transfer failed.
+        showStatus(m_status + " (" + formtexts::comLost(ended.portLost) + ")", StatusTone::Alert);
+        m_runErrorShown = true;
+    }
+}
+
+// ---- Stop --------------------------------------------------------------------------------
+
+void Form::CmdStop_Click() {
+    if (!m_transfer || m_stopAsked)
+        return;
+    if (!m_transfer->fullRestore) {
+        formlog::debug("stop pressed");
+        m_view.setEnabled(Control::CmdStop, false);
+        m_link->cancel();
+        return;
+    }
+    // A Full restore stopped mid-section leaves the controller waiting for the rest of it.
+    m_stopAsked = true;
+    m_view.ask(stopQuestion(), [self = std::weak_ptr<Form*>(m_self)](bool ok) {
+        const auto alive = self.lock();
+        if (!alive)
+            return;
+        Form& form = **alive;
+        form.m_stopAsked = false;
+        if (ok && form.m_transfer) {
+            formlog::debug("stop confirmed during a restore");
+            form.m_view.setEnabled(Control::CmdStop, false);
+            form.m_link->cancel();
+        }
+    });
+}
+
+Question Form::stopQuestion() const {
+    return Question{QuestionKind::Stop, formtexts::kStopRestoreNowQuestion, BoxIcon::Question};
+}
+
+void Form::Form_Escape() {
+    if (m_transfer)
+        CmdStop_Click();
+    else if (m_panel == Control::FrameRecNum)
+        CmdCancel_Click();
 }
 
 // ---- The end ----------------------------------------------------------------------------

@@ -43,6 +43,11 @@ inline constexpr char kLabel5[] =
 inline constexpr char kNewFolder[] = "New Folder";
 inline constexpr char kBackUp[] = "Back-Up";
 inline constexpr char kRestore[] = "Restore";
+inline constexpr char kStop[] = "Stop";
+// The line under the folder list: where a transfer started now reads and writes.
+inline std::string backupFolderLine(const std::string& folder) {
+    return "Backup folder: " + folder;
+}
 
 // The instruction panels; the access codes come from config.ini.
 inline std::string label2(const std::string& code) {
@@ -88,6 +93,26 @@ inline std::string comLost(int port) {
     return "Com " + std::to_string(port) +
            " connection lost - check the cable, then choose the port again";
 }
+// The port at start-up and after a choice from the Com Port menu.
+inline std::string comOpen(int port, const std::string& device) {
+    return "Com " + std::to_string(port) + " open" + (device.empty() ? "" : " (" + device + ")");
+}
+// A question about overwriting files or the controller answered Cancel.
+inline constexpr char kBackupCancelled[] = "Backup cancelled";
+inline constexpr char kRestoreCancelled[] = "Restore cancelled";
+// Behind the folder error when the folder cannot be written at all.
+inline std::string folderReadOnly(const std::string& folder) {
+    return folder + " is read-only";
+}
+// Behind "not found" when the window can say which file is missing.
+inline std::string missingFile(const std::string& file) {
+    return "missing: " + file;
+}
+// The Stop button during a Full restore.
+inline constexpr char kStopRestoreNowQuestion[] =
+    "A restore is still running. Stopping it leaves the section being sent incomplete in the "
+    "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
+    "stop it, or Cancel to let it finish";
 // During a Full restore: a stop leaves the section being sent incomplete in the controller.
 inline constexpr char kStopRestoreQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "

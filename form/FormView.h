@@ -32,8 +32,8 @@
 
 // The colour of the status line's text.
 enum class StatusTone {
-    Alert,   // pure red (255, 0, 0): the status line's colour for every text today
-    Normal,  // the window's ordinary text colour
+    Alert,   // pure red (255, 0, 0): an error, a failed or stopped transfer
+    Normal,  // the window's ordinary text colour: progress, success, a cancelled question
 };
 
 // The icon of a message box.
@@ -46,6 +46,7 @@ enum class QuestionKind {
     Restore,       // a restore is about to overwrite the controller
     StopTransfer,  // the window is being closed while a transfer runs
     StopRestore,   // the same during a Full restore, which leaves a section incomplete
+    Stop,          // Stop pressed during a Full restore
 };
 
 struct Question {
@@ -90,13 +91,15 @@ public:
     virtual void startDots(std::chrono::milliseconds interval) = 0;
     virtual void stopDots() = 0;
 
+    // Puts the keyboard focus on a control (TextNum when the recipe-number panel opens).
+    virtual void focus(Control control) = 0;
     // Enables or disables a control or a menu item.
     virtual void setEnabled(Control control, bool enabled) = 0;
     // Selects an option button (OptionFull, OptionRecipe; selecting one clears the other) or
     // checks a menu item (MnuFastTransfers).
     virtual void setChecked(Control control, bool checked) = 0;
     // The text of a text box or a label that changes while the program runs (TextNum,
-    // LblMixLogFile).
+    // LblMixLogFile, LblBackupFolder).
     virtual void setText(Control control, const std::string& text) = 0;
     // Shows one of the three panels stacked on the first tab (FrameFullInfo, FrameRecNum,
     // FrameRecipeInfo) and hides the other two. At start all three are visible, FrameFullInfo

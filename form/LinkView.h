@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormView.h"
+#include "RunStatus.h"
 #include "SharedFolder.h"
 #include "View.h"
 
@@ -23,13 +24,18 @@ public:
     LinkView(Sinks sinks, const SharedFolder& folder);
 
     void setStatus(const std::string& text) override;
+    void setFinalStatus(const std::string& status, const std::string& note) override;
     void setDots(bool running) override;
     std::filesystem::path backupFolder() override;
     bool confirmOverwrite(const std::string& message) override;
     bool confirmRestore(const std::string& question, const std::filesystem::path& source) override;
     void showResult(const std::string& line) override;
 
+    // The backup folder as the run first read it; empty when it read none.
+    std::filesystem::path folderRead() const { return m_run.folder(); }
+
 private:
     Sinks m_sinks;
+    RunStatus m_run;
     const SharedFolder& m_folder;
 };

@@ -9,6 +9,7 @@
 #include "PortCheck.h"
 #include "Texts.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -41,24 +42,16 @@ LinesEnd endLines(Transfer& t, BackupSectionEnd end) {
     return end == BackupSectionEnd::Stopped ? LinesEnd::Stopped : LinesEnd::Failed;
 }
 
-// Reply lines up to "]": those before "[" are skipped, those after it are the section, each
-// handed to `store` as it comes.
-LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWait& wait,
-                      std::string* failure) {
+// Where the reply lines of a section stand: before "[" they are titles, skipped; after it
+// each is a data line, handed to `store`, until "]".
+struct SectionLines {
+    const SectionLineSink& store;
+    std::string* failure;
     bool dataStarted = false;
     int skipped = 0;
-    t.state.SectionDone = false;
-    for (;;) {
-        if (t.line.cancelled())
-            return endLines(t, BackupSectionEnd::Stopped);
-        readAnswerLine(t, wait);
-        // A stop cuts the read short; that is not the controller's silence.
-        if (!t.state.ReplyOk && t.line.cancelled())
-            return endLines(t, BackupSectionEnd::Stopped);
-        // Text that came without its CR is a cut line: it is neither judged nor stored.
-        if (!t.state.ReplyOk)
-            return LinesEnd::Silence;
-        const std::string& line = t.state.RxLine;
+
+    // What one whole reply line does: nothing yet (more is to come), or how the lines ended.
+    std::optional<LinesEnd> take(Transfer& t, const std::string& line) {
         if (line == commands::kNotReady) {
             // The controller's whole say: nothing more is on its way.
             answerComplete(t);
@@ -73,12 +66,57 @@ LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWai
                 failWith(t, texts::kNoSectionStart, failure);
                 return LinesEnd::Failed;
             }
-            continue;
+            return std::nullopt;
         }
         if (line == commands::kDataEnd)
             return LinesEnd::Received;
         if (!store(line))
             return endLines(t, BackupSectionEnd::Failed);
+        return std::nullopt;
+    }
+};
+
+// A stop does not throw away what has come already: the whole lines waiting in the receive
+// buffer are judged and kept as if they had been read before it, so a section whose "]" came
+// is received, and the data lines of one cut short are kept. Text still without its CR is a
+// cut line and is dropped, as always. Takes only what is there; waits for nothing. `line` is
+// what a read cut short by the stop had taken of the next line.
+LinesEnd linesBeforeStop(Transfer& t, SectionLines& lines, std::string line = {}) {
+    while (const std::optional<char> c = t.line.takeChar()) {
+        if (*c == '\n')
+            continue;
+        if (*c != '\r') {
+            line += *c;
+            continue;
+        }
+        if (const std::optional<LinesEnd> end = lines.take(t, line)) {
+            if (*end == LinesEnd::Received)
+                return LinesEnd::Received;
+            break;  // refused, or the file failed: the stop stands
+        }
+        line.clear();
+    }
+    return endLines(t, BackupSectionEnd::Stopped);
+}
+
+// Reply lines up to "]": those before "[" are skipped, those after it are the section, each
+// handed to `store` as it comes.
+LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWait& wait,
+                      std::string* failure) {
+    SectionLines lines{store, failure};
+    t.state.SectionDone = false;
+    for (;;) {
+        if (t.line.cancelled())
+            return linesBeforeStop(t, lines);
+        readAnswerLine(t, wait);
+        // A stop cuts the read short; that is not the controller's silence.
+        if (!t.state.ReplyOk && t.line.cancelled())
+            return linesBeforeStop(t, lines, t.state.RxLine);
+        // Text that came without its CR is a cut line: it is neither judged nor stored.
+        if (!t.state.ReplyOk)
+            return LinesEnd::Silence;
+        if (const std::optional<LinesEnd> end = lines.take(t, t.state.RxLine))
+            return *end;
     }
 }
 

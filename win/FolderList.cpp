@@ -34,6 +34,13 @@ void FolderList::refresh() {
         fill(*subfolders);
 }
 
+fs::path FolderList::selected() const {
+    const LRESULT index = ::SendMessageW(m_listBox, LB_GETCURSEL, 0, 0);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())
+        return {};
+    return m_entries[static_cast<std::size_t>(index)];
+}
+
 bool FolderList::openSelected() {
     const LRESULT index = ::SendMessageW(m_listBox, LB_GETCURSEL, 0, 0);
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size())

@@ -7,9 +7,10 @@
 
 // The folder list (DirBackup) on a list box: the way from the drive's root down to the current
 // folder, each folder indented one step further, then the current folder's subfolders, sorted
-// by name. A double-click (or Enter) opens the entry under it and makes it the current folder;
-// a single click only highlights it. The list box is owner-drawn for the indentation and keeps
-// its entries' names as strings (LB_GETTEXT reads them).
+// by name. A double-click (or Enter) opens the entry under it; the highlighted entry is the
+// folder the window's transfers use (the window tells the form each time it moves). The list
+// box is owner-drawn for the indentation and keeps its entries' names as strings (LB_GETTEXT
+// reads them).
 // Thread: the window's.
 class FolderList {
 public:
@@ -23,6 +24,8 @@ public:
     void refresh();
     // Opens the highlighted entry (a double-click, or Enter). True when the path changed.
     bool openSelected();
+    // The highlighted entry's folder; empty when none is highlighted.
+    std::filesystem::path selected() const;
 
     // WM_DRAWITEM of the list box: an entry indented by its depth.
     void draw(const DRAWITEMSTRUCT& item, UINT dpi) const;

@@ -244,6 +244,11 @@ void MainWindow::stopDots() {
     ::KillTimer(m_hwnd, kDotsTimer);
 }
 
+void MainWindow::focus(Control c) {
+    if (const HWND hwnd = control(c))
+        ::SetFocus(hwnd);
+}
+
 void MainWindow::setEnabled(Control c, bool enabled) {
     const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
     switch (c) {

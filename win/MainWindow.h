@@ -44,7 +44,8 @@ public:
     // The main window and the help window are gone: the program may end.
     bool allClosed() const { return !m_hwnd && !m_help; }
     // Keyboard handling of the message loop: Tab between controls, Enter presses the default
-    // button, Esc closes the recipe-number panel or the help window. True when `msg` was used.
+    // button, Esc presses Stop during a transfer, else closes the recipe-number panel or the
+    // help window. True when `msg` was used.
     bool preTranslate(MSG& msg);
 
     // FormView
@@ -52,6 +53,7 @@ public:
     void setStatus(const std::string& text, StatusTone tone) override;
     void startDots(std::chrono::milliseconds interval) override;
     void stopDots() override;
+    void focus(Control control) override;
     void setEnabled(Control control, bool enabled) override;
     void setChecked(Control control, bool checked) override;
     void setText(Control control, const std::string& text) override;
@@ -91,6 +93,7 @@ private:
     void showPage(int index);
     void Drive1_Change();
     void DirBackup_DblClick();
+    void DirBackup_SelChange();
     void CmdNewDir_Click();
     void newFolderPauseEnded();
     // Enter, for `target` (null: the window with the focus).

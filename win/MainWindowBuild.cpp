@@ -152,6 +152,9 @@ HWND MainWindow::createControl(const Place& place, HWND parent) {
     DWORD style = SS_NOPREFIX | (place.name == "Label8" ? SS_RIGHT : SS_LEFT);
     if (place.name == "LblMixLogFile")
         return make(0, L"STATIC", style | SS_EDITCONTROL);
+    // The backup folder keeps to one line: a long path loses its middle.
+    if (place.name == "LblBackupFolder")
+        return make(0, L"STATIC", SS_NOPREFIX | SS_LEFT | SS_PATHELLIPSIS);
     return make(WS_EX_TRANSPARENT, L"STATIC", style, 0);
 }
 
@@ -179,7 +182,7 @@ void MainWindow::setCaptions() {
         // Text boxes and the status line start empty; the tab control has its tabs.
         if (!hwnd || c == Control::LblStatus || c == Control::SSTab1 || c == Control::TextNewDir ||
             c == Control::TextNum || c == Control::LblMixLogFile || c == Control::Drive1 ||
-            c == Control::DirBackup)
+            c == Control::DirBackup || c == Control::LblBackupFolder)
             continue;
         ::SetWindowTextW(hwnd, text(c).c_str());
     }

@@ -32,6 +32,15 @@ bool isId(int id, Control c) {
     return id == controlId(c);
 }
 
+// One of the main window's push buttons (Back-Up, Stop, OK, ...), not an option button.
+bool isPushButton(HWND hwnd) {
+    wchar_t cls[16] = {};
+    if (!hwnd || !::GetClassNameW(hwnd, cls, 16) || ::lstrcmpiW(cls, L"Button") != 0)
+        return false;
+    const LONG type = ::GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
 }  // namespace
 
 void MainWindow::command(int id, int code) {
@@ -53,6 +62,8 @@ void MainWindow::command(int id, int code) {
     if (isId(id, Control::DirBackup)) {
         if (code == LBN_DBLCLK)
             DirBackup_DblClick();
+        else if (code == LBN_SELCHANGE)
+            DirBackup_SelChange();
         return;
     }
     if (code != BN_CLICKED)
@@ -71,6 +82,8 @@ void MainWindow::command(int id, int code) {
         m_form->CmdCancel_Click();
     else if (isId(id, Control::CmdMixLog))
         m_form->CmdMixLog_Click();
+    else if (isId(id, Control::CmdStop))
+        m_form->CmdStop_Click();
     else if (isId(id, Control::CmdNewDir))
         CmdNewDir_Click();
 }
@@ -130,6 +143,13 @@ void MainWindow::DirBackup_DblClick() {
     m_form->DirBackup_Change(m_dirBackup.path());
 }
 
+void MainWindow::DirBackup_SelChange() {
+    // The highlighted folder is the backup folder, a single click as much as a double one.
+    const fs::path folder = m_dirBackup.selected();
+    if (!folder.empty())
+        m_form->DirBackup_Change(folder);
+}
+
 void MainWindow::CmdNewDir_Click() {
     const NewFolder made =
         makeNewFolder(m_dirBackup.path(), utf8FromWide(windowText(control(Control::TextNewDir))));
@@ -170,12 +190,13 @@ bool MainWindow::preTranslate(MSG& msg) {
             return true;
         }
     }
-    // Enter in a text box or the folder list: the key's own window says which button it
-    // presses (the dialog manager would ask for the focus, which a window in the background
-    // does not have).
+    // Enter in a text box, the folder list or on a button: the key's own window says which
+    // button it presses (the dialog manager would ask for the focus, which a window in the
+    // background does not have).
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && m_hwnd &&
         (msg.hwnd == control(Control::TextNum) || msg.hwnd == control(Control::TextNewDir) ||
-         msg.hwnd == control(Control::DirBackup))) {
+         msg.hwnd == control(Control::DirBackup) ||
+         (isPushButton(msg.hwnd) && ::GetAncestor(msg.hwnd, GA_ROOT) == m_hwnd))) {
         enterPressed(msg.hwnd);
         return true;
     }
@@ -192,7 +213,10 @@ void MainWindow::enterPressed(HWND target) {
         if (::IsWindowEnabled(button) && ::IsWindowVisible(button))
             ::SendMessageW(button, BM_CLICK, 0, 0);
     };
-    if (focus == control(Control::TextNum))
+    // A button with the focus is pressed by Enter as by Space.
+    if (isPushButton(focus))
+        press(focus);
+    else if (focus == control(Control::TextNum))
         press(control(Control::CmdOK));
     else if (focus == control(Control::TextNewDir))
         press(control(Control::CmdNewDir));
@@ -201,7 +225,12 @@ void MainWindow::enterPressed(HWND target) {
 }
 
 void MainWindow::escapePressed() {
-    // Esc leaves the recipe-number panel as its Cancel does.
+    // Esc presses Stop while a transfer runs.
+    if (m_form->transferRunning()) {
+        m_form->Form_Escape();
+        return;
+    }
+    // Else it leaves the recipe-number panel as its Cancel does.
     const HWND panel = control(Control::FrameRecNum);
     if (::IsWindowVisible(panel) && ::IsWindowVisible(named(kBackupPage)) &&
         !::IsWindowVisible(control(Control::FrameFullInfo)))

@@ -7,6 +7,7 @@
 #include "WindowBench.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -172,16 +173,26 @@ private slots:
         QCOMPARE(entry(list, "/")->data(DirList::kLevelRole).toInt(), 0);
     }
 
-    void singleClickOnlyHighlights() {
+    void singleClickChoosesTheHighlightedFolder() {
         WindowBench bench({1});
         QDir(bench.dir.path()).mkpath(QStringLiteral("work/Site"));
         FrmMain& w = bench.start();
         auto* list = bench.find<DirList>("DirBackup");
+        auto* line = bench.find<QLabel>("LblBackupFolder");
+        QCOMPARE(line->toolTip(), QStringLiteral("Backup folder: ") + bench.dir.path() + "/work");
         QListWidgetItem* site = entry(list, "Site");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(site).center());
         QCOMPARE(list->currentItem(), site);
+        // The highlighted folder is the one used, and the line under the list says so.
+        QCOMPARE(w.backupFolder(), bench.path("work") / "Site");
+        QCOMPARE(line->toolTip(),
+                 QStringLiteral("Backup folder: ") + bench.dir.path() + "/work/Site");
+        // The arrow keys move it as a click does.
+        QTest::keyClick(list, Qt::Key_Up);
         QCOMPARE(w.backupFolder(), bench.path("work"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(w.backupFolder(), bench.path("work") / "Site");
 
         openEntry(list, "Site");
         QCOMPARE(w.backupFolder(), bench.path("work") / "Site");

@@ -368,7 +368,7 @@ private slots:
         QCOMPARE(asked.text, QString::fromLatin1(texts::kOverwriteQuestion.data(),
                                                  texts::kOverwriteQuestion.size()));
         QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
-        QCOMPARE(asked.icon, QMessageBox::Critical);
+        QCOMPARE(asked.icon, QMessageBox::Question);
         QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
         QVERIFY(bench.find<QWidget>("CmdBackUp")->isEnabled());
     }

@@ -50,7 +50,7 @@ private slots:
         const Dialogs::Message& asked = bench.dialogs.shown.front().message;
         QCOMPARE(asked.text, QString::fromLatin1(texts::kOverwriteQuestion.data(),
                                                  texts::kOverwriteQuestion.size()));
-        QCOMPARE(asked.icon, QMessageBox::Critical);
+        QCOMPARE(asked.icon, QMessageBox::Question);
         QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
         QVERIFY(bench.find<QWidget>("CmdBackUp")->isEnabled());
         QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());
@@ -58,7 +58,7 @@ private slots:
 
         if (answer == QMessageBox::Cancel) {
             QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Declined);
-            QCOMPARE(status->text(), QString());
+            QCOMPARE(status->text(), QStringLiteral("Backup cancelled"));
             QCOMPARE(WindowBench::readFile(work + QStringLiteral("/1.KVX")),
                      QByteArray("old backup\r\n"));
             QVERIFY(!QFile::exists(work + QStringLiteral("/2.KVX")));
@@ -68,7 +68,10 @@ private slots:
             return;
         }
         QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
-        QCOMPARE(status->text(), QStringLiteral("Successful backup"));
+        // Where it went, in the window's ordinary text colour.
+        QCOMPARE(status->text(), QStringLiteral("Successful backup - ") + work);
+        QCOMPARE(status->palette().color(QPalette::WindowText),
+                 w.palette().color(QPalette::WindowText));
         for (int n = 1; n <= 9; ++n) {
             QCOMPARE(WindowBench::readFile(work + QStringLiteral("/%1.KVX").arg(n)),
                      StateFixture::section(n));
@@ -171,7 +174,7 @@ private slots:
         QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) {
             QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Declined);
-            QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QString());
+            QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Restore cancelled"));
             QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());
             QVERIFY2(WindowBench::readFile(report).contains("received 0\n"),
                      WindowBench::readFile(report).constData());
@@ -180,7 +183,8 @@ private slots:
             return;
         }
         QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
-        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Successful restore"));
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(),
+                 QStringLiteral("Successful restore - ") + work);
         QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());
         for (int n = 1; n <= 9; ++n) {
             QCOMPARE(

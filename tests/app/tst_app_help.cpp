@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(box->geometry(), QRect(8, 8, 585, 441));
         QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QVERIFY(!box->isReadOnly());
+        QVERIFY(box->isReadOnly());
         QCOMPARE(box->font().family(), QStringLiteral("Arial"));
         QCOMPARE(box->font().pointSizeF(), 8.25);
         // The main window stays usable.

@@ -337,6 +337,10 @@ private slots:
         FrmMain& w = bench.start();
         auto* label = bench.find<StatusLabel>("LblStatus");
         QVERIFY(label);
+        // Drawn in red, as an error is.
+        QPalette red = label->palette();
+        red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        label->setPalette(red);
         label->setText(status);
         QCOMPARE(label->geometry(), QRect(px(120), px(0), px(7095), px(375)));
 

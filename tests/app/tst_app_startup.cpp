@@ -152,7 +152,10 @@ private slots:
         QCOMPARE(checkedPorts(bench), QList<int>{to});
         QCOMPARE(WindowBench::readFile(bench.configFile()),
                  "[Settings]\nPort=" + QByteArray::number(to) + "\n");
-        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QString());
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(),
+                 QStringLiteral("Com %1 open (%2)")
+                     .arg(to)
+                     .arg(bench.peers[static_cast<std::size_t>(to)]->device()));
 
         QSignalSpy ended(&w, &FrmMain::transferEnded);
         bench.find<QPushButton>("CmdBackUp")->click();
@@ -192,7 +195,8 @@ private slots:
         other.close();
         comItem(bench, 5)->trigger();
         QTRY_VERIFY(!w.exchangeRunning());
-        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QString());
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(),
+                 QStringLiteral("Com 5 open (%1)").arg(bench.peers[5]->device()));
     }
 
     void menuFollowsDevicesWithoutRenumbering() {
@@ -230,7 +234,9 @@ private slots:
 
         comItem(bench, 4)->trigger();
         QTRY_VERIFY(!w.exchangeRunning());
-        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QString());
+        QCOMPARE(
+            bench.find<QLabel>("LblStatus")->text(),
+            QStringLiteral("Com 4 open (%1)").arg(bench.dir.filePath(QStringLiteral("no-port-4"))));
         QSignalSpy ended(&w, &FrmMain::transferEnded);
         bench.find<QPushButton>("CmdBackUp")->click();
         // Opened during a transfer, the menu still shows every item disabled.

@@ -35,6 +35,7 @@ public:
     std::map<Control, bool> checked;
     std::map<Control, std::string> texts;
     std::optional<Control> panel;  // none until the first showPanel
+    std::vector<Control> focused;  // every control given the focus, in order
     PortMenu portMenu;
     std::vector<std::string> messages;
     std::vector<Asked> asked;
@@ -68,6 +69,7 @@ public:
         dotInterval = interval;
     }
     void stopDots() override { dotsRunning = false; }
+    void focus(Control control) override { focused.push_back(control); }
     void setEnabled(Control control, bool on) override { enabled[control] = on; }
     void setChecked(Control control, bool on) override { checked[control] = on; }
     void setText(Control control, const std::string& text) override { texts[control] = text; }

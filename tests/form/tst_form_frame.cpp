@@ -186,7 +186,7 @@ TEST_CASE(
     REQUIRE(bench.view.pumpUntil([&] { return bench.view.dotsRunning; }));
     CHECK(bench.view.status == "Receiving data 1");
     CHECK(bench.view.dotInterval == std::chrono::milliseconds(20));
-    CHECK(bench.view.tone == StatusTone::Alert);
+    CHECK(bench.view.tone == StatusTone::Normal);  // progress, not an error
     form.Timer1_Timer();
     form.Timer1_Timer();
     CHECK(bench.view.status == "Receiving data 1..");

@@ -59,7 +59,7 @@ TEST_CASE("the overwrite and restore questions wait on the link thread for the w
         REQUIRE(bench.view.pumpUntil([&] { return bench.view.openQuestion() != nullptr; }));
         FakeView::Asked& asked = *bench.view.openQuestion();
         CHECK(asked.question.kind == c.kind);
-        CHECK(asked.question.icon == BoxIcon::Critical);
+        CHECK(asked.question.icon == BoxIcon::Question);
         if (!c.restore)
             CHECK(asked.question.text == utf8FromEightBit(texts::kOverwriteQuestion));
         // Held open: the transfer waits and the window stays interlocked.

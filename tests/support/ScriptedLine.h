@@ -147,7 +147,8 @@ public:
     }
     void Delay(int ms) override {
         m_events.push_back({m_now, Op::Delay, {}, ms});
-        if (ms > 0)
+        // After a stop a pause ends at once, as the link's does.
+        if (ms > 0 && !stop)
             m_now = stopped(m_now + Us(ms) * 1000);
     }
     bool cancelled() const override { return stop || (stopAtUs >= 0 && m_now >= stopAtUs); }

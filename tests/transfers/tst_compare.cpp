@@ -504,7 +504,9 @@ TEST_CASE("Compare: a stop ends the comparison at once") {
     Transfer t{stopping, r.view, Timing::production()};
     CHECK(CmdCompare_Full(t) == Outcome::Cancelled);
     CHECK(r.view.lastStatus() == "Transfer stopped by user");
-    CHECK(r.view.results == identicalResults(1, 1));
+    // Section 2 had come whole before the stop cut its reading short: it is still compared,
+    // and nothing after it is asked for.
+    CHECK(r.view.results == identicalResults(1, 2));
     CHECK(Bytes(r.line.sent()) == readCommands({1, 2}));
     CHECK(r.view.dots == sectionrun::dotPairs(2));
 }

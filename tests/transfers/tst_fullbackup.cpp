@@ -432,10 +432,19 @@ TEST_CASE("Full backup: stopped by the user") {
          2,
          {{"1.KVX", "A\r\n"}},
          {"Receiving data 1", "Received data 1", "Receiving data 2"}},
-        {"after two data lines",
+        // The section came whole during the wait; a stop after two of its lines still keeps
+        // the rest, which had come.
+        {"after two data lines, the rest come already",
          ScriptedLine::Op::Read,
          3,
          "[\rA\rB\rC\r]\r",
+         1,
+         {{"1.KVX", "A\r\nB\r\nC\r\n"}},
+         {"Receiving data 1", "Received data 1"}},
+        {"after two data lines, the rest still to come",
+         ScriptedLine::Op::Read,
+         3,
+         "[\rA\rB\r",
          1,
          {{"1 (incomplete).KVX", "A\r\nB\r\n"}},
          {"Receiving data 1"}},
@@ -468,6 +477,104 @@ TEST_CASE("Full backup: stopped by the user") {
             for (const auto& [name, bytes] : row.kept)
                 CHECK_FILE_CLOSED(kept[0] / name);
         }
+    }
+}
+
+// A stop while a section's answer waits in the receive buffer, unread: at the default pace
+// the controller sends the whole section long before the run's wait is over. What had come
+// is judged as if read: a section whose "]" came is kept whole, the whole lines of one cut
+// short are kept as its incomplete file, and a line without its CR is dropped.
+TEST_CASE("Full backup: a stop keeps what had come of the section being read") {
+    // Section `n`'s answer, sent 6168 us after its command went out (the command's four
+    // characters, then the controller's latency), one character every 1042 us.
+    constexpr ScriptedLine::Us kFirstChar = 4 * ScriptedLine::kCharUs + 2000;
+    const auto afterChars = [](int count) {
+        return kFirstChar + (count - 1) * ScriptedLine::kCharUs + 500;
+    };
+    struct Row {
+        std::string name;
+        int section;
+        std::string reply;
+        ScriptedLine::Us stopUs;  // after the section's command went out
+        Outcome outcome;
+        Entries kept;       // in the incomplete folder, besides sections 1 to section - 1
+        Lines endStatuses;  // after "Receiving data <section>"
+    };
+    const std::string whole = "[\rA\rB\rC\r]\r";
+    const std::vector<Row> rows = {
+        {"all of it had come",
+         2,
+         whole,
+         100000,
+         Outcome::Cancelled,
+         {{"2.KVX", "A\r\nB\r\nC\r\n"}},
+         {"Received data 2"}},
+        {"two whole lines had come",
+         2,
+         whole,
+         afterChars(6),
+         Outcome::Cancelled,
+         {{"2 (incomplete).KVX", "A\r\nB\r\n"}},
+         {}},
+        {"a third line without its CR",
+         2,
+         whole,
+         afterChars(7),
+         Outcome::Cancelled,
+         {{"2 (incomplete).KVX", "A\r\nB\r\n"}},
+         {}},
+        {"only the start had come", 2, whole, afterChars(2), Outcome::Cancelled, {}, {}},
+        {"nothing had come", 2, whole, 3000, Outcome::Cancelled, {}, {}},
+        {"the controller had refused",
+         2,
+         "?10\r",
+         100000,
+         Outcome::Cancelled,
+         {},
+         {std::string(kWrongMode)}},
+    };
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            BackupRun r;
+            r.replies[row.section] = row.reply;
+            const std::string command = "#" + std::to_string(row.section) + "R";
+            auto answer = r.line.controller;
+            r.line.controller = [&](const std::string& sent) {
+                if (sent == command)
+                    r.line.stopAtUs = r.line.nowUs() + row.stopUs;
+                return answer(sent);
+            };
+
+            CHECK(r.run() == row.outcome);
+
+            const auto kept = r.incomplete();
+            REQUIRE(kept.size() == 1);
+            CHECK(keptfiles::entries(kept[0]) ==
+                  plusEntries(receivedSections(row.section - 1), row.kept));
+            CHECK(
+                r.view.statuses ==
+                plus(plus(receivedStatuses(row.section - 1),
+                          plus({"Receiving data " + std::to_string(row.section)}, row.endStatuses)),
+                     {"Transfer stopped by user - " + keptNote(kept[0], false)}));
+            CHECK(Bytes(r.line.sent()) == commands(1, row.section));
+            for (const auto& [name, bytes] : row.kept)
+                CHECK_FILE_CLOSED(kept[0] / name);
+        }
+    }
+
+    // The last section whole before the stop: the set is complete and takes its place.
+    SUBCASE("section 9 had all come") {
+        BackupRun r;
+        auto answer = r.line.controller;
+        r.line.controller = [&](const std::string& sent) {
+            if (sent == "#9R")
+                r.line.stopAtUs = r.line.nowUs() + 100000;
+            return answer(sent);
+        };
+        CHECK(r.run() == Outcome::Success);
+        CHECK(r.incomplete().empty());
+        CHECK(keptfiles::entries(r.folder) == receivedSections(9));
+        CHECK(r.view.statuses == plus(receivedStatuses(9), {"Successful backup"}));
     }
 }
 
@@ -528,10 +635,11 @@ TEST_CASE("Full backup: a run that does not finish leaves the previous set as it
          {"Receiving data 5"},
          "Transfer stopped by user",
          {}},
-        // Sections 1 to 4 take three reads each; the stop follows section 5's "[", A and B.
+        // Sections 1 to 4 take three reads each; the stop follows section 5's "[", A and B,
+        // before the rest of it has come.
         {"stopped in section 5's data",
          5,
-         "[\rA\rB\rC\r]\r",
+         "[\rA\rB\r",
          ScriptedLine::Op::Read,
          15,
          true,

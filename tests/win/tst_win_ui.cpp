@@ -121,9 +121,12 @@ TEST_CASE("start-up: the remembered port is chosen and the window is ready") {
     REQUIRE(v.program.start(envPath("KORVANE_UI_PROGRAM"), v.backup.wstring(), v.config.wstring()));
     CHECK(ui::textOf(v.program.main) == w(formtexts::caption()));
     REQUIRE(ui::waitUntil([&] { return v.program.property(kStartUpDoneProperty) == 1; }, 20s));
-    // No message: the port opened.
+    // No message: the port opened, and the status line says which.
     CHECK_FALSE(ui::waitForBox(v.program.main, 300ms));
-    CHECK(v.program.status().empty());
+    CHECK(v.program.status().starts_with(L"Com 1 open"));
+    // Stop has nothing to stop yet.
+    CHECK_FALSE(::IsWindowEnabled(v.program.control(Control::CmdStop)));
+    CHECK(ui::textOf(v.program.control(Control::CmdStop)) == w(formtexts::kStop));
     CHECK(::IsWindowEnabled(v.program.control(Control::CmdBackUp)));
     CHECK(::IsWindowVisible(v.program.control(Control::FrameFullInfo)));
     CHECK(::SendMessageW(v.program.control(Control::OptionFull), BM_GETCHECK, 0, 0) == BST_CHECKED);
@@ -162,7 +165,8 @@ TEST_CASE("a Full backup: every section byte for byte, the window answering thro
     REQUIRE(ended);
     MESSAGE("slowest answer during the backup: " << slowest.count() << " ms");
     CHECK(slowest < 1000ms);
-    CHECK(v.program.status() == w(texts::kSuccessfulBackup));
+    // Where it went.
+    CHECK(v.program.status() == w(texts::kSuccessfulBackup) + L" - " + v.backup.wstring());
     // The progress texts with their dots went by.
     const auto progress = std::count_if(seen.begin(), seen.end(), [](const std::wstring& s) {
         return s.starts_with(L"Receiving data ") && s.ends_with(L".");
@@ -187,6 +191,7 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(v.backup)));
     ui::pressBox(box, IDCANCEL);
     REQUIRE(v.program.waitForTransfers(2, 10s));
+    CHECK(v.program.status() == w(formtexts::kRestoreCancelled));
     std::this_thread::sleep_for(300ms);
     CHECK(receivedBySimulator() == before);
     CHECK(::IsWindowEnabled(v.program.control(Control::CmdRestore)));
@@ -196,7 +201,7 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     REQUIRE(box);
     ui::pressBox(box, IDOK);
     REQUIRE(v.program.waitForTransfers(3, 120s));
-    CHECK(v.program.status() == w(texts::kSuccessfulRestore));
+    CHECK(v.program.status() == w(texts::kSuccessfulRestore) + L" - " + v.backup.wstring());
     long setBytes = 0;
     for (int n = 1; n <= 9; ++n) {
         const std::string section = "section-" + std::to_string(n) + ".dat";
@@ -252,7 +257,7 @@ TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
     INFO("status: " << ui::narrow(v.program.status()));
     INFO("a box says: " << (box ? ui::narrow(ui::boxText(box)) : std::string("(none)")));
     REQUIRE(ended);
-    CHECK(v.program.status() == w(texts::kBackupComplete));
+    CHECK(v.program.status() == w(texts::kBackupComplete) + L" - " + v.backup.wstring());
     CHECK(readFile(v.backup / "Recipes.KVX") == "1\t10\t20\r\n2\t30\r\n");
     CHECK(::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)));
 }
@@ -322,6 +327,58 @@ TEST_CASE("Help: help.txt in its own window, below the main window's top; Esc cl
     CHECK(::IsWindowVisible(v.program.main));
 }
 
+TEST_CASE("the line under the folder list follows the highlighted folder") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    const HWND line = v.program.control(Control::LblBackupFolder);
+    const HWND list = v.program.control(Control::DirBackup);
+    const std::wstring here = w(formtexts::backupFolderLine(ui::narrow(v.backup.wstring())));
+    CHECK(ui::textOf(line) == here);
+    // The arrow keys move the highlight up to the parent folder, which is then the one used.
+    ::PostMessageW(list, WM_KEYDOWN, VK_UP, 0);
+    const std::wstring parent =
+        w(formtexts::backupFolderLine(ui::narrow(v.backup.parent_path().wstring())));
+    CHECK(ui::waitUntil([&] { return ui::textOf(line) == parent; }, 5s));
+    ::PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+    CHECK(ui::waitUntil([&] { return ui::textOf(line) == here; }, 5s));
+}
+
+TEST_CASE("Stop, and Esc, stop a running backup; Enter on Back-Up presses it") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    // At the default pace, where each section takes its 5 s.
+    v.program.chooseMenu(Control::MnuFastTransfers);
+    REQUIRE(ui::waitUntil(
+        [&] { return readFile(v.config).find("FastTransfers=0") != std::string::npos; }, 5s));
+    v.program.click(Control::OptionFull);
+    const HWND stop = v.program.control(Control::CmdStop);
+    intptr_t ended = v.program.transfersEnded();
+    for (const bool byEscape : {false, true}) {
+        INFO("by Esc: " << byEscape);
+        // Enter on the button presses it.
+        ::PostMessageW(v.program.control(Control::CmdBackUp), WM_KEYDOWN, VK_RETURN, 0);
+        const HWND box = ui::waitForBox(v.program.main, 10s);
+        REQUIRE(box);
+        ui::pressBox(box, IDOK);
+        // After a stop the line is first left to go quiet for 10.5 s.
+        REQUIRE(ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); },
+                              25s));
+        CHECK(::IsWindowEnabled(stop));
+        if (byEscape)
+            ::PostMessageW(v.program.control(Control::CmdRestore), WM_KEYDOWN, VK_ESCAPE, 0);
+        else
+            v.program.click(Control::CmdStop);
+        REQUIRE(v.program.waitForTransfers(++ended, 10s));
+        CHECK(v.program.status().starts_with(w(texts::kStopped)));
+        CHECK_FALSE(::IsWindowEnabled(stop));
+        CHECK(::IsWindowEnabled(v.program.control(Control::CmdBackUp)));
+    }
+    // Fast again, as the visit had it.
+    v.program.chooseMenu(Control::MnuFastTransfers);
+    REQUIRE(ui::waitUntil(
+        [&] { return readFile(v.config).find("FastTransfers=1") != std::string::npos; }, 5s));
+}
+
 TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it and closes") {
     Visit& v = visit();
     REQUIRE(v.program.main);
@@ -336,8 +393,9 @@ TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it
     REQUIRE(box);
     CHECK(ui::boxText(box) == boxed(texts::kOverwriteQuestion));
     ui::pressBox(box, IDOK);
+    // A stopped transfer before this one: the line is first left to go quiet for 10.5 s.
     REQUIRE(
-        ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); }, 10s));
+        ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); }, 25s));
 
     ::PostMessageW(v.program.main, WM_CLOSE, 0, 0);
     box = ui::waitForBox(v.program.main, 10s);
