@@ -602,6 +602,66 @@ private slots:
         QVERIFY(ended.wait(5000));
     }
 
+    void stopAndKeys_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Stop clicked") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void stopAndKeys() {
+        // Enter on a focused Back-Up presses it; Stop (or Esc) stops what it started.
+        QFETCH(bool, byEscape);
+        HeldJob held;
+        WindowBench bench({2});
+        bench.options.jobs.fullBackup = held.job("Receiving data 1");
+        FrmMain& w = bench.start();
+        auto* stop = bench.find<QPushButton>("CmdStop");
+        QVERIFY(!stop->isEnabled());
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        auto* backUp = bench.find<QPushButton>("CmdBackUp");
+        backUp->setFocus();
+        QTest::keyClick(backUp, Qt::Key_Return);
+        QTRY_VERIFY(held.started);
+        QVERIFY(stop->isEnabled());
+        if (byEscape)
+            QTest::keyClick(bench.find<QWidget>("DirBackup"), Qt::Key_Escape);
+        else
+            stop->click();
+        QVERIFY(ended.wait(5000));
+        QVERIFY(held.sawCancel);
+        QVERIFY(!stop->isEnabled());
+        QVERIFY(bench.dialogs.shown.empty());  // a backup stops without a question
+        // Errors in red.
+        QCOMPARE(bench.find<QLabel>("LblStatus")->palette().color(QPalette::WindowText),
+                 QColor(255, 0, 0));
+    }
+
+    void recipeNumberByKeyboard() {
+        // The number box has the focus when its panel opens; Esc leaves it, Enter is OK.
+        JobLog log;
+        WindowBench bench({1});
+        logAll(bench, log);
+        FrmMain& w = bench.start();
+        w.activateWindow();
+        click(bench, "Recipes");
+        click(bench, "CmdBackUp");
+        auto* number = bench.find<QLineEdit>("TextNum");
+        QCOMPARE(QApplication::focusWidget(), number);
+        QTest::keyClick(number, Qt::Key_Escape);
+        QCOMPARE(visiblePanels(bench), QStringList{"FrameRecipeInfo"});
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(),
+                 QStringLiteral("Recipe Backup Cancelled"));
+
+        click(bench, "CmdBackUp");
+        QCOMPARE(QApplication::focusWidget(), number);
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        QTest::keyClicks(number, QStringLiteral("3"));
+        QTest::keyClick(number, Qt::Key_Return);
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(log.names(), QStringList{"recipeBackup"});
+        QCOMPARE(log.maxRecipe, 3);
+    }
+
     void closingDuringATransfer_data() {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::newRow("OK stops it and closes") << QMessageBox::Ok;
