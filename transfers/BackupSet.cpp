@@ -136,9 +136,15 @@ SectionSet::CommitResult SectionSet::commit() {
             result.failure = texts::moveFailure(m_folder / move.from, move.to, lastSystemError());
             syncFolder(m_folder);
             if (i == 0) {
-                // Nothing moved: the previous set stands whole, and the record is not needed.
+                // Nothing moved: the previous set stands whole, and the record is not needed,
+                // nor the version folder made for it (History too, when that left it empty).
                 commitrecord::remove(m_folder);
-                result.version.clear();
+                if (!result.version.empty()) {
+                    std::error_code ec;
+                    fs::remove(result.version, ec);
+                    fs::remove(history::folderOf(m_folder), ec);
+                    result.version.clear();
+                }
             } else {
                 // What was received stays where the record says, for the next run to move.
                 result.waiting = m_waiting = true;

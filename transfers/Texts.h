@@ -104,6 +104,12 @@ inline std::string setPartlyKept(const std::filesystem::path& version) {
            "; the sections received wait beside it - the next backup, restore or compare in "
            "this folder completes both";
 }
+// The recipe file in place went into History, but the new one could not take its place.
+inline std::string recipesWaiting(const std::string& error) {
+    return (error.empty() ? std::string() : error + "; ") +
+           "the previous Recipes.KVX is in History and the recipes received wait beside it - "
+           "the next backup in this folder puts them in place";
+}
 // A backup that received exactly what the folder holds keeps the files it has.
 inline std::string unchangedSince(const std::string& when) {
     return "unchanged since " + when;
