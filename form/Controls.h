@@ -45,9 +45,10 @@ enum class Control {
     MnuFastTransfers,
     MnuCompare,
     MnuHelp,
+    MnuHistory,
 };
 
-inline constexpr int kControlCount = static_cast<int>(Control::MnuHelp) + 1;
+inline constexpr int kControlCount = static_cast<int>(Control::MnuHistory) + 1;
 
 // The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
 std::string_view controlName(Control control);
