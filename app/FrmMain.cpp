@@ -120,6 +120,7 @@ void FrmMain::connectControls() {
     });
     connect(MnuCompare, &QAction::triggered, this, to(&Form::MnuCompare_Click));
     connect(MnuHelp, &QAction::triggered, this, to(&Form::MnuHelp_Click));
+    connect(MnuHistory, &QAction::triggered, this, to(&Form::MnuHistory_Click));
     connect(DirBackup, &DirList::pathChanged, this, [this](const std::filesystem::path& folder) {
         if (m_form)
             m_form->DirBackup_Change(folder);
