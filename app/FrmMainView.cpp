@@ -135,10 +135,10 @@ void FrmMainView::showHistory(const std::vector<HistoryRow>& rows) {
                 (window->m_form.get()->*handler)(row);
         };
     };
-    auto* dialog = new HistoryDialog(&m_window, rows,
-                                     {forward(&Form::CmdShowDifferences_Click),
-                                      forward(&Form::CmdCompareVersion_Click),
-                                      forward(&Form::CmdRestoreVersion_Click)});
+    auto* dialog = new HistoryDialog(
+        &m_window, rows,
+        {forward(&Form::CmdShowDifferences_Click), forward(&Form::CmdCompareVersion_Click),
+         forward(&Form::CmdRestoreVersion_Click)});
     dialog->open();
 }
 

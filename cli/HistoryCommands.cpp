@@ -51,8 +51,8 @@ int diffVersionsCommand(const fs::path& folder, const std::vector<std::string>& 
         if (!newer)
             return complain("no version " + names[1] + " in " + folder.string());
     } else {
-        newer = history::findVersion(folder, older->recipes ? history::kCurrentRecipesName
-                                                            : history::kCurrentName);
+        newer = history::findVersion(
+            folder, older->recipes ? history::kCurrentRecipesName : history::kCurrentName);
         if (!newer)
             return complain(std::string("no current ") +
                             (older->recipes ? "Recipes.KVX" : "backup set") + " in " +

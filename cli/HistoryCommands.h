@@ -16,5 +16,4 @@ int listHistory(const std::filesystem::path& folder, std::FILE* out);
 // the older). The lines of a comparison, then its summary. Exit status 0 identical,
 // 1 different, 2 no such version (or a file that cannot be read).
 int diffVersionsCommand(const std::filesystem::path& folder,
-                        const std::vector<std::string>& versions, std::FILE* out,
-                        std::FILE* err);
+                        const std::vector<std::string>& versions, std::FILE* out, std::FILE* err);

@@ -10,8 +10,7 @@ namespace {
 // A transfer's view with another backup folder: everything else goes to the window's own.
 class VersionFolderView final : public View {
 public:
-    VersionFolderView(View& inner, fs::path folder)
-        : m_inner(inner), m_folder(std::move(folder)) {}
+    VersionFolderView(View& inner, fs::path folder) : m_inner(inner), m_folder(std::move(folder)) {}
     void setStatus(const std::string& text) override { m_inner.setStatus(text); }
     void setDots(bool running) override { m_inner.setDots(running); }
     fs::path backupFolder() override { return m_folder; }

@@ -230,8 +230,7 @@ CommitFinish finishCommitInHeldFolder(const fs::path& folder,
         if (!isPending(folder, move))
             continue;
         if (!commitrecord::carryOut(folder, move, replace)) {
-            result.cause =
-                texts::moveFailure(folder / move.from, move.to, lastSystemError());
+            result.cause = texts::moveFailure(folder / move.from, move.to, lastSystemError());
             syncFolder(folder);
             return result;
         }

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -108,9 +108,8 @@ std::vector<std::string> namesUnderHistory(const fs::path& backupFolder,
         if (isName(name))
             names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return order(a) > order(b);
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return order(a) > order(b); });
     return names;
 }
 
@@ -240,10 +239,10 @@ std::vector<Version> recipeVersions(const fs::path& backupFolder) {
 std::vector<Version> versions(const fs::path& backupFolder) {
     std::vector<Version> sections = sectionVersions(backupFolder);
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        sections[i].change = i + 1 == sections.size()
-                                 ? "first"
-                                 : sectionChange(changedSections(sections[i + 1].path,
-                                                                 sections[i].path));
+        sections[i].change =
+            i + 1 == sections.size()
+                ? "first"
+                : sectionChange(changedSections(sections[i + 1].path, sections[i].path));
     }
     std::vector<Version> recipes = recipeVersions(backupFolder);
     for (std::size_t i = 0; i < recipes.size(); ++i) {

@@ -46,8 +46,8 @@ std::vector<int> changedSections(const std::filesystem::path& older,
 
 // One set of a backup folder.
 struct Version {
-    std::string name;             // "current", "Recipes.KVX", or its name under History
-    std::filesystem::path path;   // the folder of a section set, the file of a recipe set
+    std::string name;            // "current", "Recipes.KVX", or its name under History
+    std::filesystem::path path;  // the folder of a section set, the file of a recipe set
     std::filesystem::file_time_type time{};
     bool recipes = false;
     std::string change;  // what changed from the set before it ("section 6 changed", "first")

@@ -1,12 +1,12 @@
 #include "RecipeBackup.h"
 
 #include "Commands.h"
+#include "CommitRecord.h"
 #include "Exchange.h"
 #include "FileNames.h"
 #include "FolderClaim.h"
 #include "FolderLock.h"
 #include "History.h"
-#include "CommitRecord.h"
 #include "LineFile.h"
 #include "NumberText.h"
 #include "PortCheck.h"
@@ -110,11 +110,10 @@ public:
         const auto made = history::fileTime(target);
         if (!made)
             return replace(target) ? Commit::Done : Commit::Failed;
-        const std::string version =
-            freeName(history::folderOf(m_folder),
-                     history::kRecipesStem + history::stamp(*made), ".KVX")
-                .filename()
-                .string();
+        const std::string version = freeName(history::folderOf(m_folder),
+                                             history::kRecipesStem + history::stamp(*made), ".KVX")
+                                        .filename()
+                                        .string();
         const std::string name = target.filename().string();
         const std::vector<commitrecord::Move> moves = {
             {name, std::string(history::kFolderName) + "/" + version, true},

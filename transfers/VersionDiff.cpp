@@ -95,8 +95,8 @@ VersionDiff diffVersions(const history::Version& older, const history::Version& 
         diffFiles(diff, "Recipes", older, older.path, newer, newer.path);
     } else {
         for (int n = 1; n <= kSections && diff.readable; ++n)
-            diffFiles(diff, "Section " + std::to_string(n), older,
-                      sectionFilePath(older.path, n), newer, sectionFilePath(newer.path, n));
+            diffFiles(diff, "Section " + std::to_string(n), older, sectionFilePath(older.path, n),
+                      newer, sectionFilePath(newer.path, n));
     }
     if (!diff.readable)
         diff.summary = "Versions could not be compared";
@@ -104,6 +104,8 @@ VersionDiff diffVersions(const history::Version& older, const history::Version& 
         diff.summary = "Versions identical";
     else
         diff.summary = "Versions differ in " + std::to_string(diff.differing) +
-                       (older.recipes ? " file" : diff.differing == 1 ? " section" : " sections");
+                       (older.recipes         ? " file"
+                        : diff.differing == 1 ? " section"
+                                              : " sections");
     return diff;
 }

@@ -50,10 +50,9 @@ HistoryWindow::HistoryWindow(HWND mainWindow, const std::vector<HistoryRow>& row
     : m_handlers(std::move(handlers)), m_closed(std::move(closed)) {
     const auto instance =
         reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(mainWindow, GWLP_HINSTANCE));
-    m_hwnd = ::CreateWindowExW(0, kHistoryWindowClass,
-                               wideFromUtf8(formtexts::kHistoryCaption).c_str(), kStyle,
-                               CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, mainWindow, nullptr,
-                               instance, this);
+    m_hwnd = ::CreateWindowExW(
+        0, kHistoryWindowClass, wideFromUtf8(formtexts::kHistoryCaption).c_str(), kStyle,
+        CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, mainWindow, nullptr, instance, this);
     m_list = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY |
                                    LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
@@ -68,15 +67,14 @@ HistoryWindow::HistoryWindow(HWND mainWindow, const std::vector<HistoryRow>& row
     ::SendMessageW(m_list, LB_SETCURSEL, 0, 0);
     for (const ButtonSpec& b : kButtons)
         m_buttons.push_back(::CreateWindowExW(
-            0, L"BUTTON", wideFromUtf8(b.text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0,
-            1, 1, m_hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), instance, nullptr));
+            0, L"BUTTON", wideFromUtf8(b.text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 1,
+            1, m_hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), instance, nullptr));
     const UINT dpi = dpiOf(m_hwnd);
     layout(dpi);
     RECT main{};
     ::GetWindowRect(mainWindow, &main);
-    const SIZE size =
-        outerSize({scaleTwips(kClientWidth, dpi), scaleTwips(kClientHeight, dpi)}, kStyle, 0,
-                  false, dpi);
+    const SIZE size = outerSize({scaleTwips(kClientWidth, dpi), scaleTwips(kClientHeight, dpi)},
+                                kStyle, 0, false, dpi);
     ::SetWindowPos(m_hwnd, nullptr, main.left + scaleTwips(kMargin * 4, dpi),
                    main.top + scaleTwips(kMargin * 4, dpi), size.cx, size.cy, SWP_NOZORDER);
     ::ShowWindow(m_hwnd, SW_SHOW);
@@ -112,8 +110,7 @@ int HistoryWindow::selectedRow() const {
     return row == LB_ERR ? -1 : static_cast<int>(row);
 }
 
-LRESULT CALLBACK HistoryWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
+LRESULT CALLBACK HistoryWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* self =
             static_cast<HistoryWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);

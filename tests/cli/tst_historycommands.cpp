@@ -85,9 +85,8 @@ TEST_CASE("history names the changed section, diff shows where and says so by it
     const std::string secondTime = history::shownTime(*history::sectionSetTime(dir.path()));
     REQUIRE(backup(dir.path(), "a\rb\rd") == Outcome::Success);
 
-    const Printed list = printed([&](std::FILE* out, std::FILE*) {
-        return listHistory(dir.path(), out);
-    });
+    const Printed list =
+        printed([&](std::FILE* out, std::FILE*) { return listHistory(dir.path(), out); });
     CHECK(list.status == kExitSuccess);
     const std::string firstTime = first.substr(0, 10) + " " + first.substr(11, 2) + ":" +
                                   first.substr(13, 2) + ":" + first.substr(15, 2);
@@ -124,9 +123,8 @@ TEST_CASE("history names the changed section, diff shows where and says so by it
 
 TEST_CASE("history in a folder without a backup says so") {
     TempDir dir;
-    const Printed list = printed([&](std::FILE* out, std::FILE*) {
-        return listHistory(dir.path(), out);
-    });
+    const Printed list =
+        printed([&](std::FILE* out, std::FILE*) { return listHistory(dir.path(), out); });
     CHECK(list.status == kExitSuccess);
     CHECK(list.out == Lines{"No backup in " + dir.path().string()});
 }

@@ -55,9 +55,7 @@ struct Controller {
             return "[\r" + sectionText(n) + "\r]\r";
         }
         if (sent.rfind("#R ", 0) == 0)
-            return sent.substr(sent.size() - 2) == " 1"
-                       ? recipeValue + "\r"
-                       : std::string("?12\r");
+            return sent.substr(sent.size() - 2) == " 1" ? recipeValue + "\r" : std::string("?12\r");
         return {};
     }
     // The files a backup of it writes: each line ended by CR LF.
@@ -188,9 +186,8 @@ TEST_CASE("A backup that fails or is stopped touches neither the set nor History
 
         // What the failed run kept aside is new; everything else is as it was.
         Entries after = keptfiles::entries(dir.path());
-        std::erase_if(after, [](const auto& e) {
-            return e.first.rfind("Incomplete backup ", 0) == 0;
-        });
+        std::erase_if(after,
+                      [](const auto& e) { return e.first.rfind("Incomplete backup ", 0) == 0; });
         CHECK(after == before);
         CHECK(historyEntries(dir.path()) == versions);
         CHECK(keptfiles::entries(versions[0]) == versionBefore);
@@ -246,8 +243,7 @@ TEST_CASE("Recipe backups keep the replaced recipe file as a version") {
     const std::string firstName =
         "Recipes " + history::stamp(*history::fileTime(dir.path() / "Recipes.KVX")) + ".KVX";
     REQUIRE(recipes("6").outcome == Outcome::Success);
-    const std::string madeAt =
-        history::shownTime(*history::fileTime(dir.path() / "Recipes.KVX"));
+    const std::string madeAt = history::shownTime(*history::fileTime(dir.path() / "Recipes.KVX"));
     const Run same = recipes("6");
     CHECK(same.statuses.back() == "Backup complete - unchanged since " + madeAt);
 
@@ -322,9 +318,7 @@ struct Commit {
             REQUIRE(bytefiles::write(dir.path() / name, bytes));
         age(dir.path(), std::chrono::hours(2));
     }
-    std::string versionName() const {
-        return history::stamp(*history::sectionSetTime(dir.path()));
-    }
+    std::string versionName() const { return history::stamp(*history::sectionSetTime(dir.path())); }
     void receive(SectionSet& set) const {
         for (int n = 1; n <= 9; ++n) {
             REQUIRE(bytefiles::write(set.temporary(n), fresh[n - 1].second));
