@@ -127,6 +127,7 @@ void FrmMain::connectControls() {
     });
     connect(MnuCompare, &QAction::triggered, this, to(&Form::MnuCompare_Click));
     connect(MnuHelp, &QAction::triggered, this, to(&Form::MnuHelp_Click));
+    connect(MnuHistory, &QAction::triggered, this, to(&Form::MnuHistory_Click));
     // The highlighted folder is the backup folder, whether a click, the arrow keys or an
     // opened folder put the highlight there.
     connect(DirBackup, &DirList::highlighted, this, [this](const std::filesystem::path& folder) {

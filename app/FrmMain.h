@@ -109,6 +109,7 @@ private:
     QAction* MnuFastTransfers = nullptr;
     QAction* MnuCompare = nullptr;
     QAction* MnuHelp = nullptr;
+    QAction* MnuHistory = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 

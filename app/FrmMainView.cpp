@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "FolderName.h"
 #include "FrmMain.h"
+#include "HistoryDialog.h"
 #include "PanelFrame.h"
 #include "QtText.h"
 
@@ -137,6 +138,21 @@ void FrmMainView::showCompareResult(const std::vector<std::string>& lines,
         text << qtext(line);
     m_window.m_dialogs->inform(
         &m_window, text.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + qtext(summary));
+}
+
+void FrmMainView::showHistory(const std::vector<HistoryRow>& rows) {
+    // Each button reaches the form only while the window still has it.
+    auto forward = [window = &m_window](void (Form::*handler)(int)) {
+        return [window, handler](int row) {
+            if (window->m_form)
+                (window->m_form.get()->*handler)(row);
+        };
+    };
+    auto* dialog = new HistoryDialog(
+        &m_window, rows,
+        {forward(&Form::CmdShowDifferences_Click), forward(&Form::CmdCompareVersion_Click),
+         forward(&Form::CmdRestoreVersion_Click)});
+    dialog->open();
 }
 
 void FrmMainView::showHelp(const std::filesystem::path& file) {

@@ -27,6 +27,7 @@ public:
                         std::function<void(const std::filesystem::path& file)> chosen) override;
     void showCompareResult(const std::vector<std::string>& lines,
                            const std::string& summary) override;
+    void showHistory(const std::vector<HistoryRow>& rows) override;
     void showHelp(const std::filesystem::path& file) override;
     void closeWindow() override;
     void startUpDone() override;

@@ -71,6 +71,8 @@ QObject* FrmMain::control(Control control) const {
             return MnuCompare;
         case Control::MnuHelp:
             return MnuHelp;
+        case Control::MnuHistory:
+            return MnuHistory;
         default:
             return named(controlName(control));
     }
@@ -179,6 +181,8 @@ void FrmMain::buildMenus() {
     MnuOptions->addSeparator();
     MnuCompare = MnuOptions->addAction(caption(Control::MnuCompare));
     MnuCompare->setObjectName(QStringLiteral("MnuCompare"));
+    MnuHistory = MnuOptions->addAction(caption(Control::MnuHistory));
+    MnuHistory->setObjectName(QStringLiteral("MnuHistory"));
 
     MnuHelp = menuBar()->addAction(caption(Control::MnuHelp));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));

@@ -23,17 +23,20 @@ const std::map<std::string, Command, std::less<>>& commandNames() {
         {"mixlog", Command::MixLog},
         {"compare", Command::Compare},
         {"compare-recipes", Command::CompareRecipes},
+        {"history", Command::History},
+        {"diff", Command::Diff},
         {"ports", Command::Ports},
     };
     return names;
 }
 
 bool takesPort(Command c) {
-    return c != Command::Ports;
+    return c != Command::Ports && c != Command::History && c != Command::Diff;
 }
 bool takesDir(Command c) {
     return c == Command::Backup || c == Command::Restore || c == Command::RecipesBackup ||
-           c == Command::RecipesRestore || c == Command::Compare || c == Command::CompareRecipes;
+           c == Command::RecipesRestore || c == Command::Compare || c == Command::CompareRecipes ||
+           c == Command::History || c == Command::Diff;
 }
 bool takesMax(Command c) {
     return c == Command::RecipesBackup || c == Command::CompareRecipes;
@@ -77,6 +80,8 @@ std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
         return "--fast does not apply to this command";
     if (seen.out != (c == Command::MixLog))
         return seen.out ? "--out applies to mixlog only" : "mixlog needs --out FILE";
+    if (c == Command::Diff && o.versions.empty())
+        return "diff needs VERSION (a name that korvane history prints)";
     return {};
 }
 
@@ -196,6 +201,13 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         }
         if (!arg.empty() && arg.front() == '-')
             return fail("unknown option " + arg);
+        // diff's versions follow it: one, or two.
+        if (o.command == Command::Diff) {
+            if (o.versions.size() == 2)
+                return fail("diff takes one or two versions");
+            o.versions.push_back(arg);
+            continue;
+        }
         const auto it = commandNames().find(arg);
         if (it == commandNames().end())
             return fail("unknown command " + arg);

@@ -17,6 +17,8 @@ struct CliOptions {
         MixLog,
         Compare,
         CompareRecipes,
+        History,
+        Diff,
         Ports,
         Help,
         Version
@@ -32,6 +34,7 @@ struct CliOptions {
     std::filesystem::path out;    // --out FILE
     bool fast = false;            // --fast: answers taken as soon as they are complete
     int timeout = 0;              // --timeout SECONDS; 0: none
+    std::vector<std::string> versions;  // diff's VERSION [VERSION2]
 };
 
 struct ParsedArguments {

@@ -6,6 +6,7 @@
 #include "FullBackup.h"
 #include "FullRestore.h"
 #include "HelpText.h"
+#include "HistoryCommands.h"
 #include "MixLog.h"
 #include "MixLogClock.h"
 #include "PortLine.h"
@@ -14,6 +15,7 @@
 #include "ProgramArguments.h"
 #include "RecipeBackup.h"
 #include "RecipeRestore.h"
+#include "Settings.h"
 #include "StopSignals.h"
 #include "TerminalView.h"
 #include "Texts.h"
@@ -117,6 +119,7 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     TerminalView view(setup);
     PortLine line(link);
     Transfer t{line, view, Timing::production(), {}, o.fast ? Pace::fast() : Pace::standard()};
+    t.historyKeep = historyKeep(defaultConfigPath());
     Outcome outcome = runTransfer(t, o, maxRecipe);
 
     // A stop that interrupted a wait outside the link (a file being opened) made that step
@@ -154,6 +157,10 @@ int runCommand(const CliOptions& o) {
             return kExitSuccess;
         case Command::Ports:
             return listPorts(stdout);
+        case Command::History:
+            return listHistory(backupFolder(o), stdout);
+        case Command::Diff:
+            return diffVersionsCommand(backupFolder(o), o.versions, stdout, stderr);
         default:
             break;
     }

@@ -13,6 +13,8 @@ std::string helpText() {
   korvane [--port N | --device PATH] [--fast] [--dir DIR] compare
   korvane [--port N | --device PATH] [--fast] [--dir DIR] compare-recipes --max N
   korvane [--port N | --device PATH] [--fast] mixlog --out FILE
+  korvane [--dir DIR] history
+  korvane [--dir DIR] diff VERSION [VERSION2]
   korvane ports
   korvane --help | --version
 
@@ -29,6 +31,11 @@ Commands:
                    compares each with its n.KVX line by line. Writes no file.
   compare-recipes  Reads recipes 1 to N as recipes-backup does and compares
                    them with Recipes.KVX value by value. Writes no file.
+  history          Lists the sets the backup folder keeps, newest first: the
+                   current one, then each earlier version in History, with
+                   its time and what changed from the set before it.
+  diff             Compares VERSION (a name history prints) with the current
+                   set, or with VERSION2, as compare does. Writes nothing.
   ports            Lists ports 1 to 10, their devices and whether each opens.
 
 Options:
@@ -80,6 +87,9 @@ Output:
   parameter p", "missing in file", or "extra in file" for a line of
   Recipes.KVX naming a recipe above N (or no recipe at all); values are
   compared as a restore sends them, without blanks.
+  diff prints the same lines per section, labelled with the two versions'
+  names; the last line is "Versions identical" or "Versions differ in N
+  sections".
   With --verify the restore's statuses come first; the last line is then
   "Restore verified: controller and backup identical", or "Restore not
   verified: ..." with the differences above it.
@@ -87,14 +97,24 @@ Output:
 Exit status:
   0    success ("Successful backup", "Successful restore", "Backup complete",
        "Mix log captured"); compare and --verify: controller and backup
-       identical
+       identical; diff: versions identical
   1    the transfer failed, was stopped by Ctrl-C, SIGTERM or SIGHUP, or
        reached its --timeout; compare and --verify: a difference, or a read
-       that failed
+       that failed; diff: a difference
   2    usage error, a port that cannot be opened, an existing file without
        --yes, a backup folder another run is using, or a folder or file
        problem found before anything was sent (compare: no n.KVX at all, or
-       one that cannot be read; a backup over 16 MB)
+       one that cannot be read; a backup over 16 MB; diff: no such version)
+
+History:
+  A backup that replaces a different set first moves the old one, by
+  renames only, into the folder's History: History/YYYY-MM-DD HHMMSS/ for
+  the nine sections (an ordinary backup folder: restore --dir it), and
+  History/Recipes YYYY-MM-DD HHMMSS.KVX for the recipe file, named by the
+  time the replaced set was made. A backup that receives exactly the set in
+  place changes nothing and prints "unchanged since" its time. HistoryKeep=N
+  in [Settings] of config.ini keeps only the newest N versions (absent or
+  0: all).
 
 Ctrl-C, SIGTERM and SIGHUP (in a Windows console Ctrl-C and Ctrl-Break) stop
 a running transfer at its next step: its file is closed and the status

@@ -48,9 +48,11 @@ enum class Control {
     // Tab "Backup/Restore": what stops the running transfer, and the current backup folder.
     CmdStop,
     LblBackupFolder,
+    // Options: the backup folder's earlier sets.
+    MnuHistory,
 };
 
-inline constexpr int kControlCount = static_cast<int>(Control::LblBackupFolder) + 1;
+inline constexpr int kControlCount = static_cast<int>(Control::MnuHistory) + 1;
 
 // The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
 std::string_view controlName(Control control);

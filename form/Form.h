@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "FormView.h"
+#include "HistoryPanel.h"
 #include "LinkView.h"
 #include "PortChoice.h"
 #include "Ports.h"
@@ -101,6 +102,14 @@ public:
     void MnuCompare_Click();
     // "Help": the help window on help.txt, or "Help File could not be found".
     void MnuHelp_Click();
+    // "History…": the sets the backup folder keeps (FormView::showHistory), or a message when
+    // it holds none.
+    void MnuHistory_Click();
+    // The History dialog's buttons, for row `index` of the list last shown.
+    void CmdShowDifferences_Click(int index);
+    void CmdCompareVersion_Click(int index);
+    // The usual restore question first, naming the version's folder.
+    void CmdRestoreVersion_Click(int index);
     // One tick of Timer1: a dot behind the status.
     void Timer1_Timer();
     // The folder list's highlighted entry has changed (a click, the arrow keys, a double-click,
@@ -203,6 +212,7 @@ private:
     RecipePanelFor m_recipePanelFor = RecipePanelFor::Backup;
     bool m_recipeMode = false;
     bool m_fastTransfers = false;
+    HistoryPanel m_history;
     PortState m_ports;
     int m_checkedPort = 0;              // the Com Port item with the check mark; 0: none
     std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at

@@ -56,6 +56,8 @@ std::string Form::caption(Control control) const {
             return formtexts::kHelpMenu;
         case Control::CmdStop:
             return formtexts::kStop;
+        case Control::MnuHistory:
+            return formtexts::kHistoryItem;
         default:
             return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
     }

@@ -28,6 +28,16 @@ inline constexpr char kFastTransfersTip[] =
     "wait (Full and recipe backups, recipe restore). A late or missing answer is still waited "
     "for and asked once more at the normal pace. Turn it off if transfers often stall.";
 inline constexpr char kHelpMenu[] = "Help";
+// The History dialog: its menu item, its caption and buttons, and its list's columns.
+inline constexpr char kHistoryItem[] = "History\xE2\x80\xA6";
+inline constexpr char kHistoryCaption[] = "History";
+inline constexpr char kShowDifferences[] = "Show differences";
+inline constexpr char kCompareVersion[] = "Compare with controller";
+inline constexpr char kRestoreVersion[] = "Restore this version\xE2\x80\xA6";
+inline constexpr char kHistoryNameColumn[] = "Set";
+inline constexpr char kHistoryTimeColumn[] = "Made";
+inline constexpr char kHistoryChangeColumn[] = "Changed";
+inline constexpr char kNoHistory[] = "There is no backup in this folder.";
 inline constexpr char kCompareItem[] = "Compare with backup\u2026";
 // Cancel on the recipe-number panel when it was opened to compare.
 inline constexpr char kCompareCancelled[] = "Compare cancelled";

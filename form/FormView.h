@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "HistoryPanel.h"
 #include "Outcome.h"
 #include "Ports.h"
 
@@ -125,6 +126,11 @@ public:
     // the status line shows. The Qt view shows it as a message box.
     virtual void showCompareResult(const std::vector<std::string>& lines,
                                    const std::string& summary) = 0;
+    // "History…": the sets the backup folder keeps, newest first, in a dialog with "Show
+    // differences", "Compare with controller" and "Restore this version…" for the selected
+    // row. They call Form::CmdShowDifferences_Click, CmdCompareVersion_Click and
+    // CmdRestoreVersion_Click with the row's index; the last two close the dialog first.
+    virtual void showHistory(const std::vector<HistoryRow>& rows) = 0;
     // The help window on `file` (help.txt), read-only. If it is open already it stays as it
     // is: neither read again nor moved.
     virtual void showHelp(const std::filesystem::path& file) = 0;

@@ -3,6 +3,7 @@
 #include "FormLog.h"
 #include "PortLine.h"
 #include "SerialLink.h"
+#include "Settings.h"
 
 #include <exception>
 
@@ -29,6 +30,8 @@ Outcome LinkWork::runJob(SerialLink& com1, View& view, const Timing& timing, boo
     Transfer transfer{line, view, timing};
     // The pace chosen in the Options menu when the run was asked for holds for the whole run.
     transfer.pace = fast ? Pace::fast() : Pace::standard();
+    // How many earlier versions a backup keeps, as config.ini says now.
+    transfer.historyKeep = historyKeep(m_configPath);
     try {
         return job(transfer);
     } catch (const std::exception& e) {

@@ -140,3 +140,11 @@ std::string fullModeAccessCode(const fs::path& configPath) {
 std::string recipeModeAccessCode(const fs::path& configPath) {
     return valueOr(configPath, "RecipeModeCode", "730985");
 }
+
+int historyKeep(const fs::path& configPath) {
+    const std::string text = ReadIniValue("Settings", "HistoryKeep", configPath);
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoi(text);
+}

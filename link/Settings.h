@@ -29,3 +29,7 @@ bool isSystemProgramFolder(const std::filesystem::path& folder);
 // the factory values as defaults. Nothing writes them.
 std::string fullModeAccessCode(const std::filesystem::path& configPath);
 std::string recipeModeAccessCode(const std::filesystem::path& configPath);
+
+// How many earlier versions a backup keeps in its folder's History (key HistoryKeep of
+// [Settings]). Absent, 0, or anything but a plain number: all are kept.
+int historyKeep(const std::filesystem::path& configPath);

@@ -1,6 +1,7 @@
 #include "BackupSet.h"
 
 #include "FileNames.h"
+#include "History.h"
 #include "OwnFile.h"
 #include "SafeFiles.h"
 #include "Texts.h"
@@ -105,38 +106,67 @@ SectionSet::CommitResult SectionSet::commit() {
             return result;
         }
     }
-    // The record of the moves, so a run cut off between two of them can be finished.
+    // The record of the moves, so a run cut off between two of them can be finished: first
+    // the previous set into a version folder of its own under History, named by the time it
+    // was made, then the new one into place.
     std::vector<commitrecord::Move> moves;
+    if (m_keepHistory) {
+        if (const auto made = history::sectionSetTime(m_folder)) {
+            const std::string version =
+                freeName(history::folderOf(m_folder), history::stamp(*made)).filename().string();
+            result.version = history::folderOf(m_folder) / version;
+            for (int n = 1; n <= kSections; ++n) {
+                const std::string name = sectionFilePath(fs::path(), n).string();
+                if (isOwnFile(m_folder / name))
+                    moves.push_back({name,
+                                     std::string(history::kFolderName) + "/" + version + "/" + name,
+                                     true});
+            }
+        }
+    }
     for (int n = 1; n <= kSections; ++n)
         moves.push_back(
             {temporary(n).filename().string(), sectionFilePath(fs::path(), n).string()});
     if (!commitrecord::write(m_folder, moves, result.failure))
         return result;
 
-    for (int n = 1; n <= kSections; ++n) {
-        const fs::path target = sectionFilePath(m_folder, n);
-        const bool moved =
-            m_replace ? m_replace(temporary(n), target) : replaceFile(temporary(n), target);
-        if (!moved) {
-            result.failure =
-                texts::moveFailure(temporary(n), target.filename().string(), lastSystemError());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const commitrecord::Move& move = moves[i];
+        if (!commitrecord::carryOut(m_folder, move, m_replace)) {
+            result.failure = texts::moveFailure(m_folder / move.from, move.to, lastSystemError());
             syncFolder(m_folder);
-            if (n == 1) {
-                // Nothing moved: the previous set stands whole, and the record is not needed.
+            if (i == 0) {
+                // Nothing moved: the previous set stands whole, and the record is not needed,
+                // nor the version folder made for it (History too, when that left it empty).
                 commitrecord::remove(m_folder);
+                if (!result.version.empty()) {
+                    std::error_code ec;
+                    fs::remove(result.version, ec);
+                    fs::remove(history::folderOf(m_folder), ec);
+                    result.version.clear();
+                }
             } else {
                 // What was received stays where the record says, for the next run to move.
                 result.waiting = m_waiting = true;
             }
             return result;
         }
-        result.moved = n;
+        if (!move.keep)
+            ++result.moved;
     }
     // All nine moved: the set is in place, whatever the flush of the folder says.
     syncFolder(m_folder);
     commitrecord::remove(m_folder);
     result.done = true;
     return result;
+}
+
+bool SectionSet::sameAsPrevious() const {
+    for (int n = 1; n <= kSections; ++n) {
+        if (!m_received[n] || !history::sameBytes(temporary(n), sectionFilePath(m_folder, n)))
+            return false;
+    }
+    return true;
 }
 
 fs::path SectionSet::keepIncomplete() {

@@ -46,6 +46,13 @@ public:
     // How a file is moved over another during the commit (a test fails the k-th move).
     void setReplaceStep(commitrecord::ReplaceStep step) { m_replace = std::move(step); }
 
+    // The commit first moves the set it replaces into History (see History.h), as part of
+    // the same recorded moves.
+    void keepPreviousInHistory() { m_keepHistory = true; }
+    // True when all nine were received and the folder's 1.KVX … 9.KVX hold the same bytes:
+    // then there is nothing to commit.
+    bool sameAsPrevious() const;
+
     struct CommitResult {
         bool done = false;  // all nine are in place
         int moved = 0;      // how many replaced their n.KVX before a failure (1 … moved)
@@ -53,10 +60,13 @@ public:
         // by the folder's commit record, for the next run to move.
         bool waiting = false;
         std::string failure;  // what failed, in the system's words
+        // Where the previous set goes (or went) under History; empty when none was kept.
+        std::filesystem::path version;
     };
-    // Flushes all nine to the disk, writes the commit record, then moves them into place one
-    // after another, flushes the folder and removes the record. A failure before the first
-    // move leaves the previous set and no record; one after it keeps the record and the rest.
+    // Flushes all nine to the disk, writes the commit record, then moves the previous set into
+    // History (when asked to) and the nine into place one after another, flushes the folder
+    // and removes the record. A failure before the first move leaves the previous set and no
+    // record; one after it keeps the record and the rest.
     CommitResult commit();
 
     // Moves what was received into a new subfolder "Incomplete backup YYYY-MM-DD HHMMSS":
@@ -74,4 +84,5 @@ private:
     int m_cut = 0;
     bool m_waiting = false;  // the commit was cut off: its files stay for the next run
     commitrecord::ReplaceStep m_replace;
+    bool m_keepHistory = false;
 };

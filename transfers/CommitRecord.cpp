@@ -2,6 +2,7 @@
 
 #include "FileNames.h"
 #include "FolderLock.h"
+#include "History.h"
 #include "OwnFile.h"
 #include "SafeFiles.h"
 #include "Texts.h"
@@ -19,6 +20,8 @@ constexpr std::string_view kLastLine = "end";
 // Far more than nine moves ever need.
 constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 
+constexpr std::string_view kKeepWord = "keep";
+
 bool isSectionName(const std::string& name) {
     for (int n = 1; n <= 9; ++n) {
         if (name == sectionFilePath(fs::path(), n).string())
@@ -27,10 +30,32 @@ bool isSectionName(const std::string& name) {
     return false;
 }
 
+bool isSetFileName(const std::string& name) {
+    return isSectionName(name) || name == recipeFilePath(fs::path()).string();
+}
+
 bool isTemporaryName(const std::string& name) {
-    return name.rfind("~korvane-section-", 0) == 0 && name.size() > 4 &&
-           name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+    return (name.rfind("~korvane-section-", 0) == 0 || name.rfind("~korvane-recipes-", 0) == 0) &&
+           name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
            name.find_first_of("/\\:") == std::string::npos;
+}
+
+// "History/<version>/n.KVX" for a section, "History/Recipes <time>.KVX" for the recipe file.
+bool isKeptName(const std::string& from, const std::string& to) {
+    const std::string prefix = std::string(history::kFolderName) + "/";
+    if (to.rfind(prefix, 0) != 0)
+        return false;
+    const std::string rest = to.substr(prefix.size());
+    if (from == recipeFilePath(fs::path()).string())
+        return history::isRecipeVersionName(rest);
+    const std::size_t slash = rest.find('/');
+    return slash != std::string::npos && history::isVersionName(rest.substr(0, slash)) &&
+           rest.substr(slash + 1) == from;
+}
+
+bool isValidMove(const commitrecord::Move& move) {
+    return move.keep ? isSetFileName(move.from) && isKeptName(move.from, move.to)
+                     : isTemporaryName(move.from) && isSetFileName(move.to);
 }
 
 // The moves of the record, or false when it is not one this program wrote whole.
@@ -55,11 +80,22 @@ bool readRecord(const fs::path& file, std::vector<commitrecord::Move>& moves) {
     if (lines.size() < 2 || lines.front() != kFirstLine || lines.back() != kLastLine)
         return false;
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-        const std::size_t tab = lines[i].find('\t');
-        if (tab == std::string::npos)
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = lines[i].find('\t', start);
+            fields.push_back(lines[i].substr(start, tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        commitrecord::Move move;
+        if (fields.size() == 2)
+            move = {fields[0], fields[1], false};
+        else if (fields.size() == 3 && fields[0] == kKeepWord)
+            move = {fields[1], fields[2], true};
+        else
             return false;
-        commitrecord::Move move{lines[i].substr(0, tab), lines[i].substr(tab + 1)};
-        if (!isTemporaryName(move.from) || !isSectionName(move.to))
+        if (!isValidMove(move))
             return false;
         moves.push_back(std::move(move));
     }
@@ -71,15 +107,64 @@ bool isFile(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
+bool isTaken(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Still to do: the file to move is there (and, for a kept file, its place under History free).
+bool isPending(const fs::path& folder, const commitrecord::Move& move) {
+    const fs::path to = commitrecord::targetPath(folder, move);
+    return isFile(folder / move.from) && (!move.keep || !isTaken(to));
+}
+
+// Done: a kept file is in History (its old place may hold the new file since); a new file has
+// left its temporary name for its place.
+bool isDone(const fs::path& folder, const commitrecord::Move& move) {
+    const fs::path to = commitrecord::targetPath(folder, move);
+    return move.keep ? isFile(to) : !isFile(folder / move.from) && isFile(to);
+}
+
 }  // namespace
 
 namespace commitrecord {
 
+fs::path targetPath(const fs::path& folder, const Move& move) {
+    return folder / fs::path(move.to).make_preferred();
+}
+
+bool carryOut(const fs::path& folder, const Move& move, const ReplaceStep& replace) {
+    const fs::path from = folder / move.from;
+    const fs::path to = targetPath(folder, move);
+    if (move.keep) {
+        // The version folder (and History itself) are made on the way, and flushed, so that
+        // the moved file's new place survives a power cut with it.
+        std::error_code ec;
+        const fs::path version = to.parent_path();
+        if (!fs::is_directory(version, ec)) {
+            fs::create_directories(version, ec);
+            if (ec)
+                return false;
+            syncFolder(version.parent_path());
+            syncFolder(folder);
+        }
+    } else {
+        syncFile(from);
+    }
+    const bool moved = replace ? replace(from, to) : replaceFile(from, to);
+    if (moved && move.keep)
+        syncFolder(to.parent_path());
+    return moved;
+}
+
 bool write(const fs::path& folder, const std::vector<Move>& moves, std::string& error) {
     std::string text(kFirstLine);
     text += '\n';
-    for (const Move& move : moves)
+    for (const Move& move : moves) {
+        if (move.keep)
+            text += std::string(kKeepWord) + '\t';
         text += move.from + '\t' + move.to + '\n';
+    }
     text += kLastLine;
     text += '\n';
 
@@ -129,27 +214,23 @@ CommitFinish finishCommitInHeldFolder(const fs::path& folder,
         result.cause = record.string() + " is not a record this program wrote";
         return result;
     }
-    // The moves run in order, so the ones already done come first: their temporary files are
-    // gone and their section files there. A gap after a move still to do means files went
-    // missing by other hands: then the set cannot be told whole.
+    // The moves run in order, so the ones already done come first: their files are where they
+    // were going. A gap after a move still to do means files went missing by other hands: then
+    // the set cannot be told whole.
     bool pendingSeen = false;
     for (const auto& move : moves) {
-        const bool pending = isFile(folder / move.from);
-        if (!pending && (pendingSeen || !isFile(folder / move.to))) {
+        const bool pending = isPending(folder, move);
+        if (!pending && (pendingSeen || !isDone(folder, move))) {
             result.cause = (folder / move.from).string() + " is missing";
             return result;
         }
         pendingSeen = pendingSeen || pending;
     }
     for (const auto& move : moves) {
-        const fs::path from = folder / move.from;
-        if (!isFile(from))
+        if (!isPending(folder, move))
             continue;
-        syncFile(from);
-        const bool moved =
-            replace ? replace(from, folder / move.to) : replaceFile(from, folder / move.to);
-        if (!moved) {
-            result.cause = texts::moveFailure(from, move.to, lastSystemError());
+        if (!commitrecord::carryOut(folder, move, replace)) {
+            result.cause = texts::moveFailure(folder / move.from, move.to, lastSystemError());
             syncFolder(folder);
             return result;
         }

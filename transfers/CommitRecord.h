@@ -5,24 +5,34 @@
 #include <string>
 #include <vector>
 
-// The record a Full backup leaves in its folder while it moves a new set into place: which
-// temporary file replaces which section file, in the order of the moves. It is on the disk
-// before the first move and removed after the last, so a run cut off in between (the process
-// killed, the power gone, a move refused) leaves a folder whose set the next run can finish
-// from the record instead of one that mixes two backups.
+// The record a backup leaves in its folder while it moves a new set into place: which file
+// of the previous set goes into History (see History.h) and which temporary file replaces
+// which section or recipe file, in the order of the moves. It is on the disk before the first
+// move and removed after the last, so a run cut off in between (the process killed, the power
+// gone, a move refused) leaves a folder whose set the next run can finish from the record
+// instead of one that mixes two backups, and the previous set whole under History.
 namespace commitrecord {
 
 inline constexpr const char* kFileName = "~korvane-commit";
 
-// One move, both names inside the backup folder.
-struct Move {
-    std::string from;  // "~korvane-section-3-….tmp"
-    std::string to;    // "3.KVX"
-};
-
 // How a file is moved over another; replaceFile, or a test's own.
 using ReplaceStep =
     std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
+// One move, both names inside the backup folder.
+struct Move {
+    std::string from;  // "~korvane-section-3-….tmp", or "3.KVX" when it is kept
+    std::string to;    // "3.KVX", or "History/2026-03-02 101500/3.KVX" when it is kept
+    // A file of the previous set that goes into History. Such a move is done once its target
+    // is there; its target is new, so it is never replaced. A record of an earlier version
+    // holds none of these.
+    bool keep = false;
+};
+
+// The target of a move as a path: `to` may name a file under History with "/".
+std::filesystem::path targetPath(const std::filesystem::path& folder, const Move& move);
+// Carries out one move: a kept file's version folder is made first. False when it fails.
+bool carryOut(const std::filesystem::path& folder, const Move& move, const ReplaceStep& replace);
 
 // Writes the record whole (under a temporary name, flushed, then renamed into place) and
 // flushes the folder. False with `error` set when that cannot be done.
@@ -47,8 +57,9 @@ struct CommitFinish {
 };
 
 // Carries out the moves of a record left in `folder`, for a caller that already has the folder
-// for itself (see FolderLock): a move whose temporary file is gone was done before the run was
-// cut off; the others are done now, in order. Then the record goes.
+// for itself (see FolderLock): a move whose temporary file is gone (or, for a kept file, whose
+// place under History is taken) was done before the run was cut off; the others are done now,
+// in order. Then the record goes.
 CommitFinish finishCommitInHeldFolder(const std::filesystem::path& folder,
                                       const commitrecord::ReplaceStep& replace = {});
 

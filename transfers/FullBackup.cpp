@@ -5,6 +5,7 @@
 #include "Exchange.h"
 #include "FileNames.h"
 #include "FolderClaim.h"
+#include "History.h"
 #include "LineFile.h"
 #include "PortCheck.h"
 #include "Texts.h"
@@ -298,16 +299,32 @@ Outcome CmdBackUp_Full(Transfer& t) {
                           end == BackupSectionEnd::Stopped ? std::string() : fileFailure);
     }
 
-    // All nine came: now, and only now, they replace the previous set.
+    // All nine came. The same bytes as the set in place: that set stays as it is (its files'
+    // time keeps saying since when), and nothing goes into History.
+    if (previousExists && set.sameAsPrevious()) {
+        const auto made = history::sectionSetTime(folder);
+        t.view.setFinalStatus(std::string(texts::kSuccessfulBackup),
+                              made ? texts::unchangedSince(history::shownTime(*made)) : "");
+        return Outcome::Success;
+    }
+
+    // Now, and only now, the new set replaces the previous one, which goes into History.
+    set.keepPreviousInHistory();
     const SectionSet::CommitResult committed = set.commit();
     if (!committed.done) {
         t.state.TransferFailed = true;
+        // Moves cut off: the record and what it names stay for the next run. None made:
+        // what came is kept aside, as after any run that did not finish.
         const std::string note =
-            committed.waiting ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
-                              : keptNote(set, previousExists, committed.failure);
+            !committed.waiting ? keptNote(set, previousExists, committed.failure)
+            : committed.moved > 0
+                ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
+                : committed.failure + "; " + texts::setPartlyKept(committed.version);
         t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
         return Outcome::Failed;
     }
+    // Only versions beyond the number kept go, and only once the new set is safe.
+    history::prune(folder, t.historyKeep);
     t.view.setStatus(std::string(texts::kSuccessfulBackup));
     return Outcome::Success;
 }

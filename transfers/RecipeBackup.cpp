@@ -1,10 +1,12 @@
 #include "RecipeBackup.h"
 
 #include "Commands.h"
+#include "CommitRecord.h"
 #include "Exchange.h"
 #include "FileNames.h"
 #include "FolderClaim.h"
 #include "FolderLock.h"
+#include "History.h"
 #include "LineFile.h"
 #include "NumberText.h"
 #include "PortCheck.h"
@@ -72,7 +74,8 @@ public:
           m_path(folder / (std::string(kPrefix) + uniqueTag() + std::string(kSuffix))) {}
     ~RecipeTemporary() {
         std::error_code ec;
-        std::filesystem::remove(m_path, ec);
+        if (!m_waiting)
+            std::filesystem::remove(m_path, ec);
     }
     RecipeTemporary(const RecipeTemporary&) = delete;
     RecipeTemporary& operator=(const RecipeTemporary&) = delete;
@@ -99,6 +102,39 @@ public:
         return syncFile(m_path) && replaceFile(m_path, target) && syncFolder(m_folder);
     }
 
+    // Moves the recipe file in place into History as "Recipes <its time>.KVX", then this one
+    // into its place: two moves, recorded first (CommitRecord.h) so that a run cut off between
+    // them is completed by the next. Without a recipe file in place, a plain replace.
+    enum class Commit { Done, Failed, Waiting };
+    Commit commitOver(const std::filesystem::path& target) {
+        const auto made = history::fileTime(target);
+        if (!made)
+            return replace(target) ? Commit::Done : Commit::Failed;
+        const std::string version = freeName(history::folderOf(m_folder),
+                                             history::kRecipesStem + history::stamp(*made), ".KVX")
+                                        .filename()
+                                        .string();
+        const std::string name = target.filename().string();
+        const std::vector<commitrecord::Move> moves = {
+            {name, std::string(history::kFolderName) + "/" + version, true},
+            {m_path.filename().string(), name, false},
+        };
+        std::string error;
+        if (!syncFile(m_path) || !commitrecord::write(m_folder, moves, error))
+            return Commit::Failed;
+        if (!commitrecord::carryOut(m_folder, moves[0], {})) {
+            commitrecord::remove(m_folder);
+            return Commit::Failed;
+        }
+        if (!commitrecord::carryOut(m_folder, moves[1], {})) {
+            m_waiting = true;
+            return Commit::Waiting;
+        }
+        syncFolder(m_folder);
+        commitrecord::remove(m_folder);
+        return Commit::Done;
+    }
+
     // Keeps recipes 1 to `written` as "Recipes incomplete YYYY-MM-DD HHMMSS.KVX" and says
     // what the run left, for the final status.
     std::string keepIncomplete(int written, const std::filesystem::path& target) const {
@@ -122,6 +158,7 @@ private:
 
     std::filesystem::path m_folder;
     std::filesystem::path m_path;
+    bool m_waiting = false;  // named by a commit record: the next run moves it
 };
 
 std::string recipeLine(int recipe, const std::vector<std::string>& values) {
@@ -191,9 +228,10 @@ Outcome RecipeBackup(Transfer& t) {
     t.state.TransferFile = temporary.path();
     t.state.TransferFailed = false;
 
-    // The folder is this run's alone, so no other run writes the recipes beside it.
+    // The folder is this run's alone, so no other run writes the recipes beside it, and a
+    // commit an earlier run left cut off is completed first.
     const FolderLock lock(folder);
-    if (const std::string refusal = folderRefusal(lock, folder, true); !refusal.empty()) {
+    if (const std::string refusal = sectionSetRefusal(lock, folder, true); !refusal.empty()) {
         t.view.setStatus(refusal);
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
@@ -238,10 +276,31 @@ Outcome RecipeBackup(Transfer& t) {
         written = r;
     }
 
-    // Close, put in place, and report.
+    // Close, put in place (the recipe file it replaces into History), and report. The same
+    // bytes as the recipe file in place leave that file as it is.
     const bool closed = file.close();
     dots.stop();
-    if (!t.state.TransferFailed && (!closed || !temporary.replace(target))) {
+    if (!t.state.TransferFailed && closed && isOrdinaryFile(target) &&
+        history::sameBytes(temporary.path(), target)) {
+        const auto made = history::fileTime(target);
+        t.view.setFinalStatus(std::string(texts::kBackupComplete),
+                              made ? texts::unchangedSince(history::shownTime(*made)) : "");
+        return Outcome::Success;
+    }
+    bool placed = false;
+    if (!t.state.TransferFailed && closed) {
+        const auto committed = temporary.commitOver(target);
+        if (committed == RecipeTemporary::Commit::Waiting) {
+            t.state.TransferFailed = true;
+            t.view.setFinalStatus(std::string(texts::kRecipeFileWriteFailed),
+                                  texts::recipesWaiting(lastSystemError()));
+            return Outcome::Failed;
+        }
+        placed = committed == RecipeTemporary::Commit::Done;
+        if (placed)
+            history::prune(folder, t.historyKeep);
+    }
+    if (!t.state.TransferFailed && !placed) {
         failure = std::string(texts::kRecipeFileWriteFailed);
         t.state.TransferFailed = true;
     }

@@ -97,6 +97,24 @@ inline std::string setPartlyReplaced(int moved) {
            "this folder puts them in place";
 }
 
+// The commit was cut off while the previous set was moving into History: none of the new
+// sections is in place yet.
+inline std::string setPartlyKept(const std::filesystem::path& version) {
+    return "the previous backup is partly moved to " + version.string() +
+           "; the sections received wait beside it - the next backup, restore or compare in "
+           "this folder completes both";
+}
+// The recipe file in place went into History, but the new one could not take its place.
+inline std::string recipesWaiting(const std::string& error) {
+    return (error.empty() ? std::string() : error + "; ") +
+           "the previous Recipes.KVX is in History and the recipes received wait beside it - "
+           "the next backup in this folder puts them in place";
+}
+// A backup that received exactly what the folder holds keeps the files it has.
+inline std::string unchangedSince(const std::string& when) {
+    return "unchanged since " + when;
+}
+
 // Why a file step failed, in the system's words: "could not write <file> - <error>".
 inline constexpr std::string_view kCouldNotCreate = "could not create ";
 inline constexpr std::string_view kCouldNotWrite = "could not write ";

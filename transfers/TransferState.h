@@ -20,12 +20,14 @@ struct TransferState {
     int MaxRecipe = -99;          // highest recipe to back up; -99 until one is accepted
 };
 
-// Everything one run needs: the line, the view, the waits, the shared state and the pace
-// its exchanges go at.
+// Everything one run needs: the line, the view, the waits, the shared state, the pace its
+// exchanges go at and how many earlier versions a backup keeps.
 struct Transfer {
     Line& line;
     View& view;
     Timing timing;
     TransferState state{};
     Pace pace = Pace::standard();
+    // How many earlier versions a backup keeps in the folder's History; 0 keeps all.
+    int historyKeep = 0;
 };

@@ -24,6 +24,13 @@ inline constexpr int kPageIdFirst = 1200;
 // Window classes, so that a test can find the windows.
 inline constexpr wchar_t kMainWindowClass[] = L"KorvaneUtilityMain";
 inline constexpr wchar_t kHelpWindowClass[] = L"KorvaneUtilityHelp";
+inline constexpr wchar_t kHistoryWindowClass[] = L"KorvaneUtilityHistory";
+
+// The History window's list and buttons (children of that window).
+inline constexpr int kHistoryListId = 1300;
+inline constexpr int kShowDifferencesId = 1301;
+inline constexpr int kCompareVersionId = 1302;
+inline constexpr int kRestoreVersionId = 1303;
 
 // Window properties of the main window, for those who watch it from outside (the UI test):
 // set to 1 once the port has been chosen (or none found), and the number of transfers ended.

@@ -23,6 +23,7 @@ namespace {
 constexpr UINT_PTR kDotsTimer = 1;
 constexpr UINT_PTR kNewFolderTimer = 2;
 constexpr UINT kDropClosedHelp = WM_APP + 3;
+constexpr UINT kDropClosedHistory = WM_APP + 4;
 
 const std::wstring& messageCaption() {
     static const std::wstring caption = wideFromUtf8(formtexts::kMessageCaption);
@@ -70,6 +71,7 @@ void MainWindow::registerClasses(HINSTANCE instance) {
     registerTopWindowClass(instance, kMainWindowClass, windowProc, IDI_KORVANE);
     registerContainerClass(instance);
     HelpWindow::registerClass(instance);
+    HistoryWindow::registerClass(instance);
 }
 
 MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instance) {
@@ -139,6 +141,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case kWindowPainted:
             if (m_form)
                 m_form->WindowPainted();
+            return 0;
+        case kDropClosedHistory:
+            m_closedHistory.reset();
             return 0;
         case kDropClosedHelp:
             m_closedHelp.reset();
@@ -266,6 +271,7 @@ void MainWindow::setEnabled(Control c, bool enabled) {
             return;
         case Control::MnuFastTransfers:
         case Control::MnuCompare:
+        case Control::MnuHistory:
             ::EnableMenuItem(m_optionsMenu, controlId(c), MF_BYCOMMAND | state);
             return;
         default:
@@ -381,6 +387,29 @@ void MainWindow::showHelp(const fs::path& file) {
         else
             ::PostQuitMessage(0);
     });
+}
+
+void MainWindow::showHistory(const std::vector<HistoryRow>& rows) {
+    // One list at a time: a new one replaces the one open.
+    if (m_history)
+        ::DestroyWindow(m_history->handle());
+    auto forward = [this](void (Form::*handler)(int)) {
+        return [this, handler](int row) {
+            if (m_form)
+                (m_form.get()->*handler)(row);
+        };
+    };
+    m_history = std::make_unique<HistoryWindow>(
+        m_hwnd, rows,
+        HistoryWindow::Handlers{forward(&Form::CmdShowDifferences_Click),
+                                forward(&Form::CmdCompareVersion_Click),
+                                forward(&Form::CmdRestoreVersion_Click)},
+        [this] {
+            // Called from the window's own WM_DESTROY: it is deleted a message later.
+            m_closedHistory = std::move(m_history);
+            if (m_hwnd)
+                ::PostMessageW(m_hwnd, kDropClosedHistory, 0, 0);
+        });
 }
 
 void MainWindow::closeWindow() {

@@ -8,6 +8,7 @@
 #include "FormLayout.h"
 #include "FormView.h"
 #include "HelpWindow.h"
+#include "HistoryWindow.h"
 
 #include <windows.h>
 
@@ -66,6 +67,7 @@ public:
                         std::function<void(const std::filesystem::path& file)> chosen) override;
     void showCompareResult(const std::vector<std::string>& lines,
                            const std::string& summary) override;
+    void showHistory(const std::vector<HistoryRow>& rows) override;
     void showHelp(const std::filesystem::path& file) override;
     void closeWindow() override;
     void startUpDone() override;
@@ -121,6 +123,8 @@ private:
     StatusTone m_statusTone = StatusTone::Alert;
     std::unique_ptr<HelpWindow> m_help;
     std::unique_ptr<HelpWindow> m_closedHelp;  // gone, deleted on the next message
+    std::unique_ptr<HistoryWindow> m_history;
+    std::unique_ptr<HistoryWindow> m_closedHistory;  // gone, deleted on the next message
     std::unique_ptr<Form> m_form;
     intptr_t m_transfersEnded = 0;
 };

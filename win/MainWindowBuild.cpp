@@ -168,6 +168,7 @@ void MainWindow::buildMenus() {
     ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuFastTransfers), L"");
     ::AppendMenuW(m_optionsMenu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuCompare), L"");
+    ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuHistory), L"");
     ::AppendMenuW(m_menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_comMenu), L"");
     ::AppendMenuW(m_menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_optionsMenu), L"");
     ::AppendMenuW(m_menuBar, MF_STRING, controlId(Control::MnuHelp), L"");
@@ -199,6 +200,7 @@ void MainWindow::setCaptions() {
     setItem(m_optionsMenu, controlId(Control::MnuFastTransfers), false,
             text(Control::MnuFastTransfers));
     setItem(m_optionsMenu, controlId(Control::MnuCompare), false, text(Control::MnuCompare));
+    setItem(m_optionsMenu, controlId(Control::MnuHistory), false, text(Control::MnuHistory));
     ::DrawMenuBar(m_hwnd);
 }
 

@@ -109,6 +109,8 @@ void MainWindow::menuCommand(int id) {
         m_form->MnuCompare_Click();
     else if (isId(id, Control::MnuHelp))
         m_form->MnuHelp_Click();
+    else if (isId(id, Control::MnuHistory))
+        m_form->MnuHistory_Click();
 }
 
 void MainWindow::showPage(int index) {

@@ -419,13 +419,16 @@ private slots:
         QCOMPARE(top[1]->text(), QStringLiteral("Options"));  // tst_app_options
         QCOMPARE(top[2]->text(), QStringLiteral("Help"));
         QVERIFY(!top[2]->menu());  // "Help" opens the help window itself
-        // "Compare with backup…" below "Fast transfers", off while nothing may run on the line.
+        // "Compare with backup…" below "Fast transfers", off while nothing may run on the line;
+        // "History…" below it, usable at any time (it only reads the folder).
         const QList<QAction*> options = top[1]->menu()->actions();
-        QCOMPARE(options.size(), 3);
+        QCOMPARE(options.size(), 4);
         QCOMPARE(options[0]->text(), QStringLiteral("Fast transfers"));
         QVERIFY(options[1]->isSeparator());
         QCOMPARE(options[2]->text(), QStringLiteral("Compare with backup\u2026"));
         QVERIFY(!options[2]->isEnabled());  // nothing runs on the line before start-up
+        QCOMPARE(options[3]->text(), QStringLiteral("History\u2026"));
+        QVERIFY(options[3]->isEnabled());
         const QList<QAction*> items = top[0]->menu()->actions();
         QCOMPARE(items.size(), 10);
         for (int i = 0; i < 10; ++i) {

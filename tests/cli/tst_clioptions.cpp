@@ -86,6 +86,21 @@ TEST_CASE("The command line's options land where the commands look for them") {
     }
 }
 
+TEST_CASE("history and diff take a folder, diff one or two versions, whatever they look like") {
+    const auto history = parseArguments({"history", "--dir", "plant 4"});
+    REQUIRE(history.error.empty());
+    CHECK(history.options.command == Command::History);
+    CHECK(history.options.dir == std::filesystem::path("plant 4"));
+    const auto one = parseArguments({"--dir", "plant 4", "diff", "2026-03-02 101500"});
+    REQUIRE(one.error.empty());
+    CHECK(one.options.command == Command::Diff);
+    CHECK(one.options.versions == Args{"2026-03-02 101500"});
+    // A version may carry a command's name: it is the version.
+    const auto two = parseArguments({"diff", "backup", "current", "--dir", "x"});
+    REQUIRE(two.error.empty());
+    CHECK(two.options.versions == Args{"backup", "current"});
+}
+
 TEST_CASE("Arguments that make no sense are refused with the reason") {
     struct Case {
         Args args;
@@ -127,6 +142,12 @@ TEST_CASE("Arguments that make no sense are refused with the reason") {
         {{"backup", "--timeout"}, "--timeout needs a value"},
         {{"backup", "--timeout", "5", "--timeout", "6"}, "--timeout given twice"},
         {{"ports", "--timeout", "5"}, "--timeout does not apply to this command"},
+        {{"diff"}, "diff needs VERSION (a name that korvane history prints)"},
+        {{"diff", "a", "b", "c"}, "diff takes one or two versions"},
+        {{"history", "current"}, "unknown command current"},
+        {{"history", "--port", "1"}, "--port and --device do not apply to this command"},
+        {{"diff", "a", "--fast"}, "--fast does not apply to this command"},
+        {{"diff", "a", "--yes"}, "--yes does not apply to this command"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -41,6 +41,7 @@ public:
     std::vector<Asked> asked;
     std::vector<std::filesystem::path> helpShown;
     std::vector<std::pair<std::vector<std::string>, std::string>> compareResults;
+    std::vector<std::vector<HistoryRow>> histories;  // every History dialog shown
     int closeRequests = 0;
     int startUps = 0;
     std::vector<Outcome> ended;
@@ -98,6 +99,7 @@ public:
                            const std::string& summary) override {
         compareResults.emplace_back(lines, summary);
     }
+    void showHistory(const std::vector<HistoryRow>& rows) override { histories.push_back(rows); }
     void showHelp(const std::filesystem::path& file) override { helpShown.push_back(file); }
     void closeWindow() override { ++closeRequests; }
     void startUpDone() override { ++startUps; }

@@ -262,7 +262,15 @@ TEST_CASE("Full backup: the overwrite question") {
                 CHECK(r.view.dots.empty());
                 CHECK(keptfiles::entries(r.folder) == Entries{{"1.KVX", "old\r\n"}});
             } else {
-                CHECK(keptfiles::entries(r.folder) == receivedSections(9));
+                // The set it replaced, whole or not, is kept as a version of its own.
+                CHECK(keptfiles::entries(r.folder) ==
+                      plusEntries(receivedSections(9), {{"History", keptfiles::kFolderMark}}));
+                const auto versions = keptfiles::startingWith(r.folder / "History", "");
+                REQUIRE(versions.size() == 1);
+                Entries old;
+                for (char digit : row.existing)
+                    old.emplace_back(sectionName(digit - '0'), "old\r\n");
+                CHECK(keptfiles::entries(versions[0]) == old);
             }
         }
     }
@@ -697,7 +705,11 @@ TEST_CASE("Full backup: a whole set replaces the previous one") {
 
     CHECK(r.view.lastStatus() == "Successful backup");
     CHECK(keptfiles::entries(r.folder) ==
-          plusEntries(receivedSections(9), {{"notes.txt", "mine\r\n"}}));
+          plusEntries(receivedSections(9),
+                      {{"notes.txt", "mine\r\n"}, {"History", keptfiles::kFolderMark}}));
+    const auto versions = keptfiles::startingWith(r.folder / "History", "");
+    REQUIRE(versions.size() == 1);
+    CHECK(keptfiles::entries(versions[0]) == oldSet());
 }
 
 // Temporary section files left by a run that crashed go at the next run, whether it
@@ -759,16 +771,16 @@ TEST_CASE("Full backup: temporary files of an earlier run are removed") {
 }
 
 // The sections have all come but cannot all be moved into place (a section name became a
-// folder while the run went on). A failure at the first move leaves the previous set whole
-// and keeps the new one aside; one later keeps every section received, in the folder, for the
-// next run to move once it can: until then a restore refuses the mixed folder and says so.
+// folder while the run went on). The previous set has gone into History by then; every
+// section received waits in the folder for the next run to move once it can: until then a
+// restore refuses the mixed folder and says so.
 TEST_CASE("Full backup: a set that cannot be moved into place") {
     struct Row {
         std::string name;
         int blocked;
     };
     const std::vector<Row> rows = {
-        {"1.KVX becomes a folder: nothing replaced", 1},
+        {"1.KVX becomes a folder: nothing replaced, 1 to 9 wait", 1},
         {"6.KVX becomes a folder: 1 to 5 replaced, 6 to 9 wait", 6},
         {"9.KVX becomes a folder: 1 to 8 replaced, 9 waits", 9},
     };
@@ -793,20 +805,23 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
             const auto kept = r.incomplete();
             const std::string last = r.view.lastStatus();
             CHECK(last.rfind("Incomplete backup - could not move ", 0) == 0);
-            if (row.blocked == 1) {
-                CHECK(keptfiles::temporaries(r.folder).empty());
-                REQUIRE(kept.size() == 1);
-                CHECK(keptfiles::entries(kept[0]) == receivedSections(9));
-                const std::string note = "; " + keptNote(kept[0], true);
-                CHECK(last.compare(last.size() - note.size(), note.size(), note) == 0);
-                return;
-            }
             CHECK(kept.empty());
+            // The previous set went into History first (all but the section in the way).
+            const auto versions = keptfiles::startingWith(r.folder / "History", "");
+            REQUIRE(versions.size() == 1);
+            Entries previous = oldSet();
+            std::erase_if(previous,
+                          [&](const auto& e) { return e.first == sectionName(row.blocked); });
+            CHECK(keptfiles::entries(versions[0]) == previous);
             const std::string note =
-                "; sections 1 to " + std::to_string(row.blocked - 1) + " were replaced; sections " +
-                std::to_string(row.blocked) +
-                " to 9 were received and wait beside them - the next backup, restore or compare "
-                "in this folder puts them in place";
+                row.blocked == 1
+                    ? "; the previous backup is partly moved to " + versions[0].string() +
+                          "; the sections received wait beside it - the next backup, restore or "
+                          "compare in this folder completes both"
+                    : "; sections 1 to " + std::to_string(row.blocked - 1) +
+                          " were replaced; sections " + std::to_string(row.blocked) +
+                          " to 9 were received and wait beside them - the next backup, restore "
+                          "or compare in this folder puts them in place";
             REQUIRE(last.size() > note.size());
             CHECK(last.compare(last.size() - note.size(), note.size(), note) == 0);
             const Lines waiting = keptfiles::temporaries(r.folder);
@@ -815,7 +830,7 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
             for (int n = 1; n < row.blocked; ++n)
                 CHECK(bytefiles::read(r.file(n)) == sectionText(n).value);
             for (int n = row.blocked + 1; n <= 9; ++n)
-                CHECK(bytefiles::read(r.file(n)) == oldSection(n));
+                CHECK_FALSE(fs::exists(r.file(n)));
 
             // A restore now would send a mix of two backups: it refuses, sending nothing.
             {
@@ -843,7 +858,9 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
             };
             Transfer t{restoreLine, restoreView, Timing::production()};
             CHECK(CmdRestore_Full(t) == Outcome::Success);
-            CHECK(keptfiles::entries(r.folder) == receivedSections(9));
+            CHECK(keptfiles::entries(r.folder) ==
+                  plusEntries(receivedSections(9), {{"History", keptfiles::kFolderMark}}));
+            CHECK(keptfiles::entries(versions[0]) == previous);
             for (int n = 1; n <= 9; ++n)
                 CHECK(restoreLine.sent().find(sectionText(n).value) != std::string::npos);
         }

@@ -287,7 +287,16 @@ TEST_CASE("Recipe backup: the overwrite question") {
             }
             if (row.answerOk) {
                 CHECK(outcome == Outcome::Success);
-                CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", "1\tnew\r\n"}});
+                Entries expected{{"Recipes.KVX", "1\tnew\r\n"}};
+                if (row.existing) {
+                    // The file it replaced is kept, whole, as a version of its own.
+                    expected.emplace_back("History", keptfiles::kFolderMark);
+                    const auto kept = keptfiles::startingWith(run.dir.path() / "History", "");
+                    REQUIRE(kept.size() == 1);
+                    CHECK(kept[0].filename().string().rfind("Recipes ", 0) == 0);
+                    CHECK(bytefiles::read(kept[0]) == old);
+                }
+                CHECK(keptfiles::entries(run.dir.path()) == keptfiles::sorted(expected));
             } else {
                 CHECK(outcome == Outcome::Declined);
                 CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", old}});

@@ -379,6 +379,51 @@ TEST_CASE("Stop, and Esc, stop a running backup; Enter on Back-Up presses it") {
         [&] { return readFile(v.config).find("FastTransfers=1") != std::string::npos; }, 5s));
 }
 
+TEST_CASE("History: the folder's sets listed; a version restored only after its question") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    // An earlier version beside the set the backup made: section 6 differs.
+    const fs::path version = v.backup / "History" / "2026-03-02 101500";
+    fs::create_directories(version);
+    for (int n = 1; n <= 9; ++n) {
+        const std::string name = std::to_string(n) + ".KVX";
+        std::ofstream(version / name, std::ios::binary)
+            << (n == 6 ? std::string("older\r\n") : readFile(v.backup / name));
+    }
+    v.program.chooseMenu(Control::MnuHistory);
+    HWND history = nullptr;
+    REQUIRE(ui::waitUntil(
+        [&] {
+            history = ::FindWindowW(kHistoryWindowClass, nullptr);
+            return history && ::IsWindowVisible(history);
+        },
+        10s));
+    CHECK(ui::textOf(history) == w(formtexts::kHistoryCaption));
+    const HWND list = ::GetDlgItem(history, kHistoryListId);
+    REQUIRE(list);
+    REQUIRE(::SendMessageW(list, LB_GETCOUNT, 0, 0) == 2);
+    wchar_t row[256] = {};
+    ::SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(row));
+    CHECK(std::wstring(row).starts_with(L"current\t"));
+    CHECK(std::wstring(row).ends_with(L"\tsection 6 changed"));
+    ::SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(row));
+    CHECK(std::wstring(row).starts_with(L"2026-03-02 101500\t"));
+
+    // The version, restored: the list closes and the restore question names its folder.
+    const intptr_t ended = v.program.transfersEnded();
+    const long before = receivedBySimulator();
+    ::SendMessageW(list, LB_SETCURSEL, 1, 0);
+    ::PostMessageW(::GetDlgItem(history, kRestoreVersionId), BM_CLICK, 0, 0);
+    HWND box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(version)));
+    CHECK_FALSE(::IsWindow(history));
+    ui::pressBox(box, IDCANCEL);
+    REQUIRE(v.program.waitForTransfers(ended + 1, 10s));
+    std::this_thread::sleep_for(300ms);
+    CHECK(receivedBySimulator() == before);
+}
+
 TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it and closes") {
     Visit& v = visit();
     REQUIRE(v.program.main);

@@ -1,0 +1,38 @@
+// The form's History dialog: the sets the backup folder keeps, their differences, and a
+// version compared with the controller or restored to it.
+#include "Form.h"
+
+#include "FormTexts.h"
+
+void Form::MnuHistory_Click() {
+    m_history.load(m_folder.get());
+    if (m_history.rows().empty()) {
+        m_view.showMessage(formtexts::kNoHistory);
+        return;
+    }
+    m_view.showHistory(m_history.rows());
+}
+
+void Form::CmdShowDifferences_Click(int index) {
+    if (const auto shown = m_history.differences(index))
+        m_view.showCompareResult(shown->lines, shown->summary);
+}
+
+void Form::CmdCompareVersion_Click(int index) {
+    const auto folder = m_history.folderOf(index);
+    // Nothing starts while another exchange runs, as for the menu's own comparison.
+    if (!folder || m_activity != Activity::Idle)
+        return;
+    showStatus({});
+    runTransfer(inVersionFolder(m_setup.jobs.compareFull, *folder), false);
+}
+
+void Form::CmdRestoreVersion_Click(int index) {
+    const auto folder = m_history.folderOf(index);
+    if (!folder || m_activity != Activity::Idle)
+        return;
+    showStatus({});
+    m_view.setEnabled(Control::CmdRestore, false);
+    m_view.setEnabled(Control::CmdBackUp, false);
+    runTransfer(inVersionFolder(m_setup.jobs.fullRestore, *folder), true);
+}

@@ -1,0 +1,297 @@
+#include "History.h"
+
+#include "BackupReading.h"
+#include "FileNames.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace history {
+
+namespace {
+
+constexpr int kSections = 9;
+constexpr std::string_view kRecipesExtension = ".KVX";
+// A file of a set read for a comparison of two versions: far above any real one.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
+
+std::tm localTime(fs::file_time_type time) {
+    const auto system = std::chrono::file_clock::to_sys(time);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    return local;
+}
+
+std::string formatted(fs::file_time_type time, const char* format) {
+    const std::tm local = localTime(time);
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+bool digits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "YYYY-MM-DD HHMMSS" at the start of `name`; the rest is left in `name`.
+bool takeStamp(std::string_view& name) {
+    if (name.size() < 17)
+        return false;
+    const std::string_view s = name.substr(0, 17);
+    const bool ok = digits(s.substr(0, 4)) && s[4] == '-' && digits(s.substr(5, 2)) &&
+                    s[7] == '-' && digits(s.substr(8, 2)) && s[10] == ' ' &&
+                    digits(s.substr(11, 6));
+    if (ok)
+        name.remove_prefix(17);
+    return ok;
+}
+
+// Nothing, or " (k)" with k a number from 2.
+bool isSuffix(std::string_view rest) {
+    if (rest.empty())
+        return true;
+    if (rest.size() < 4 || rest.substr(0, 2) != " (" || rest.back() != ')')
+        return false;
+    const std::string_view k = rest.substr(2, rest.size() - 3);
+    return !k.empty() && k.size() <= 6 && digits(k) && k.front() != '0';
+}
+
+bool isFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+bool isFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+// Where a version's name sorts: by its time, then by its suffix (" (2)" was made after the
+// name without one, " (10)" after " (9)").
+std::pair<std::string, int> order(std::string_view name) {
+    if (name.substr(0, std::string_view(kRecipesStem).size()) == kRecipesStem) {
+        name.remove_prefix(std::string_view(kRecipesStem).size());
+        name.remove_suffix(kRecipesExtension.size());
+    }
+    const std::string time(name.substr(0, 17));
+    name.remove_prefix(std::min<std::size_t>(17, name.size()));
+    int k = 1;
+    if (name.size() > 3)
+        k = std::atoi(std::string(name.substr(2, name.size() - 3)).c_str());
+    return {time, k};
+}
+
+// The names under History that pass `isName`, newest first (the names are times, and one with
+// a suffix was made after the one without).
+std::vector<std::string> namesUnderHistory(const fs::path& backupFolder,
+                                           bool (*isName)(std::string_view)) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folderOf(backupFolder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isName(name))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return order(a) > order(b); });
+    return names;
+}
+
+std::optional<std::string> fileBytes(const fs::path& file) {
+    if (!isFile(file))
+        return std::nullopt;
+    std::string bytes;
+    if (readBounded(file, bytes, kMaxFileBytes) != FileRead::Read)
+        return std::nullopt;
+    return bytes;
+}
+
+std::string sectionChange(const std::vector<int>& changed) {
+    if (changed.empty())
+        return "unchanged";
+    std::string text = changed.size() == 1 ? "section " : "sections ";
+    for (std::size_t i = 0; i < changed.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(changed[i]);
+    return text + " changed";
+}
+
+}  // namespace
+
+fs::path folderOf(const fs::path& backupFolder) {
+    return backupFolder / kFolderName;
+}
+
+std::string stamp(fs::file_time_type time) {
+    return formatted(time, "%Y-%m-%d %H%M%S");
+}
+
+std::string shownTime(fs::file_time_type time) {
+    return formatted(time, "%Y-%m-%d %H:%M:%S");
+}
+
+bool isVersionName(std::string_view name) {
+    return takeStamp(name) && isSuffix(name);
+}
+
+bool isRecipeVersionName(std::string_view name) {
+    const std::string_view stem = kRecipesStem;
+    if (name.size() <= stem.size() + kRecipesExtension.size() ||
+        name.substr(0, stem.size()) != stem ||
+        name.substr(name.size() - kRecipesExtension.size()) != kRecipesExtension)
+        return false;
+    name.remove_prefix(stem.size());
+    name.remove_suffix(kRecipesExtension.size());
+    return takeStamp(name) && isSuffix(name);
+}
+
+std::optional<fs::file_time_type> fileTime(const fs::path& file) {
+    std::error_code ec;
+    if (!isFile(file))
+        return std::nullopt;
+    const auto time = fs::last_write_time(file, ec);
+    return ec ? std::nullopt : std::optional<fs::file_time_type>(time);
+}
+
+std::optional<fs::file_time_type> sectionSetTime(const fs::path& folder) {
+    std::optional<fs::file_time_type> newest;
+    for (int n = 1; n <= kSections; ++n) {
+        const auto time = fileTime(sectionFilePath(folder, n));
+        if (time && (!newest || *time > *newest))
+            newest = time;
+    }
+    return newest;
+}
+
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    std::error_code ea, eb;
+    if (!isFile(a) || !isFile(b) || fs::file_size(a, ea) != fs::file_size(b, eb) || ea || eb)
+        return false;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa.is_open() || !fb.is_open())
+        return false;
+    char ba[8192], bb[8192];
+    for (;;) {
+        fa.read(ba, sizeof ba);
+        fb.read(bb, sizeof bb);
+        const std::streamsize na = fa.gcount(), nb = fb.gcount();
+        if (na != nb || !std::equal(ba, ba + na, bb))
+            return false;
+        if (na == 0)
+            return !fa.bad() && !fb.bad();
+    }
+}
+
+std::vector<int> changedSections(const fs::path& older, const fs::path& newer) {
+    std::vector<int> changed;
+    for (int n = 1; n <= kSections; ++n) {
+        const fs::path a = sectionFilePath(older, n);
+        const fs::path b = sectionFilePath(newer, n);
+        const bool bothMissing = !isFile(a) && !isFile(b);
+        if (!bothMissing && !sameBytes(a, b))
+            changed.push_back(n);
+    }
+    return changed;
+}
+
+std::vector<Version> sectionVersions(const fs::path& backupFolder) {
+    std::vector<Version> out;
+    if (const auto time = sectionSetTime(backupFolder))
+        out.push_back({std::string(kCurrentName), backupFolder, *time, false, {}});
+    for (const std::string& name : namesUnderHistory(backupFolder, isVersionName)) {
+        const fs::path path = folderOf(backupFolder) / name;
+        if (!isFolder(path))
+            continue;
+        if (const auto time = sectionSetTime(path))
+            out.push_back({name, path, *time, false, {}});
+    }
+    return out;
+}
+
+std::vector<Version> recipeVersions(const fs::path& backupFolder) {
+    std::vector<Version> out;
+    const fs::path current = recipeFilePath(backupFolder);
+    if (const auto time = fileTime(current))
+        out.push_back({std::string(kCurrentRecipesName), current, *time, true, {}});
+    for (const std::string& name : namesUnderHistory(backupFolder, isRecipeVersionName)) {
+        const fs::path path = folderOf(backupFolder) / name;
+        if (const auto time = fileTime(path))
+            out.push_back({name, path, *time, true, {}});
+    }
+    return out;
+}
+
+std::vector<Version> versions(const fs::path& backupFolder) {
+    std::vector<Version> sections = sectionVersions(backupFolder);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        sections[i].change =
+            i + 1 == sections.size()
+                ? "first"
+                : sectionChange(changedSections(sections[i + 1].path, sections[i].path));
+    }
+    std::vector<Version> recipes = recipeVersions(backupFolder);
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        if (i + 1 == recipes.size())
+            recipes[i].change = "first";
+        else
+            recipes[i].change = fileBytes(recipes[i].path) == fileBytes(recipes[i + 1].path)
+                                    ? "unchanged"
+                                    : "recipes changed";
+    }
+    sections.insert(sections.end(), std::make_move_iterator(recipes.begin()),
+                    std::make_move_iterator(recipes.end()));
+    return sections;
+}
+
+std::optional<Version> findVersion(const fs::path& backupFolder, std::string_view name) {
+    for (Version& v : versions(backupFolder)) {
+        if (v.name == name)
+            return std::move(v);
+    }
+    return std::nullopt;
+}
+
+int prune(const fs::path& backupFolder, int keep) {
+    if (keep <= 0)
+        return 0;
+    int removed = 0;
+    std::vector<Version> sections = sectionVersions(backupFolder);
+    // The current set is no version under History.
+    std::erase_if(sections, [](const Version& v) { return v.name == kCurrentName; });
+    for (std::size_t i = static_cast<std::size_t>(keep); i < sections.size(); ++i) {
+        std::error_code ec;
+        for (int n = 1; n <= kSections; ++n) {
+            const fs::path file = sectionFilePath(sections[i].path, n);
+            if (isFile(file))
+                fs::remove(file, ec);
+        }
+        // Only when nothing else is in it.
+        fs::remove(sections[i].path, ec);
+        ++removed;
+    }
+    std::vector<Version> recipes = recipeVersions(backupFolder);
+    std::erase_if(recipes, [](const Version& v) { return v.name == kCurrentRecipesName; });
+    for (std::size_t i = static_cast<std::size_t>(keep); i < recipes.size(); ++i) {
+        std::error_code ec;
+        if (fs::remove(recipes[i].path, ec))
+            ++removed;
+    }
+    return removed;
+}
+
+}  // namespace history
