@@ -33,6 +33,24 @@ std::string subnegotiation(unsigned char option, std::string_view payload) {
     return out;
 }
 
+void Decoder::afterIac(char c, std::string& data) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == kIac) {
+        data += c;
+        m_state = State::Data;
+    } else if (b == kWill || b == kWont || b == kDo || b == kDont) {
+        m_verb = b;
+        m_state = State::Option;
+    } else if (b == kSb) {
+        m_sub = Event{kSb, 0, {}};
+        m_subHasOption = false;
+        m_state = State::Sub;
+    } else {
+        // NOP, GA, DM, BRK and the like: nothing to do for a data line.
+        m_state = State::Data;
+    }
+}
+
 void Decoder::feed(std::string_view in, std::string& data, std::vector<Event>& events) {
     for (char c : in) {
         const auto b = static_cast<unsigned char>(c);
@@ -44,20 +62,7 @@ void Decoder::feed(std::string_view in, std::string& data, std::vector<Event>& e
                     data += c;
                 break;
             case State::Iac:
-                if (b == kIac) {
-                    data += c;
-                    m_state = State::Data;
-                } else if (b == kWill || b == kWont || b == kDo || b == kDont) {
-                    m_verb = b;
-                    m_state = State::Option;
-                } else if (b == kSb) {
-                    m_sub = Event{kSb, 0, {}};
-                    m_subHasOption = false;
-                    m_state = State::Sub;
-                } else {
-                    // NOP, GA, DM, BRK and the like: nothing to do for a data line.
-                    m_state = State::Data;
-                }
+                afterIac(c, data);
                 break;
             case State::Option:
                 events.push_back(Event{m_verb, b, {}});
@@ -88,11 +93,12 @@ void Decoder::feed(std::string_view in, std::string& data, std::vector<Event>& e
                     }
                     m_state = State::Sub;
                 } else {
-                    // IAC and anything else inside a subnegotiation breaks the rules; take it
-                    // as its end, so the data after it is not swallowed.
+                    // Any other command inside a subnegotiation breaks the rules: take it as
+                    // the end of the subnegotiation and as the command it is, so the data
+                    // after it is not swallowed.
                     events.push_back(std::move(m_sub));
                     m_sub = Event{};
-                    m_state = State::Data;
+                    afterIac(c, data);
                 }
                 break;
         }

@@ -52,6 +52,9 @@ public:
     void feed(std::string_view in, std::string& data, std::vector<Event>& events);
 
 private:
+    // The byte after an IAC.
+    void afterIac(char c, std::string& data);
+
     enum class State { Data, Iac, Option, Sub, SubIac };
     State m_state = State::Data;
     unsigned char m_verb = 0;
