@@ -82,22 +82,29 @@ TEST_CASE("Commands amid the data are taken out without losing a data byte") {
         std::vector<Event> events;
     };
     const Case cases[] = {
-        {"an option request between two lines", "A\r" + command(kDo, kEcho) + "B\r", "A\rB\r",
+        {"an option request between two lines",
+         "A\r" + command(kDo, kEcho) + "B\r",
+         "A\rB\r",
          {{kDo, kEcho, {}}}},
         {"a modem state notice inside a line",
-         "AB" + subnegotiation(kComPortOption, bytes({107, 0x30})) + "C\r", "ABC\r",
+         "AB" + subnegotiation(kComPortOption, bytes({107, 0x30})) + "C\r",
+         "ABC\r",
          {{kSb, kComPortOption, bytes({107, 0x30})}}},
         {"a notice whose value is IAC, doubled in it",
          subnegotiation(kComPortOption, bytes({106, 255})) + bytes({255, 255}),
          bytes({255}),
          {{kSb, kComPortOption, bytes({106, 255})}}},
         {"NOP and GA, which mean nothing on a data line",
-         bytes({'x', 255, 241, 'y', 255, 249, 'z'}), "xyz", {}},
+         bytes({'x', 255, 241, 'y', 255, 249, 'z'}),
+         "xyz",
+         {}},
         {"two commands back to back, then data",
-         command(kWill, kBinary) + command(kDont, kEcho) + bytes({0, 13, 10}), bytes({0, 13, 10}),
+         command(kWill, kBinary) + command(kDont, kEcho) + bytes({0, 13, 10}),
+         bytes({0, 13, 10}),
          {{kWill, kBinary, {}}, {kDont, kEcho, {}}}},
         {"a subnegotiation broken off by another command keeps both and what follows",
-         bytes({255, 250, 44, 106, 1, 255, 251, 1}) + "data", "data",
+         bytes({255, 250, 44, 106, 1, 255, 251, 1}) + "data",
+         "data",
          {{kSb, kComPortOption, bytes({106, 1})}, {kWill, kEcho, {}}}},
     };
     for (const Case& c : cases) {
@@ -156,9 +163,8 @@ TEST_CASE("The COM port control session sets 9600,N,8,1 and checks the answers")
 
     // Afterwards: requests for what it does not use are refused, requests for what it has
     // are not answered again (no loop), the purge asks for the right buffers.
-    session.receive(command(kWill, kEcho) + command(kDo, kBinary) + "A" +
-                        command(kDo, kEcho),
-                    data, reply);
+    session.receive(command(kWill, kEcho) + command(kDo, kBinary) + "A" + command(kDo, kEcho), data,
+                    reply);
     CHECK(reply == command(kDont, kEcho) + command(kWont, kEcho));
     CHECK(data == "A");
     CHECK(ComPortSession::purge(ComPortSession::Purge::Receive) ==
@@ -238,28 +244,28 @@ TEST_CASE("A network address names a host and a port and nothing else") {
     }
 
     const char* bad[] = {
-        "tcp://host",              // no port
-        "tcp://host:",             // empty port
-        "tcp://host:0",            // port 0
-        "tcp://host:65536",        // past the last port
-        "tcp://host:04001",        // leading zero
-        "tcp://host:+4001",        // sign
-        "tcp://host:4001 ",        // blank after
-        "tcp://host:4001/x",       // a path
-        "tcp://host:4001?a=b",     // a query
-        "tcp://user@host:4001",    // a user
-        "tcp://:4001",             // no host
-        "tcp://::1:4001",          // IPv6 without brackets
-        "tcp://[::1]4001",         // no colon after the bracket
-        "tcp://[::1:4001",         // no closing bracket
-        "tcp://[host]:4001",       // brackets around a name
-        "tcp://-host:4001",        // a label starting with '-'
-        "tcp://host..x:4001",      // an empty label
-        "tcp://ho st:4001",        // a blank
-        "tcp://host:4001,local",   // an option for the server
-        "telnet://host:4001",      // another scheme
-        "TCP://host:4001",         // the scheme in capitals
-        "/dev/ttyS0",              // a serial device
+        "tcp://host",             // no port
+        "tcp://host:",            // empty port
+        "tcp://host:0",           // port 0
+        "tcp://host:65536",       // past the last port
+        "tcp://host:04001",       // leading zero
+        "tcp://host:+4001",       // sign
+        "tcp://host:4001 ",       // blank after
+        "tcp://host:4001/x",      // a path
+        "tcp://host:4001?a=b",    // a query
+        "tcp://user@host:4001",   // a user
+        "tcp://:4001",            // no host
+        "tcp://::1:4001",         // IPv6 without brackets
+        "tcp://[::1]4001",        // no colon after the bracket
+        "tcp://[::1:4001",        // no closing bracket
+        "tcp://[host]:4001",      // brackets around a name
+        "tcp://-host:4001",       // a label starting with '-'
+        "tcp://host..x:4001",     // an empty label
+        "tcp://ho st:4001",       // a blank
+        "tcp://host:4001,local",  // an option for the server
+        "telnet://host:4001",     // another scheme
+        "TCP://host:4001",        // the scheme in capitals
+        "/dev/ttyS0",             // a serial device
     };
     for (const char* bad_text : bad) {
         const std::string text = bad_text;
