@@ -107,6 +107,7 @@ private:
     QAction* MnuFastTransfers = nullptr;
     QAction* MnuCompare = nullptr;
     QAction* MnuHelp = nullptr;
+    QAction* MnuNetworkPort = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 

@@ -126,6 +126,12 @@ void FrmMainView::showCompareResult(const std::vector<std::string>& lines,
         &m_window, text.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + qtext(summary));
 }
 
+void FrmMainView::askNetworkPort(const std::string& prompt, const std::string& current,
+                                 std::function<void(std::optional<std::string> typed)> answered) {
+    const auto typed = m_window.m_dialogs->textLine(&m_window, qtext(prompt), qtext(current));
+    answered(typed ? std::optional<std::string>(typed->toStdString()) : std::nullopt);
+}
+
 void FrmMainView::showHelp(const std::filesystem::path& file) {
     if (m_window.m_help)
         return;  // open already: neither read again nor moved

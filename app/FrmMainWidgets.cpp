@@ -71,6 +71,8 @@ QObject* FrmMain::control(Control control) const {
             return MnuCompare;
         case Control::MnuHelp:
             return MnuHelp;
+        case Control::MnuNetworkPort:
+            return MnuNetworkPort;
         default:
             return named(controlName(control));
     }
@@ -155,6 +157,11 @@ void FrmMain::buildMenus() {
         item->setEnabled(false);
         MnuCom << item;
     }
+    MnuComPort->addSeparator();
+    MnuNetworkPort = MnuComPort->addAction(caption(Control::MnuNetworkPort));
+    MnuNetworkPort->setObjectName(QStringLiteral("MnuNetworkPort"));
+    MnuNetworkPort->setCheckable(true);
+    MnuNetworkPort->setEnabled(false);
 
     // "Options": choices about how the transfers run, each applying from the next transfer
     // on and remembered in config.ini; usable while a transfer runs.

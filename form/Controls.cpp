@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, kControlCount> kNames{
     "CmdOK",       "CmdCancel",       "Label7",           "Label1",
     "Frame3",      "Label8",          "LblMixLogFile",    "CmdMixLog",
     "MnuComPort",  "MnuOptions",      "MnuFastTransfers", "MnuCompare",
-    "MnuHelp",
+    "MnuHelp",     "MnuNetworkPort",
 };
 
 }  // namespace

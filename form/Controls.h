@@ -45,9 +45,11 @@ enum class Control {
     MnuFastTransfers,
     MnuCompare,
     MnuHelp,
+    // "Network port…", the last item of the "Com Port" menu.
+    MnuNetworkPort,
 };
 
-inline constexpr int kControlCount = static_cast<int>(Control::MnuHelp) + 1;
+inline constexpr int kControlCount = static_cast<int>(Control::MnuNetworkPort) + 1;
 
 // The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
 std::string_view controlName(Control control);

@@ -54,6 +54,8 @@ std::string Form::caption(Control control) const {
             return formtexts::kCompareItem;
         case Control::MnuHelp:
             return formtexts::kHelpMenu;
+        case Control::MnuNetworkPort:
+            return formtexts::kNetworkPortItem;
         default:
             return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
     }

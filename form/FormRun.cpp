@@ -81,7 +81,7 @@ void Form::jobFinished(Outcome outcome) {
     formlog::debug("transfer ended: " + std::to_string(static_cast<int>(outcome)));
     if (ended.portLost) {
         // The final status would otherwise hide why the transfer failed.
-        showStatus(m_status + " (" + formtexts::comLost(ended.portLost) + ")");
+        showStatus(m_status + " (" + lostPortText(ended.portLost) + ")");
     }
     // A comparison's result is shown once the controls are usable again, unless the window is
     // closing.

@@ -88,6 +88,19 @@ inline std::string comLost(int port) {
     return "Com " + std::to_string(port) +
            " connection lost - check the cable, then choose the port again";
 }
+// A port on a serial device server, chosen with "Network port…" in the Com Port menu.
+inline constexpr char kNetworkPortItem[] = "Network port\u2026";
+inline constexpr char kNetworkPortPrompt[] =
+    "The port on the serial device server:\n"
+    "  tcp://HOST:PORT (raw TCP), or\n"
+    "  rfc2217://HOST:PORT (Telnet COM port control)";
+inline std::string badNetworkAddress(const std::string& typed, const std::string& why) {
+    return typed + " is no network port address: " + why;
+}
+inline std::string networkLost(const std::string& address) {
+    return address + " connection lost - check the network and the device server, then choose "
+                     "the port again";
+}
 // During a Full restore: a stop leaves the section being sent incomplete in the controller.
 inline constexpr char kStopRestoreQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "

@@ -64,6 +64,8 @@ public:
                         std::function<void(const std::filesystem::path& file)> chosen) override;
     void showCompareResult(const std::vector<std::string>& lines,
                            const std::string& summary) override;
+    void askNetworkPort(const std::string& prompt, const std::string& current,
+                        std::function<void(std::optional<std::string> typed)> answered) override;
     void showHelp(const std::filesystem::path& file) override;
     void closeWindow() override;
     void startUpDone() override;

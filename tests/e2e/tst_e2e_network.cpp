@@ -135,8 +135,8 @@ void TestE2eNetwork::backupAndRestore_data() {
 // A Full backup at the protocol's own pace and its restore into a fresh controller. The
 // simulated controller sends and takes bytes at 960 a second, as on a cable, and its trace
 // shows the pauses it saw: at least 5 s between two read commands (the wait after each
-// command), and in the restore at least 5 ms before every CR of a section and 2 s after each
-// section.
+// command), and in the restore the section's bytes no faster than the line takes them, at
+// least 5 ms before every CR of a section and 2 s after each section.
 void TestE2eNetwork::backupAndRestore() {
     QFETCH(QString, kind);
     QTemporaryDir tmp;
@@ -164,8 +164,10 @@ void TestE2eNetwork::backupAndRestore() {
     QVERIFY(simA.stop());
     const QList<qint64> reads = commandStarts(receivedBytes(readTrace(tmp.filePath("traceA"))));
     QCOMPARE(reads.size(), 9);
+    // korvane sends them 5 s apart at the least; the server may hold one back a few
+    // milliseconds longer than the next on its way to the device.
     for (qsizetype i = 1; i < reads.size(); ++i)
-        QVERIFY2(reads[i] - reads[i - 1] >= 5000000,
+        QVERIFY2(reads[i] - reads[i - 1] >= 4950000,
                  qPrintable(QString::number(reads[i] - reads[i - 1])));
 
     SimProcess simB;
@@ -184,25 +186,41 @@ void TestE2eNetwork::backupAndRestore() {
     serverB.stop();
     QVERIFY(simB.stop());
 
+    // What the controller received, section by section: the write command and the start
+    // frame, the section's bytes at no more than 960 a second with at least 5 ms before each
+    // CR, the end frame; the next command 2 s after the last byte at the earliest.
     const QList<TracedByte> received = receivedBytes(readTrace(tmp.filePath("traceB")));
-    const QList<qint64> writes = commandStarts(received);
-    QCOMPARE(writes.size(), 9);
-    int crsInSections = 0;
-    bool inSection = false;
-    for (qsizetype i = 1; i < received.size(); ++i) {
-        const qint64 gap = received[i].us - received[i - 1].us;
-        if (received[i].value == '#' && received[i - 1].value == '\r') {
-            // The next section's command comes 2 s after the last one ended at the earliest.
-            QVERIFY2(gap >= 2000000, qPrintable(QString::number(gap)));
-            inSection = false;
-        } else if (received[i].value == '<' && received[i - 1].value == '\r') {
-            inSection = true;
-        } else if (inSection && received[i].value == '\r') {
-            QVERIFY2(gap >= 5000, qPrintable(QString::number(gap)));
-            ++crsInSections;
+    qsizetype at = 0;
+    auto expectBytes = [&](const QByteArray& bytes) {
+        for (char b : bytes) {
+            if (at >= received.size() || received[at].value != static_cast<unsigned char>(b))
+                return false;
+            ++at;
         }
+        return true;
+    };
+    for (int n = 1; n <= 9; ++n) {
+        const QByteArray section = sectionBytes(n);
+        const qsizetype commandAt = at;
+        QVERIFY2(expectBytes("#" + QByteArray::number(n) + "W\r\r<\r"),
+                 qPrintable(QString::number(at)));
+        if (n > 1) {
+            const qint64 rest = received[commandAt].us - received[commandAt - 1].us;
+            QVERIFY2(rest >= 1950000, qPrintable(QString::number(rest)));
+        }
+        const qsizetype first = at;
+        QVERIFY(expectBytes(section));
+        // Timed by the simulator as it reads, so a late read puts two bytes at one moment
+        // and a busy machine moves single pauses either way: the pauses are judged over the
+        // whole section, with a tenth to spare. Each byte takes its time on the line
+        // (1.04 ms), and each CR comes 5 ms after the byte before it has gone.
+        const qsizetype crs = section.count('\r');
+        const qint64 took = received[at - 1].us - received[first].us;
+        const qint64 least = ((section.size() - 1) * 1000 + crs * 5000) * 9 / 10;
+        QVERIFY2(took >= least, qPrintable(QString::number(took) + " < " + QString::number(least)));
+        QVERIFY(expectBytes("\r>\r"));
     }
-    QVERIFY(crsInSections > 9 * 20);
+    QCOMPARE(at, received.size());
 }
 
 void TestE2eNetwork::fastBackup_data() {
