@@ -19,9 +19,11 @@ DeviceChoice chooseDevice(const CliOptions& options) {
     } else {
         const auto config = defaultConfigPath();
         // A network port chosen in the window comes before the numbered port kept beside it.
-        if (const std::string network = storedNetworkPort(config); !network.empty())
-            return {network, 0, {}};
+        // A file that cannot be read is told by the read of Port below.
         std::string unreadable;
+        if (const std::string network = storedNetworkPort(config, &unreadable); !network.empty())
+            return {network, 0, {}};
+        unreadable.clear();
         const auto stored =
             readWholeNumber(ReadIniValue(kSettingsSection, kPortKey, config, &unreadable));
         if (!unreadable.empty())

@@ -4,8 +4,8 @@
 #include "NetworkAddress.h"
 #include "PortChoice.h"
 
-std::string storedNetworkPort(const std::filesystem::path& configPath) {
-    const std::string stored = ReadIniValue(kSettingsSection, kNetworkPortKey, configPath);
+std::string storedNetworkPort(const std::filesystem::path& configPath, std::string* error) {
+    const std::string stored = ReadIniValue(kSettingsSection, kNetworkPortKey, configPath, error);
     const auto address = parseNetworkAddress(stored);
     return address ? address->text() : std::string();
 }

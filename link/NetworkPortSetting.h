@@ -12,6 +12,8 @@ inline constexpr const char* kNetworkPortKey = "NetworkPort";
 
 // The stored address ("rfc2217://plant-ser2net:4001"), or empty text when none is stored or
 // what is stored is not a network port address (it is then ignored, never connected to).
-std::string storedNetworkPort(const std::filesystem::path& configPath);
+// A file that cannot be read is said in `error` when one is given (see IniFile.h).
+std::string storedNetworkPort(const std::filesystem::path& configPath,
+                              std::string* error = nullptr);
 // Stores `address` (empty text: no network port). Failures are not reported, as for Port.
 void storeNetworkPort(const std::string& address, const std::filesystem::path& configPath);
