@@ -41,12 +41,15 @@ TEST_CASE("a typed address that is no network port address changes nothing") {
         FormBench bench;
         bench.writeFile(bench.setup.configPath, "[Settings]\r\nPort=3\r\n");
         Form& form = bench.start();
+        // What start-up made of Port: where a numbered port opens, it may name that one.
+        const std::string port = stored(bench, kPortKey);
+        const std::size_t messages = bench.view.messages.size();
         bench.view.networkPortAnswer = std::string(text);
         form.MnuNetworkPort_Click();
-        REQUIRE(bench.view.messages.size() == 2);  // "No Com Port found", then this one
+        REQUIRE(bench.view.messages.size() == messages + 1);
         CHECK(bench.view.messages.back().find("is no network port address: ") != std::string::npos);
         CHECK(stored(bench, kNetworkPortKey).empty());
-        CHECK(stored(bench, kPortKey) == "3");
+        CHECK(stored(bench, kPortKey) == port);
         CHECK_FALSE(bench.view.checked[Control::MnuNetworkPort]);
         CHECK_FALSE(form.exchangeRunning());
     }
@@ -56,6 +59,7 @@ TEST_CASE("a network port is remembered beside Port, shown checked, and its fail
     FormBench bench;
     bench.writeFile(bench.setup.configPath, "[Settings]\r\nPort=3\r\n");
     Form& form = bench.start();
+    const std::string port = stored(bench, kPortKey);
     CHECK(bench.view.enabled[Control::MnuNetworkPort]);
 
     // Cancel: nothing happens.
@@ -74,7 +78,7 @@ TEST_CASE("a network port is remembered beside Port, shown checked, and its fail
     REQUIRE(bench.view.pumpUntil([&] { return !form.exchangeRunning(); }));
 
     CHECK(stored(bench, kNetworkPortKey) == refusingAddress());
-    CHECK(stored(bench, kPortKey) == "3");
+    CHECK(stored(bench, kPortKey) == port);
     CHECK(bench.view.checked[Control::MnuNetworkPort]);
     CHECK_FALSE(anyComChecked(bench.view));
     CHECK(bench.view.status == "cannot connect to 127.0.0.1:9 - connection refused");
