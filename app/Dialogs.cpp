@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QScreen>
 #include <QTreeView>
 
@@ -111,6 +112,20 @@ void QtDialogs::withdraw(const QString& text) {
         QAbstractButton* escape = open.box->escapeButton();
         open.box->done(escape ? open.box->standardButton(escape) : QMessageBox::Ok);
     }
+}
+
+std::optional<QString> QtDialogs::textLine(QWidget* parent, const QString& prompt,
+                                          const QString& current) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QString::fromUtf8(formtexts::kMessageCaption));
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(current);
+    dialog.setInputMode(QInputDialog::TextInput);
+    // Room for a host name and its port without scrolling.
+    dialog.resize(qMax(dialog.sizeHint().width(), 420), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 QString QtDialogs::saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,

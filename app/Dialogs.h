@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // Every question and message of the windows goes through here, so that the tests answer
@@ -26,6 +28,10 @@ public:
     // or empty text after a cancel.
     virtual QString saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
                                  const QString& filter) = 0;
+    // A line of text asked with `prompt`, starting as `current`: what was typed after OK,
+    // nothing after Cancel.
+    virtual std::optional<QString> textLine(QWidget* parent, const QString& prompt,
+                                            const QString& current) = 0;
     // Takes down the box showing `text`, if one is up, as if its escape button had been
     // pressed (a question's default, Cancel): for a question whose reason has gone while it
     // waited. Nothing happens when no such box is up.
@@ -43,6 +49,8 @@ public:
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
     QString saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
                          const QString& filter) override;
+    std::optional<QString> textLine(QWidget* parent, const QString& prompt,
+                                    const QString& current) override;
     void withdraw(const QString& text) override;
 
 private:

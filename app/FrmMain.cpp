@@ -126,6 +126,12 @@ void FrmMain::connectControls() {
             m_form->MnuFastTransfers_Click(checked);
     });
     connect(MnuCompare, &QAction::triggered, this, to(&Form::MnuCompare_Click));
+    connect(MnuNetworkPort, &QAction::triggered, this, [this] {
+        // The check mark is the form's to set, whatever the click did to it.
+        MnuNetworkPort->setChecked(!MnuNetworkPort->isChecked());
+        if (m_form)
+            m_form->MnuNetworkPort_Click();
+    });
     connect(MnuHelp, &QAction::triggered, this, to(&Form::MnuHelp_Click));
     connect(MnuHistory, &QAction::triggered, this, to(&Form::MnuHistory_Click));
     // The highlighted folder is the backup folder, whether a click, the arrow keys or an

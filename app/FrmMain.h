@@ -110,6 +110,7 @@ private:
     QAction* MnuCompare = nullptr;
     QAction* MnuHelp = nullptr;
     QAction* MnuHistory = nullptr;
+    QAction* MnuNetworkPort = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 

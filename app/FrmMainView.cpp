@@ -155,6 +155,12 @@ void FrmMainView::showHistory(const std::vector<HistoryRow>& rows) {
     dialog->open();
 }
 
+void FrmMainView::askNetworkPort(const std::string& prompt, const std::string& current,
+                                 std::function<void(std::optional<std::string> typed)> answered) {
+    const auto typed = m_window.m_dialogs->textLine(&m_window, qtext(prompt), qtext(current));
+    answered(typed ? std::optional<std::string>(typed->toStdString()) : std::nullopt);
+}
+
 void FrmMainView::showHelp(const std::filesystem::path& file) {
     if (m_window.m_help)
         return;  // open already: neither read again nor moved

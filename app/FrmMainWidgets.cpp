@@ -73,6 +73,8 @@ QObject* FrmMain::control(Control control) const {
             return MnuHelp;
         case Control::MnuHistory:
             return MnuHistory;
+        case Control::MnuNetworkPort:
+            return MnuNetworkPort;
         default:
             return named(controlName(control));
     }
@@ -166,6 +168,11 @@ void FrmMain::buildMenus() {
         item->setEnabled(false);
         MnuCom << item;
     }
+    MnuComPort->addSeparator();
+    MnuNetworkPort = MnuComPort->addAction(caption(Control::MnuNetworkPort));
+    MnuNetworkPort->setObjectName(QStringLiteral("MnuNetworkPort"));
+    MnuNetworkPort->setCheckable(true);
+    MnuNetworkPort->setEnabled(false);
 
     // "Options": choices about how the transfers run, each applying from the next transfer
     // on and remembered in config.ini; usable while a transfer runs.

@@ -41,7 +41,13 @@ Commands:
 Options:
   --port N         Port number 1 to 10. Default: Port in [Settings] of the
                    window program's config.ini (read, never written).
-  --device PATH    The serial device itself, instead of a port number.
+  --device PATH    The serial device itself, instead of a port number; or a
+                   port on a serial device server: tcp://HOST:PORT (raw TCP)
+                   or rfc2217://HOST:PORT (Telnet COM port control, which
+                   also sets the far port to 9600,N,8,1). IPv6 addresses go in
+                   brackets: rfc2217://[fd00::5]:4001. Default when neither
+                   option is given: NetworkPort in [Settings] of config.ini
+                   (the window's "Network port..."), else Port.
   --dir DIR        Backup folder. Default: the working folder.
   --yes            Overwrite 1.KVX or Recipes.KVX without asking. Without it
                    an existing file stops the command with exit status 2.

@@ -1,6 +1,7 @@
 #include "PortOpening.h"
 
 #include "IniFile.h"
+#include "NetworkPortSetting.h"
 #include "NumberText.h"
 #include "PortChoice.h"
 #include "PortTexts.h"
@@ -17,7 +18,12 @@ DeviceChoice chooseDevice(const CliOptions& options) {
         port = *options.port;
     } else {
         const auto config = defaultConfigPath();
+        // A network port chosen in the window comes before the numbered port kept beside it.
+        // A file that cannot be read is told by the read of Port below.
         std::string unreadable;
+        if (const std::string network = storedNetworkPort(config, &unreadable); !network.empty())
+            return {network, 0, {}};
+        unreadable.clear();
         const auto stored =
             readWholeNumber(ReadIniValue(kSettingsSection, kPortKey, config, &unreadable));
         if (!unreadable.empty())
@@ -46,6 +52,8 @@ bool openDevice(SerialLink& link, const std::string& device, std::string* error,
 
 std::string openFailureMessage(const DeviceChoice& choice, PortOpenFailure failure,
                                const std::string& systemError) {
+    if (failure == PortOpenFailure::NoConnection)
+        return systemError;
     if (failure == PortOpenFailure::InUse || failure == PortOpenFailure::PermissionDenied)
         return portOpenFailedText(choice.port ? comName(choice.port) : choice.device, failure);
     return "cannot open " + choice.device + ": " + systemError;

@@ -5,9 +5,10 @@
 
 #include <string>
 
-// The device a command talks to: --device as given, --port through the same numbering as
-// the window (KORVANE_PORTS included), else the port stored in the window's config.ini,
-// which is only read here.
+// The device a command talks to: --device as given (a serial device, or a network port
+// "tcp://HOST:PORT" or "rfc2217://HOST:PORT"), --port through the same numbering as the
+// window (KORVANE_PORTS included), else the network port or the port stored in the window's
+// config.ini, which is only read here.
 struct DeviceChoice {
     std::string device;
     int port = 0;       // the port number it was chosen by; 0 for --device
@@ -23,6 +24,7 @@ bool openDevice(SerialLink& link, const std::string& device, std::string* error,
 // What korvane says when the chosen device does not open: for a port held by another program
 // or one the user may not open, the window's own words ("Com 2 is in use by another
 // program"; a device given by --device is named by its path); otherwise "cannot open", the
-// device and the system's reason.
+// device and the system's reason; for a network port, the link's own message ("cannot
+// connect to HOST:PORT - connection refused").
 std::string openFailureMessage(const DeviceChoice& choice, PortOpenFailure failure,
                                const std::string& systemError);

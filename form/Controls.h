@@ -50,9 +50,11 @@ enum class Control {
     LblBackupFolder,
     // Options: the backup folder's earlier sets.
     MnuHistory,
+    // "Network port…", the last item of the "Com Port" menu.
+    MnuNetworkPort,
 };
 
-inline constexpr int kControlCount = static_cast<int>(Control::MnuHistory) + 1;
+inline constexpr int kControlCount = static_cast<int>(Control::MnuNetworkPort) + 1;
 
 // The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
 std::string_view controlName(Control control);

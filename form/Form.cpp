@@ -78,9 +78,18 @@ void Form::WindowPainted() {
 void Form::portsChosen(const PortReport& report) {
     m_ports = report.state;
     m_checkedPort = report.noPortFound ? 0 : m_ports.ComPort;
+    m_networkPort = report.network.address;
     formlog::debug("ports found: " + std::to_string(m_ports.PortCount) + " chosen: " +
                    std::to_string(m_ports.ComPort) + (report.opened ? " opened" : " not opened"));
     setActivity(Activity::Idle);
+    if (!report.network.address.empty()) {
+        // The network port remembered in config.ini is the one in use; the numbered ports
+        // were looked at for the menu only.
+        if (!report.network.opened)
+            showStatus(report.network.failure);
+        m_view.startUpDone();
+        return;
+    }
     if (report.noPortFound) {
         // A user who may not open the serial devices finds none; the status says why.
         if (report.deniedPort) {
@@ -246,6 +255,7 @@ void Form::MnuCom_Click(int index) {
     // The check mark moves at once; the port is remembered and opened on the link thread.
     m_ports.ComPort = index + 1;
     m_checkedPort = index + 1;
+    m_networkPort.clear();
     setActivity(Activity::ChoosingPort);
     m_link->post([this, index](SerialLink& com1) {
         const ComChoice choice = m_work->chooseCom(com1, index);
@@ -267,9 +277,9 @@ void Form::comChosen(const ComChoice& choice) {
 
 void Form::portLost(int port) {
     formlog::warning("port " + std::to_string(port) + " lost");
-    showStatus(formtexts::comLost(port));
+    showStatus(lostPortText(port));
     if (m_transfer)
-        m_transfer->portLost = port;
+        m_transfer->portLost = m_networkPort.empty() ? port : -1;
 }
 
 void Form::MnuComPort_AboutToShow() {
@@ -294,9 +304,11 @@ void Form::showComItems() {
         // after start-up was never probed); elsewhere only the ports that opened at start-up.
         const bool usable = portsComeAndGo() ? slot.present : m_ports.PortFound[i + 1];
         item.enabled = idle && usable;
-        item.checked = m_checkedPort == port;
+        item.checked = m_networkPort.empty() && m_checkedPort == port;
     }
     m_view.showPortMenu(items);
+    m_view.setEnabled(Control::MnuNetworkPort, idle);
+    m_view.setChecked(Control::MnuNetworkPort, !m_networkPort.empty());
 }
 
 void Form::MnuFastTransfers_Click(bool checked) {

@@ -22,6 +22,7 @@ class LinkThread;
 class LinkWork;
 struct PortReport;
 struct ComChoice;
+struct NetworkChoice;
 
 // What the main window is built with. The programs take the defaults; tests put in their own
 // transfers, help files and waits.
@@ -95,6 +96,9 @@ public:
     // The "Com Port" menu is about to open: the devices are looked at again (a device plugged
     // in since takes the next free number; one that went away keeps its number, disabled).
     void MnuComPort_AboutToShow();
+    // "Network port…": the address is asked (the current one offered), checked, remembered in
+    // config.ini (NetworkPort) and opened on the link thread, instead of a numbered port.
+    void MnuNetworkPort_Click();
     // "Fast transfers" checked or cleared by the user: applies from the next transfer on and
     // is remembered in config.ini.
     void MnuFastTransfers_Click(bool checked);
@@ -183,6 +187,10 @@ private:
     void portsChosen(const PortReport& report);
     void comChosen(const ComChoice& choice);
     void portLost(int port);
+    void networkChosen(const NetworkChoice& choice);
+    void networkPortTyped(const std::string& typed);
+    // What the status says of a lost port: the numbered one, or the network port.
+    std::string lostPortText(int port) const;
     void jobFinished(Outcome outcome, const std::filesystem::path& folder);
     void finalStatus(Outcome outcome, const RunningTransfer& ended,
                      const std::filesystem::path& folder);
@@ -215,5 +223,6 @@ private:
     HistoryPanel m_history;
     PortState m_ports;
     int m_checkedPort = 0;              // the Com Port item with the check mark; 0: none
+    std::string m_networkPort;          // the network port in use; empty: a numbered one
     std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at
 };

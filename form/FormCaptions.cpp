@@ -58,6 +58,8 @@ std::string Form::caption(Control control) const {
             return formtexts::kStop;
         case Control::MnuHistory:
             return formtexts::kHistoryItem;
+        case Control::MnuNetworkPort:
+            return formtexts::kNetworkPortItem;
         default:
             return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
     }

@@ -135,7 +135,7 @@ void Form::finalStatus(Outcome outcome, const RunningTransfer& ended,
     }
     if (ended.portLost) {
         // The final status would otherwise hide why the transfer failed.
-        showStatus(m_status + " (" + formtexts::comLost(ended.portLost) + ")", StatusTone::Alert);
+        showStatus(m_status + " (" + lostPortText(ended.portLost) + ")", StatusTone::Alert);
         m_runErrorShown = true;
     }
 }

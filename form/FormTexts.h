@@ -123,6 +123,19 @@ inline constexpr char kStopRestoreNowQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "
     "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
     "stop it, or Cancel to let it finish";
+// A port on a serial device server, chosen with "Network port…" in the Com Port menu.
+inline constexpr char kNetworkPortItem[] = "Network port\u2026";
+inline constexpr char kNetworkPortPrompt[] =
+    "The port on the serial device server:\n"
+    "  tcp://HOST:PORT (raw TCP), or\n"
+    "  rfc2217://HOST:PORT (Telnet COM port control)";
+inline std::string badNetworkAddress(const std::string& typed, const std::string& why) {
+    return typed + " is no network port address: " + why;
+}
+inline std::string networkLost(const std::string& address) {
+    return address + " connection lost - check the network and the device server, then choose "
+                     "the port again";
+}
 // During a Full restore: a stop leaves the section being sent incomplete in the controller.
 inline constexpr char kStopRestoreQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "

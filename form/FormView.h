@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ public:
     // row. They call Form::CmdShowDifferences_Click, CmdCompareVersion_Click and
     // CmdRestoreVersion_Click with the row's index; the last two close the dialog first.
     virtual void showHistory(const std::vector<HistoryRow>& rows) = 0;
+    // The "Network port…" dialog: the prompt, one line of text that starts as `current`, OK
+    // and Cancel. `answered` gets the line as typed (UTF-8) after OK, nothing after Cancel.
+    virtual void askNetworkPort(const std::string& prompt, const std::string& current,
+                                std::function<void(std::optional<std::string> typed)> answered) = 0;
     // The help window on `file` (help.txt), read-only. If it is open already it stays as it
     // is: neither read again nor moved.
     virtual void showHelp(const std::filesystem::path& file) = 0;

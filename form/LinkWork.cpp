@@ -1,6 +1,7 @@
 #include "LinkWork.h"
 
 #include "FormLog.h"
+#include "NetworkPortSetting.h"
 #include "PortLine.h"
 #include "SerialLink.h"
 #include "Settings.h"
@@ -14,11 +15,33 @@ PortReport LinkWork::setComPort(SerialLink& com1) {
     if (m_beforeProbe)
         m_beforeProbe();
     const SetComPortResult result = SetComPort(com1, m_state, m_configPath);
-    return PortReport{m_state, result.noPortFound, result.deniedPort, result.opened,
-                      result.openFailure};
+    PortReport report{m_state, result.noPortFound, result.deniedPort, result.opened,
+                      result.openFailure, {}};
+    // A network port remembered from the last run is opened in place of the numbered one.
+    if (const std::string network = storedNetworkPort(m_configPath); !network.empty())
+        report.network = openNetwork(com1, network);
+    return report;
+}
+
+NetworkChoice LinkWork::chooseNetwork(SerialLink& com1, const std::string& address) {
+    storeNetworkPort(address, m_configPath);
+    return openNetwork(com1, address);
+}
+
+NetworkChoice LinkWork::openNetwork(SerialLink& com1, const std::string& address) {
+    com1.close();
+    NetworkChoice choice{address, false, {}};
+    choice.opened = com1.open(address, &choice.failure);
+    if (choice.opened)
+        com1.ClearBuffers();
+    return choice;
 }
 
 ComChoice LinkWork::chooseCom(SerialLink& com1, int index) {
+    // A numbered port replaces the network port; config.ini is written only when one was
+    // remembered.
+    if (!storedNetworkPort(m_configPath).empty())
+        storeNetworkPort({}, m_configPath);
     PortOpenFailure failure = PortOpenFailure::None;
     const bool opened = MnuCom_Click(com1, m_state, index, m_configPath, nullptr, &failure);
     return ComChoice{m_state.ComPort, opened, failure};

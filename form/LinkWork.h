@@ -8,8 +8,17 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 class SerialLink;
+
+// A network port opened (at start-up, when config.ini remembers one, or from "Network
+// port…").
+struct NetworkChoice {
+    std::string address;  // empty: no network port is in use
+    bool opened = false;
+    std::string failure;  // why it did not open ("cannot connect to HOST:PORT - ...")
+};
 
 // What the start-up choice of the port found, for the menu.
 struct PortReport {
@@ -18,6 +27,7 @@ struct PortReport {
     int deniedPort = 0;  // with no port found: the lowest this user may not open
     bool opened = false;
     PortOpenFailure openFailure = PortOpenFailure::None;
+    NetworkChoice network;  // the network port config.ini remembers, used instead
 };
 
 // What a choice from the Com Port menu came to.
@@ -38,8 +48,11 @@ public:
 
     // The start-up choice: discovery, the remembered port or the lowest that opened, opened.
     PortReport setComPort(SerialLink& com1);
-    // Item `index` (0 to 9) of the Com Port menu: remembered, then opened.
+    // Item `index` (0 to 9) of the Com Port menu: remembered (and the network port forgotten),
+    // then opened.
     ComChoice chooseCom(SerialLink& com1, int index);
+    // A network port (an address already checked): remembered, then opened.
+    NetworkChoice chooseNetwork(SerialLink& com1, const std::string& address);
     // The port the state says is chosen (1 to 10, 0 before a choice).
     int comPort() const { return m_state.ComPort; }
 
@@ -49,6 +62,8 @@ public:
                    const TransferJob& job);
 
 private:
+    NetworkChoice openNetwork(SerialLink& com1, const std::string& address);
+
     std::filesystem::path m_configPath;
     std::function<void()> m_beforeProbe;
     PortState m_state;

@@ -1,9 +1,14 @@
 #include "SerialLink.h"
 
+#include "ComPortSession.h"
 #include "LinkLog.h"
+#include "NetworkAddress.h"
 
 // Asio first: on Windows it brings in winsock2.h, which must come before windows.h.
+#include "NetworkConnect.h"
+
 #include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <asio/serial_port.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
@@ -33,6 +38,9 @@ constexpr auto kSlice = 50ms;
 // One character of 10 bits at 9600 baud.
 constexpr auto kCharTime = std::chrono::microseconds(1042);
 constexpr auto kDrainMargin = 250ms;
+// How long a network port's socket may take to have its bytes acknowledged before the drain
+// goes on to their wire time anyway.
+constexpr auto kNetworkSendLimit = 2s;
 // How long Delay lets a stream gather once bytes have come.
 // While a reply line is still arriving: about five characters at 9600 baud.
 constexpr auto kLineGather = std::chrono::milliseconds(5);
@@ -151,7 +159,12 @@ PortOpenFailure openFailureOf(int systemError) {
 struct SerialLink::Port {
     asio::io_context io;  // first: destroyed after the objects that use it
     asio::serial_port port{io};
+    asio::ip::tcp::socket socket{io};  // instead of the serial port, for a network port
     asio::steady_timer timer{io};
+    bool networked = false;                  // the socket is the line
+    std::unique_ptr<ComPortSession> telnet;  // the socket speaks Telnet with COM port control
+    std::string control;  // Telnet answers owed to the server, sent before any data
+    std::string decoded;  // the data bytes of the last read, Telnet taken out
     std::vector<char> readBuffer = std::vector<char>(kReadChunk);
     bool reading = false;       // a read is outstanding
     bool writing = false;       // a write is outstanding
@@ -166,39 +179,80 @@ struct SerialLink::Port {
     termios before{};  // the device's settings before the open
 #endif
 
+    bool isOpen() const { return networked ? socket.is_open() : port.is_open(); }
+
+    // Calls `f` with the line: the serial port, or the socket of a network port.
+    template <class F>
+    void withLine(F f) {
+        if (networked)
+            f(socket);
+        else
+            f(port);
+    }
+
     void startRead(SerialLink& link) {
-        if (reading || !failure.empty() || !port.is_open())
+        if (reading || !failure.empty() || !isOpen())
             return;
         reading = true;
-        port.async_read_some(asio::buffer(readBuffer),
-                             [this, &link](const asio::error_code& ec, std::size_t n) {
-                                 reading = false;
-                                 if (n > 0) {
-                                     arrived = true;
-                                     link.append(readBuffer.data(), n);
-                                 }
-                                 noteError(ec);
-                             });
+        withLine([&](auto& line) {
+            line.async_read_some(asio::buffer(readBuffer),
+                                 [this, &link](const asio::error_code& ec, std::size_t n) {
+                                     reading = false;
+                                     if (n > 0)
+                                         received(link, n);
+                                     noteError(ec);
+                                 });
+        });
+    }
+
+    // Bytes from the line: Telnet's commands answered and taken out, the data kept.
+    void received(SerialLink& link, std::size_t n) {
+        if (!telnet) {
+            arrived = true;
+            link.append(readBuffer.data(), n);
+            return;
+        }
+        decoded.clear();
+        const auto owed = control.size();
+        telnet->receive(std::string_view(readBuffer.data(), n), decoded, control);
+        if (!decoded.empty()) {
+            arrived = true;
+            link.append(decoded.data(), decoded.size());
+        }
+        if (telnet->stage() == ComPortSession::Stage::Failed && failure.empty())
+            failure = telnet->failure();
+        if (control.size() > owed)
+            startWrite();
     }
 
     void startWrite() {
-        if (writing || outgoing.empty() || !failure.empty() || !port.is_open())
+        if (writing || (outgoing.empty() && control.empty()) || !failure.empty() || !isOpen())
             return;
-        inFlight = std::move(outgoing);
+        inFlight = std::move(control);
+        control.clear();
+        inFlight += telnet ? ComPortSession::encode(outgoing) : outgoing;
         outgoing.clear();
         writing = true;
-        asio::async_write(port, asio::buffer(inFlight),
-                          [this](const asio::error_code& ec, std::size_t) {
-                              writing = false;
-                              inFlight.clear();
-                              noteError(ec);
-                              if (!ec)
-                                  startWrite();
-                          });
+        withLine([&](auto& line) {
+            asio::async_write(line, asio::buffer(inFlight),
+                              [this](const asio::error_code& ec, std::size_t) {
+                                  writing = false;
+                                  inFlight.clear();
+                                  noteError(ec);
+                                  if (!ec)
+                                      startWrite();
+                              });
+        });
     }
 
     void noteError(const asio::error_code& ec) {
-        if (ec && ec != asio::error::operation_aborted && failure.empty())
+        if (!ec || ec == asio::error::operation_aborted || !failure.empty())
+            return;
+        // The far end of a network port going away is the lost cable of a serial one.
+        if (networked && (ec == asio::error::eof || ec == asio::error::connection_reset ||
+                          ec == asio::error::connection_aborted || ec == asio::error::broken_pipe))
+            failure = "connection closed by the server";
+        else
             failure = ec.message();
     }
 
@@ -245,7 +299,7 @@ struct SerialLink::Port {
 
     void cancelAll() {
         asio::error_code ignored;
-        port.cancel(ignored);
+        withLine([&](auto& line) { line.cancel(ignored); });
         settle();
     }
 
@@ -278,6 +332,12 @@ bool SerialLink::open(const std::string& device, std::string* error, PortOpenFai
     };
     if (device.empty())
         return fail("no device", PortOpenFailure::NoDevice);
+    if (isNetworkDevice(device)) {
+        std::string why;
+        if (!openNetwork(device, why))
+            return fail(why, PortOpenFailure::NoConnection);
+        return true;
+    }
 
     auto port = std::make_unique<Port>();
     asio::error_code ec;
@@ -327,17 +387,78 @@ bool SerialLink::open(const std::string& device, std::string* error, PortOpenFai
 #endif
 
     m_port = std::move(port);
+    opened(device);
+    return true;
+}
+
+void SerialLink::opened(const std::string& device) {
     m_device = device;
     m_rx.clear();
     m_rxPos = 0;
     m_unsentEstimate = 0;
     m_limitReached = false;
     linklog::debug("opened " + device);
-    return true;
+}
+
+bool SerialLink::openNetwork(const std::string& device, std::string& error) {
+    std::string invalid;
+    const auto address = parseNetworkAddress(device, &invalid);
+    if (!address) {
+        error = "not a network port: " + device + " - " + invalid;
+        return false;
+    }
+    const std::string connectFailure = "cannot connect to " + address->hostPort() + " - ";
+    const auto deadline = Clock::now() + m_connectLimit;
+    auto port = std::make_unique<Port>();
+    port->networked = true;
+    const std::string why = connectSocket(port->io, port->socket, *address, m_connectLimit);
+    if (!why.empty()) {
+        error = connectFailure + why;
+        return false;
+    }
+    m_port = std::move(port);
+    opened(device);
+    if (address->kind == NetworkAddress::Kind::Raw)
+        return true;
+
+    // Telnet with COM port control: the far port is usable once the server has agreed to
+    // binary data both ways and has set it to 9600,N,8,1, all within the same time limit as
+    // the connection. Data that comes meanwhile is kept like any other.
+    Port& p = *m_port;
+    m_opening = true;
+    p.telnet = std::make_unique<ComPortSession>();
+    p.control = p.telnet->start();
+    p.io.restart();
+    p.startWrite();
+    while (isOpen() && p.failure.empty() &&
+           p.telnet->stage() == ComPortSession::Stage::Negotiating && Clock::now() < deadline &&
+           !cancelled()) {
+        pump(std::min(deadline, Clock::now() + kSlice));
+    }
+    m_opening = false;
+    std::string failed;
+    if (p.telnet->stage() == ComPortSession::Stage::Failed)
+        failed = p.telnet->failure();
+    else if (!p.failure.empty())
+        failed = p.failure;
+    else if (p.telnet->stage() != ComPortSession::Stage::Ready)
+        failed = cancelled() ? "stopped" : noAnswerText(m_connectLimit);
+    if (failed.empty())
+        return true;
+    // Not a lost port: it never was a usable one.
+    close();
+    error = connectFailure + failed;
+    return false;
 }
 
 void SerialLink::close() {
-    if (m_port && m_port->port.is_open()) {
+    if (m_port && m_port->networked && m_port->socket.is_open()) {
+        asio::error_code ignored;
+        m_port->socket.cancel(ignored);
+        m_port->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        m_port->socket.close(ignored);
+        linklog::debug("closed " + m_device);
+    } else if (m_port && m_port->port.is_open()) {
 #ifndef _WIN32
         // Give the device back as it was found, and to everyone, before the descriptor goes:
         // another holder of it (a console, a test's far end, a simulator) may keep it open
@@ -371,7 +492,7 @@ void SerialLink::close() {
 }
 
 bool SerialLink::isOpen() const {
-    return m_port && m_port->port.is_open();
+    return m_port && m_port->isOpen();
 }
 
 void SerialLink::setPortLostHandler(std::function<void(const std::string&)> handler) {
@@ -379,7 +500,7 @@ void SerialLink::setPortLostHandler(std::function<void(const std::string&)> hand
 }
 
 void SerialLink::reportFailure() {
-    if (m_port && !m_port->failure.empty())
+    if (m_port && !m_port->failure.empty() && !m_opening)
         portLost(m_port->failure);
 }
 
@@ -465,11 +586,24 @@ void SerialLink::ClearBuffers() {
     m_rx.clear();
     m_rxPos = 0;
     m_limitReached = false;
+    if (p.networked) {
+        // What the socket already holds is taken (Telnet's commands in it still count) and
+        // dropped; the server empties the far port's receive buffer on request.
+        pumpNow();
+        m_rx.clear();
+        m_rxPos = 0;
+        m_limitReached = false;
+        if (isOpen() && p.telnet) {
+            p.control += ComPortSession::purge(ComPortSession::Purge::Receive);
+            p.startWrite();
+        }
+    } else {
 #ifdef _WIN32
-    ::PurgeComm(p.port.native_handle(), PURGE_RXABORT | PURGE_RXCLEAR);
+        ::PurgeComm(p.port.native_handle(), PURGE_RXABORT | PURGE_RXCLEAR);
 #else
-    ::tcflush(p.port.native_handle(), TCIFLUSH);
+        ::tcflush(p.port.native_handle(), TCIFLUSH);
 #endif
+    }
     reportFailure();
     clearTransmit();
 }
@@ -480,6 +614,18 @@ void SerialLink::clearTransmit() {
         return;
     Port& p = *m_port;
     p.outgoing.clear();
+    if (p.networked) {
+        // A write the socket has begun goes out whole (cutting it could cut a Telnet command
+        // in two); the server drops what it has not yet sent to the far port.
+        if (p.telnet) {
+            p.control += ComPortSession::purge(ComPortSession::Purge::Transmit);
+            p.io.restart();
+            p.startWrite();
+            p.io.poll();
+        }
+        reportFailure();
+        return;
+    }
     if (p.writing)
         p.cancelAll();
 #ifdef _WIN32
@@ -533,6 +679,17 @@ bool SerialLink::flushToSystem(Clock::time_point deadline) {
 int SerialLink::driverOutputCount() const {
     if (!isOpen())
         return 0;
+    if (m_port->networked) {
+#ifdef __linux__
+        // Bytes the socket holds that the server has not yet acknowledged.
+        int queued = 0;
+        if (::ioctl(m_port->socket.native_handle(), TIOCOUTQ, &queued) != 0)
+            return 0;
+        return queued;
+#else
+        return 0;
+#endif
+    }
 #ifdef _WIN32
     DWORD errors = 0;
     COMSTAT stat{};
@@ -550,10 +707,15 @@ int SerialLink::driverOutputCount() const {
 void SerialLink::WaitDrained() {
     if (!isOpen())
         return;
-    const auto deadline = Clock::now() + wireTime(m_unsentEstimate) + kDrainMargin;
+    const auto wire = wireTime(m_unsentEstimate);
+    const auto deadline = Clock::now() + wire + kDrainMargin;
     m_unsentEstimate = 0;
     if (!flushToSystem(deadline))
         return;
+    if (m_port->networked) {
+        drainNetwork(wire);
+        return;
+    }
     while (isOpen() && !cancelled()) {
         const int queued = driverOutputCount();
         if (queued <= 0 || Clock::now() >= deadline)
@@ -564,6 +726,18 @@ void SerialLink::WaitDrained() {
             wireTime(static_cast<std::size_t>(queued)), 1ms, kSlice);
         pump(std::min(deadline, Clock::now() + rest));
     }
+}
+
+void SerialLink::drainNetwork(std::chrono::microseconds wire) {
+    // The socket has the bytes; let it send them (the server's acknowledgement, where the
+    // system can tell), within the usual bound.
+    const auto sent = Clock::now() + kNetworkSendLimit;
+    while (isOpen() && !cancelled() && driverOutputCount() > 0 && Clock::now() < sent)
+        pump(std::min(sent, Clock::now() + 1ms));
+    // Then the far port needs their time on the wire, receiving meanwhile.
+    const auto onWire = Clock::now() + wire;
+    while (isOpen() && !cancelled() && Clock::now() < onWire)
+        pump(std::min(onWire, Clock::now() + kSlice));
 }
 
 bool SerialLink::ReadReplyNotBefore(std::string& rxLine, Clock::time_point notBefore) {

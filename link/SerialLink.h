@@ -15,6 +15,8 @@ enum class PortOpenFailure {
     PermissionDenied,  // the user may not open it (Linux: not in the 'dialout' group)
     InUse,             // another program (or another window of this one) holds it
     Other,             // anything else: a device that is no serial port, a driver's error
+    NoConnection,      // a network port that could not be reached or set up; the message
+                       // says it all ("cannot connect to HOST:PORT - connection refused")
 };
 
 // The kind of a system error from opening a device: an errno value on POSIX, a Win32 error
@@ -67,6 +69,11 @@ public:
     // Stale bytes are not discarded here; OpenComPort empties both buffers itself.
     // Returns false and fills `error` (the system's words) and `failure` (its kind) when the
     // device does not exist, may not be opened, or is in use.
+    // A network port ("tcp://HOST:PORT", "rfc2217://HOST:PORT", see NetworkAddress.h) is
+    // connected instead, within the connect limit (10 s), and with rfc2217:// its far port is
+    // set to 9600,N,8,1 and checked before open() returns; `error` then holds the whole
+    // message ("cannot connect to HOST:PORT - no answer within 10 s"). Everything below works
+    // the same on it: the server closing the connection is a lost port.
     // POSIX: `device` is a path; the link takes exclusive use of it (TIOCEXCL and an flock on
     // the open device, no lock file), so a second open of the same device, by this program or
     // another, is refused while it is open. Windows: "COMn" is opened as "\\.\COMn" (so
@@ -85,14 +92,17 @@ public:
     // ReadReply gives up after this much silence (default 250 ms: far above the 1.04 ms
     // between characters at 9600 baud, below the callers' own 500 ms waits).
     void setReplySilence(int ms) { m_replySilence = std::chrono::milliseconds(ms); }
+    // How long open() may take to reach and set up a network port (default 10 s).
+    void setConnectLimit(std::chrono::milliseconds limit) { m_connectLimit = limit; }
 
     void requestCancel() { m_cancel.store(true); }
     void clearCancel() { m_cancel.store(false); }
     bool cancelled() const { return m_cancel.load(); }
 
     // Discards every received byte (ours and the system's), then every byte not yet sent.
+    // With rfc2217:// the server is asked to empty its own buffers too (PURGE-DATA).
     void ClearBuffers();
-    // Discards the bytes not yet sent, and only those.
+    // Discards the bytes not yet sent, and only those (rfc2217://: the server's as well).
     void clearTransmit();
     // Queues `bytes` for sending, unchanged, in one write, and hands them to the system.
     void send(std::string_view bytes);
@@ -100,6 +110,8 @@ public:
     void sendCommand(std::string_view text);
     // Returns once the bytes sent so far have left the port (the driver's output count is 0),
     // or after the time they need on the wire at 9600 baud plus 250 ms, whichever comes first.
+    // A network port cannot say when its far port has sent them: the wait lasts until the
+    // socket has sent them, then for their time on the wire at 9600 baud (10 bits a byte).
     void WaitDrained();
     // Reads one line: CR ends it (and is not kept), LF is dropped wherever it stands, every
     // other byte is kept. True when a CR ended the line; false after the reply silence (the
@@ -134,6 +146,9 @@ public:
 private:
     struct Port;  // the Asio side: io_context, serial_port, timer, read and write state
 
+    bool openNetwork(const std::string& device, std::string& error);
+    // The state of a freshly opened port.
+    void opened(const std::string& device);
     // Moves whatever the port has into m_rx, waiting until `deadline` at the latest for
     // something to come. Returns true when bytes arrived.
     bool pump(Clock::time_point deadline);
@@ -142,6 +157,8 @@ private:
     // Waits until every byte handed to send() is with the system, or `deadline`.
     bool flushToSystem(Clock::time_point deadline);
     int driverOutputCount() const;
+    // The rest of WaitDrained for a network port: `wire` is the bytes' time at 9600 baud.
+    void drainNetwork(std::chrono::microseconds wire);
     void reportFailure();
     void portLost(const std::string& why);
     void append(const char* bytes, std::size_t n);
@@ -154,6 +171,8 @@ private:
     std::size_t m_rxPos = 0;
     std::size_t m_unsentEstimate = 0;  // bytes handed over since the last drain
     std::chrono::milliseconds m_replySilence{250};
+    std::chrono::milliseconds m_connectLimit{10000};
+    bool m_opening = false;  // a network port is being set up: a failure is not a lost port
     Limits m_limits;
     bool m_limitReached = false;
     std::atomic<bool> m_cancel{false};

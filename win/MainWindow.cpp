@@ -5,6 +5,7 @@
 #include "Dpi.h"
 #include "FormTexts.h"
 #include "ResourceIds.h"
+#include "TextLineDialog.h"
 #include "WideText.h"
 #include "WindowClass.h"
 
@@ -274,6 +275,9 @@ void MainWindow::setEnabled(Control c, bool enabled) {
         case Control::MnuHistory:
             ::EnableMenuItem(m_optionsMenu, controlId(c), MF_BYCOMMAND | state);
             return;
+        case Control::MnuNetworkPort:
+            ::EnableMenuItem(m_comMenu, controlId(c), MF_BYCOMMAND | state);
+            return;
         default:
             if (const HWND hwnd = control(c))
                 ::EnableWindow(hwnd, enabled);
@@ -281,8 +285,8 @@ void MainWindow::setEnabled(Control c, bool enabled) {
 }
 
 void MainWindow::setChecked(Control c, bool checked) {
-    if (c == Control::MnuFastTransfers) {
-        ::CheckMenuItem(m_optionsMenu, controlId(c),
+    if (c == Control::MnuFastTransfers || c == Control::MnuNetworkPort) {
+        ::CheckMenuItem(c == Control::MnuNetworkPort ? m_comMenu : m_optionsMenu, controlId(c),
                         MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
         return;
     }
@@ -337,6 +341,13 @@ void MainWindow::withdraw(const Question& question) {
     // As if Cancel had been pressed: the box's MessageBoxW returns IDCANCEL.
     if (search.found)
         ::PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void MainWindow::askNetworkPort(const std::string& prompt, const std::string& current,
+                                std::function<void(std::optional<std::string> typed)> answered) {
+    const auto typed =
+        askTextLine(m_hwnd, messageCaption(), wideFromUtf8(prompt), wideFromUtf8(current));
+    answered(typed ? std::optional<std::string>(utf8FromWide(*typed)) : std::nullopt);
 }
 
 void MainWindow::chooseSaveFile(const SaveFileRequest& request,

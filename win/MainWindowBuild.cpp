@@ -164,6 +164,8 @@ void MainWindow::buildMenus() {
     for (int i = 0; i < kPortCount; ++i)
         ::AppendMenuW(m_comMenu, MF_STRING | MF_GRAYED, static_cast<UINT_PTR>(kMnuComFirst + i),
                       wideFromUtf8(formtexts::comItem(i + 1)).c_str());
+    ::AppendMenuW(m_comMenu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(m_comMenu, MF_STRING | MF_GRAYED, controlId(Control::MnuNetworkPort), L"");
     m_optionsMenu = ::CreatePopupMenu();
     ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuFastTransfers), L"");
     ::AppendMenuW(m_optionsMenu, MF_SEPARATOR, 0, nullptr);
@@ -201,6 +203,7 @@ void MainWindow::setCaptions() {
             text(Control::MnuFastTransfers));
     setItem(m_optionsMenu, controlId(Control::MnuCompare), false, text(Control::MnuCompare));
     setItem(m_optionsMenu, controlId(Control::MnuHistory), false, text(Control::MnuHistory));
+    setItem(m_comMenu, controlId(Control::MnuNetworkPort), false, text(Control::MnuNetworkPort));
     ::DrawMenuBar(m_hwnd);
 }
 

@@ -92,14 +92,17 @@ void MainWindow::menuCommand(int id) {
     if (!m_form)
         return;
     // A command for an item that is greyed out is not the user's: a menu sends none.
-    const HMENU menu = id >= kMnuComFirst && id < kMnuComFirst + kPortCount ? m_comMenu
-                       : isId(id, Control::MnuHelp)                         ? m_menuBar
-                                                                            : m_optionsMenu;
+    const bool comItem = id >= kMnuComFirst && id < kMnuComFirst + kPortCount;
+    const HMENU menu = comItem || isId(id, Control::MnuNetworkPort) ? m_comMenu
+                       : isId(id, Control::MnuHelp)                 ? m_menuBar
+                                                                    : m_optionsMenu;
     const UINT state = ::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND);
     if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)))
         return;
-    if (menu == m_comMenu)
+    if (comItem)
         m_form->MnuCom_Click(id - kMnuComFirst);
+    else if (isId(id, Control::MnuNetworkPort))
+        m_form->MnuNetworkPort_Click();
     else if (isId(id, Control::MnuFastTransfers)) {
         // A check item: the click turns its mark over, then the form hears the new state.
         const bool checked = (state & MF_CHECKED) == 0;

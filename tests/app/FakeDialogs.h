@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Answers the windows' dialogs at once and records what was asked, so a test sees every
@@ -61,6 +62,18 @@ public:
         saveDefaultName = defaultName;
         saveFilter = filter;
         return saveAnswer;
+    }
+
+    // The line asked for by textLine(): each prompt and the text it started with, and the
+    // answer (nothing: Cancel).
+    QStringList linePrompts;
+    QStringList lineCurrents;
+    std::optional<QString> lineAnswer;
+    std::optional<QString> textLine(QWidget*, const QString& prompt,
+                                    const QString& current) override {
+        linePrompts << prompt;
+        lineCurrents << current;
+        return lineAnswer;
     }
 
     QStringList texts() const {

@@ -430,7 +430,13 @@ private slots:
         QCOMPARE(options[3]->text(), QStringLiteral("History\u2026"));
         QVERIFY(options[3]->isEnabled());
         const QList<QAction*> items = top[0]->menu()->actions();
-        QCOMPARE(items.size(), 10);
+        // The ten numbered ports, then "Network port…" below a separator, off like them.
+        QCOMPARE(items.size(), 12);
+        QVERIFY(items[10]->isSeparator());
+        QCOMPARE(items[11]->text(), QStringLiteral("Network port\u2026"));
+        QVERIFY(items[11]->isCheckable());
+        QVERIFY(!items[11]->isChecked());
+        QVERIFY(!items[11]->isEnabled());
         for (int i = 0; i < 10; ++i) {
             // Each number with the device behind it.
             const QString device = bench.dir.filePath(QStringLiteral("no-port-%1").arg(i + 1));

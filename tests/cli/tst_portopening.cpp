@@ -1,8 +1,10 @@
 #include "PortOpening.h"
+#include "TempDir.h"
 
 #include <doctest/doctest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 TEST_CASE("korvane says why the chosen device did not open, in the window's words") {
@@ -53,6 +55,38 @@ TEST_CASE("The chosen device remembers the number it was chosen by") {
     const DeviceChoice given = chooseDevice(byPath);
     CHECK(given.device == "/dev/b");
     CHECK(given.port == 0);
+    ::unsetenv("KORVANE_PORTS");
+}
+#endif
+
+#ifndef _WIN32
+TEST_CASE("Without --port or --device, a network port in config.ini comes before Port") {
+    struct Case {
+        const char* name;
+        const char* config;
+        const char* device;
+    };
+    const Case cases[] = {
+        {"a network port", "[Settings]\nPort=2\nNetworkPort=rfc2217://[fd00::5]:4001\n",
+         "rfc2217://[fd00::5]:4001"},
+        {"none", "[Settings]\nPort=2\nNetworkPort=\n", "/dev/b"},
+        // What is no network port address is never connected to: Port holds.
+        {"an address with more in it", "[Settings]\nPort=2\nNetworkPort=tcp://h:1,local\n",
+         "/dev/b"},
+        {"a serial device", "[Settings]\nPort=2\nNetworkPort=/dev/a\n", "/dev/b"},
+    };
+    ::setenv("KORVANE_PORTS", "/dev/a:/dev/b", 1);
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        TempDir dir;
+        const auto config = dir.path() / "config.ini";
+        std::ofstream(config) << c.config;
+        ::setenv("KORVANE_CONFIG", config.c_str(), 1);
+        const DeviceChoice chosen = chooseDevice(CliOptions{});
+        CHECK(chosen.device == c.device);
+        CHECK(chosen.error.empty());
+    }
+    ::unsetenv("KORVANE_CONFIG");
     ::unsetenv("KORVANE_PORTS");
 }
 #endif

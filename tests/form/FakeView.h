@@ -50,6 +50,11 @@ public:
     std::vector<SaveFileRequest> saveRequests;
     std::filesystem::path saveAnswer;
 
+    // The "Network port…" dialog: the current address it offered each time, and the answer it
+    // gives at once (nothing: Cancel).
+    std::vector<std::string> networkPortOffered;
+    std::optional<std::string> networkPortAnswer;
+
     // Called with each question as it comes up; may answer it at once.
     std::function<void(Asked&)> onAsk;
 
@@ -100,6 +105,11 @@ public:
         compareResults.emplace_back(lines, summary);
     }
     void showHistory(const std::vector<HistoryRow>& rows) override { histories.push_back(rows); }
+    void askNetworkPort(const std::string&, const std::string& current,
+                        std::function<void(std::optional<std::string>)> answered) override {
+        networkPortOffered.push_back(current);
+        answered(networkPortAnswer);
+    }
     void showHelp(const std::filesystem::path& file) override { helpShown.push_back(file); }
     void closeWindow() override { ++closeRequests; }
     void startUpDone() override { ++startUps; }
