@@ -87,6 +87,8 @@ void Form::portsChosen(const PortReport& report) {
         // were looked at for the menu only.
         if (!report.network.opened)
             showStatus(report.network.failure);
+        else
+            showStatus(formtexts::networkOpen(report.network.address));
         m_view.startUpDone();
         return;
     }

@@ -60,10 +60,10 @@ void Form::networkChosen(const NetworkChoice& choice) {
     setActivity(Activity::Idle);
     formlog::debug(choice.address + (choice.opened ? " opened" : " could not be opened"));
     if (!choice.opened) {
-        m_portFailureShown = choice.failure;
-        showStatus(m_portFailureShown);
-    } else if (!m_portFailureShown.empty() && m_status == m_portFailureShown) {
-        showStatus({});
+        showStatus(choice.failure);
+    } else {
+        // Why the last choice failed, or that the port was lost, no longer holds.
+        showStatus(formtexts::networkOpen(choice.address));
     }
 }
 

@@ -132,6 +132,10 @@ inline constexpr char kNetworkPortPrompt[] =
 inline std::string badNetworkAddress(const std::string& typed, const std::string& why) {
     return typed + " is no network port address: " + why;
 }
+// The network port at start-up and after it is chosen.
+inline std::string networkOpen(const std::string& address) {
+    return address + " open";
+}
 inline std::string networkLost(const std::string& address) {
     return address + " connection lost - check the network and the device server, then choose "
                      "the port again";
