@@ -593,9 +593,12 @@ void SerialLink::ClearBuffers() {
         m_rx.clear();
         m_rxPos = 0;
         m_limitReached = false;
-        if (isOpen() && p.telnet) {
-            p.control += ComPortSession::purge(ComPortSession::Purge::Receive);
-            p.startWrite();
+        // Taking those bytes may have found the connection closed, and the port with it.
+        if (!isOpen())
+            return;
+        if (m_port->telnet) {
+            m_port->control += ComPortSession::purge(ComPortSession::Purge::Receive);
+            m_port->startWrite();
         }
     } else {
 #ifdef _WIN32
