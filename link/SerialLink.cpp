@@ -179,7 +179,9 @@ struct SerialLink::Port {
     termios before{};  // the device's settings before the open
 #endif
 
-    bool isOpen() const { return networked ? socket.is_open() : port.is_open(); }
+    bool isOpen() const {
+        return networked ? socket.is_open() : port.is_open();
+    }
 
     // Calls `f` with the line: the serial port, or the socket of a network port.
     template <class F>
