@@ -115,7 +115,7 @@ void QtDialogs::withdraw(const QString& text) {
 }
 
 std::optional<QString> QtDialogs::textLine(QWidget* parent, const QString& prompt,
-                                          const QString& current) {
+                                           const QString& current) {
     QInputDialog dialog(parent);
     dialog.setWindowTitle(QString::fromUtf8(formtexts::kMessageCaption));
     dialog.setLabelText(prompt);

@@ -137,8 +137,9 @@ inline std::string networkOpen(const std::string& address) {
     return address + " open";
 }
 inline std::string networkLost(const std::string& address) {
-    return address + " connection lost - check the network and the device server, then choose "
-                     "the port again";
+    return address +
+           " connection lost - check the network and the device server, then choose "
+           "the port again";
 }
 // During a Full restore: a stop leaves the section being sent incomplete in the controller.
 inline constexpr char kStopRestoreQuestion[] =

@@ -15,8 +15,8 @@ PortReport LinkWork::setComPort(SerialLink& com1) {
     if (m_beforeProbe)
         m_beforeProbe();
     const SetComPortResult result = SetComPort(com1, m_state, m_configPath);
-    PortReport report{m_state, result.noPortFound, result.deniedPort, result.opened,
-                      result.openFailure, {}};
+    PortReport report{m_state,       result.noPortFound, result.deniedPort,
+                      result.opened, result.openFailure, {}};
     // A network port remembered from the last run is opened in place of the numbered one.
     if (const std::string network = storedNetworkPort(m_configPath); !network.empty())
         report.network = openNetwork(com1, network);

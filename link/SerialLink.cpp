@@ -179,7 +179,9 @@ struct SerialLink::Port {
     termios before{};  // the device's settings before the open
 #endif
 
-    bool isOpen() const { return networked ? socket.is_open() : port.is_open(); }
+    bool isOpen() const {
+        return networked ? socket.is_open() : port.is_open();
+    }
 
     // Calls `f` with the line: the serial port, or the socket of a network port.
     template <class F>
@@ -593,9 +595,12 @@ void SerialLink::ClearBuffers() {
         m_rx.clear();
         m_rxPos = 0;
         m_limitReached = false;
-        if (isOpen() && p.telnet) {
-            p.control += ComPortSession::purge(ComPortSession::Purge::Receive);
-            p.startWrite();
+        // Taking those bytes may have found the connection closed, and the port with it.
+        if (!isOpen())
+            return;
+        if (m_port->telnet) {
+            m_port->control += ComPortSession::purge(ComPortSession::Purge::Receive);
+            m_port->startWrite();
         }
     } else {
 #ifdef _WIN32
