@@ -235,7 +235,9 @@ TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
     v.program.click(Control::CmdBackUp);
     REQUIRE(ui::waitUntil(
         [&] { return !::IsWindowVisible(v.program.control(Control::FrameRecipeInfo)); }, 5s));
-    CHECK(::IsWindowVisible(v.program.control(Control::FrameRecNum)));
+    // Shown just after the other is hidden: seen from here, the two steps may fall apart.
+    CHECK(ui::waitUntil(
+        [&] { return ::IsWindowVisible(v.program.control(Control::FrameRecNum)) != 0; }, 5s));
     // Esc leaves the panel as its Cancel does.
     ::PostMessageW(v.program.control(Control::TextNum), WM_KEYDOWN, VK_ESCAPE, 0);
     REQUIRE(ui::waitUntil(
