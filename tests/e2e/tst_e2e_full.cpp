@@ -517,12 +517,32 @@ void TestE2eFull::signalStopsTransfer() {
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    QCOMPARE(out, QByteArray("Receiving data 1\nnothing received was kept; no backup set was "
-                             "written\nTransfer stopped by user\n"));
     QVERIFY(process.readAllStandardError().contains("stopped"));
-    // A stopped backup writes no set and leaves no temporary file behind.
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList());
+    // A stopped backup writes no set and leaves no temporary file behind. What had come of
+    // section 1 when the signal arrived is kept: the controller may have sent none, some or
+    // all of it by then.
+    const QStringList left =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (left.isEmpty()) {
+        QCOMPARE(out, QByteArray("Receiving data 1\nnothing received was kept; no backup set was "
+                                 "written\nTransfer stopped by user\n"));
+        return;
+    }
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().startsWith(QStringLiteral("Incomplete backup ")),
+             qPrintable(left.first()));
+    const QDir kept(QDir(folder.path()).filePath(left.first()));
+    const QStringList files = kept.entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 1);
+    const bool whole = files.first() == QStringLiteral("1.KVX");
+    QVERIFY2(whole || files.first() == QStringLiteral("1 (incomplete).KVX"),
+             qPrintable(files.first()));
+    const QByteArray section = readWholeFile(sectionFile(m_stateA, 1));
+    const QByteArray got = readWholeFile(kept.filePath(files.first()));
+    QVERIFY(whole ? got == section : section.startsWith(got) && !got.isEmpty());
+    QCOMPARE(out, QByteArray("Receiving data 1\n") + (whole ? "Received data 1\n" : "") +
+                      "the sections received are in " + programPath(kept.path()) +
+                      "; no backup set was written\nTransfer stopped by user\n");
 }
 
 void TestE2eFull::runsEndOneAfterAnother_data() {

@@ -357,12 +357,12 @@ TEST_CASE("Stop, and Esc, stop a running backup; Enter on Back-Up presses it") {
     intptr_t ended = v.program.transfersEnded();
     for (const bool byEscape : {false, true}) {
         INFO("by Esc: " << byEscape);
-        // Enter on the button presses it.
+        // Enter on the button presses it. After a stop the line is first left to go quiet for
+        // 10.5 s, before the question.
         ::PostMessageW(v.program.control(Control::CmdBackUp), WM_KEYDOWN, VK_RETURN, 0);
-        const HWND box = ui::waitForBox(v.program.main, 10s);
+        const HWND box = ui::waitForBox(v.program.main, 25s);
         REQUIRE(box);
         ui::pressBox(box, IDOK);
-        // After a stop the line is first left to go quiet for 10.5 s.
         REQUIRE(ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); },
                               25s));
         CHECK(::IsWindowEnabled(stop));
@@ -391,11 +391,11 @@ TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it
         [&] { return readFile(v.config).find("FastTransfers=0") != std::string::npos; }, 5s));
     v.program.click(Control::OptionFull);
     v.program.click(Control::CmdBackUp);
-    HWND box = ui::waitForBox(v.program.main, 10s);
+    // A stopped transfer before this one: the line is first left to go quiet for 10.5 s.
+    HWND box = ui::waitForBox(v.program.main, 25s);
     REQUIRE(box);
     CHECK(ui::boxText(box) == boxed(texts::kOverwriteQuestion));
     ui::pressBox(box, IDOK);
-    // A stopped transfer before this one: the line is first left to go quiet for 10.5 s.
     REQUIRE(
         ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); }, 25s));
 
