@@ -2,6 +2,8 @@
 
 #include "BackupReading.h"
 #include "FileNames.h"
+#include "LocalTime.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,20 +23,12 @@ namespace {
 
 constexpr int kSections = 9;
 constexpr std::string_view kRecipesExtension = ".KVX";
-// A file of a set read for a comparison of two versions: far above any real one.
-constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
 std::tm localTime(fs::file_time_type time) {
     const auto system = std::chrono::file_clock::to_sys(time);
     const std::time_t seconds = std::chrono::system_clock::to_time_t(
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    return local;
+    return localTimeOf(seconds);
 }
 
 std::string formatted(fs::file_time_type time, const char* format) {
@@ -117,7 +111,7 @@ std::optional<std::string> fileBytes(const fs::path& file) {
     if (!isFile(file))
         return std::nullopt;
     std::string bytes;
-    if (readBounded(file, bytes, kMaxFileBytes) != FileRead::Read)
+    if (readBounded(file, bytes, texts::kMaxBackupBytes) != FileRead::Read)
         return std::nullopt;
     return bytes;
 }

@@ -76,13 +76,7 @@ void HelpWindow::layout(UINT dpi) {
 }
 
 LRESULT CALLBACK HelpWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<HelpWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->m_hwnd = hwnd;
-    }
-    auto* self = reinterpret_cast<HelpWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = windowOwner(hwnd, message, lParam, &HelpWindow::m_hwnd);
     return self ? self->handle(message, wParam, lParam)
                 : ::DefWindowProcW(hwnd, message, wParam, lParam);
 }

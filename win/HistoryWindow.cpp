@@ -111,13 +111,7 @@ int HistoryWindow::selectedRow() const {
 }
 
 LRESULT CALLBACK HistoryWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<HistoryWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->m_hwnd = hwnd;
-    }
-    auto* self = reinterpret_cast<HistoryWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = windowOwner(hwnd, message, lParam, &HistoryWindow::m_hwnd);
     return self ? self->handle(message, wParam, lParam)
                 : ::DefWindowProcW(hwnd, message, wParam, lParam);
 }

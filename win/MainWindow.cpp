@@ -120,13 +120,7 @@ MainWindow::~MainWindow() {
 }
 
 LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->m_hwnd = hwnd;
-    }
-    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = windowOwner(hwnd, message, lParam, &MainWindow::m_hwnd);
     return self ? self->handle(message, wParam, lParam)
                 : ::DefWindowProcW(hwnd, message, wParam, lParam);
 }

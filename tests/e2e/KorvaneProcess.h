@@ -25,6 +25,16 @@ struct KorvaneResult {
     }
 };
 
+// The lines a run over the nine sections prints: for each section `during` and `after` with
+// its number ("Receiving data 3", "Received data 3"), then `final`.
+inline QByteArrayList sectionStatuses(const QByteArray& during, const QByteArray& after,
+                                      const QByteArray& final) {
+    QByteArrayList out;
+    for (int n = 1; n <= 9; ++n)
+        out << during + QByteArray::number(n) << after + QByteArray::number(n);
+    return out << final;
+}
+
 // The program under test and the arguments before its own: $KORVANE_PROGRAM when set, a
 // command line such as "build-windows/wine-run build-windows/bin/korvane.exe" (the Windows
 // build under Wine); otherwise korvane in $KORVANE_BIN_DIR.

@@ -50,14 +50,6 @@ QString kvxFile(const QString& folder, int n) {
     return QDir(folder).filePath(QStringLiteral("%1.KVX").arg(n));
 }
 
-QByteArrayList sectionStatuses(const QByteArray& during, const QByteArray& after,
-                               const QByteArray& final) {
-    QByteArrayList out;
-    for (int n = 1; n <= 9; ++n)
-        out << during + QByteArray::number(n) << after + QByteArray::number(n);
-    return out << final;
-}
-
 }  // namespace
 
 // `korvane` against korvane-sim: a Full backup from one simulated controller and its restore

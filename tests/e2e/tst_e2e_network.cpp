@@ -82,14 +82,6 @@ Ser2netServer::Kind kindOf(const QString& name) {
     return name.startsWith(QLatin1String("rfc2217")) ? Kind::Rfc2217 : Kind::Raw;
 }
 
-QByteArrayList sectionLines(const QByteArray& during, const QByteArray& after,
-                            const QByteArray& final) {
-    QByteArrayList out;
-    for (int n = 1; n <= 9; ++n)
-        out << during + QByteArray::number(n) << after + QByteArray::number(n);
-    return out << final;
-}
-
 }  // namespace
 
 // korvane against korvane-sim through ser2net, a real and independent serial device server,
@@ -156,7 +148,7 @@ void TestE2eNetwork::backupAndRestore() {
         runKorvane({"--device", serverA.address(), "--dir", folder, "backup"});
     QVERIFY(backup.finished);
     QCOMPARE(backup.lines(),
-             sectionLines("Receiving data ", "Received data ", "Successful backup"));
+             sectionStatuses("Receiving data ", "Received data ", "Successful backup"));
     QCOMPARE(backup.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(folder, n)), sectionBytes(n));
@@ -179,7 +171,7 @@ void TestE2eNetwork::backupAndRestore() {
         runKorvane({"--device", serverB.address(), "--dir", folder, "restore"});
     QVERIFY(restore.finished);
     QCOMPARE(restore.lines().mid(1),
-             sectionLines("Sending data ", "Sent data ", "Successful restore"));
+             sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
     QCOMPARE(restore.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(sectionFile(stateB, n)), sectionBytes(n));
@@ -245,7 +237,7 @@ void TestE2eNetwork::fastBackup() {
         runKorvane({"--fast", "--device", server.address(), "--dir", tmp.path(), "backup"});
 
     QVERIFY(r.finished);
-    QCOMPARE(r.lines(), sectionLines("Receiving data ", "Received data ", "Successful backup"));
+    QCOMPARE(r.lines(), sectionStatuses("Receiving data ", "Received data ", "Successful backup"));
     QCOMPARE(r.exitCode, 0);
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(tmp.path(), n)), sectionBytes(n, 3));
