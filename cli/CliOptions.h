@@ -25,15 +25,15 @@ struct CliOptions {
     };
 
     Command command = Command::None;
-    std::optional<int> port;      // --port N, 1 to 10
-    std::string device;           // --device PATH
-    std::filesystem::path dir;    // --dir DIR; empty: the working folder
-    bool yes = false;             // --yes: overwrite without asking
-    bool verify = false;          // --verify: compare after a successful restore
-    std::string maxRecipe;        // --max N, as typed (checked as the window checks TextNum)
-    std::filesystem::path out;    // --out FILE
-    bool fast = false;            // --fast: answers taken as soon as they are complete
-    int timeout = 0;              // --timeout SECONDS; 0: none
+    std::optional<int> port;            // --port N, 1 to 10
+    std::string device;                 // --device PATH
+    std::filesystem::path dir;          // --dir DIR; empty: the working folder
+    bool yes = false;                   // --yes: overwrite without asking
+    bool verify = false;                // --verify: compare after a successful restore
+    std::string maxRecipe;              // --max N, as typed (checked as the window checks TextNum)
+    std::filesystem::path out;          // --out FILE
+    bool fast = false;                  // --fast: answers taken as soon as they are complete
+    int timeout = 0;                    // --timeout SECONDS; 0: none
     std::vector<std::string> versions;  // diff's VERSION [VERSION2]
 };
 

@@ -159,7 +159,7 @@ private:
     struct RunningTransfer {
         bool fullRestore = false;  // a stop leaves a section incomplete in the controller
         Purpose purpose = Purpose::Other;
-        int portLost = 0;          // the port that went away while it ran
+        int portLost = 0;                       // the port that went away while it ran
         std::vector<std::string> compareLines;  // a comparison's result, shown at its end
     };
     // A close asked for while a transfer runs.

@@ -12,12 +12,12 @@
 // The values the transfer procedures share while one runs. One object per run, owned by
 // whoever starts it; no globals.
 struct TransferState {
-    bool TransferFailed = false;  // set by the failing step, cleared when a run starts
-    bool SectionDone = false;     // ends the current receive, send or line-reading loop
-    bool ReplyOk = false;         // result of the last ReadReply
-    std::string RxLine;           // the last reply line, without its CR
+    bool TransferFailed = false;         // set by the failing step, cleared when a run starts
+    bool SectionDone = false;            // ends the current receive, send or line-reading loop
+    bool ReplyOk = false;                // result of the last ReadReply
+    std::string RxLine;                  // the last reply line, without its CR
     std::filesystem::path TransferFile;  // the current transfer's file
-    int MaxRecipe = -99;          // highest recipe to back up; -99 until one is accepted
+    int MaxRecipe = -99;                 // highest recipe to back up; -99 until one is accepted
 };
 
 // Everything one run needs: the line, the view, the waits, the shared state, the pace its

@@ -570,14 +570,16 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::newRow("Full restore")
             << false
-            << QStringLiteral("A restore is still running. Stopping it leaves the section being "
-                              "sent incomplete in the Korvane, which must then be switched off "
-                              "and on before the next transfer.\nPress OK to stop it and close "
-                              "the program, or Cancel to let it finish");
+            << QStringLiteral(
+                   "A restore is still running. Stopping it leaves the section being "
+                   "sent incomplete in the Korvane, which must then be switched off "
+                   "and on before the next transfer.\nPress OK to stop it and close "
+                   "the program, or Cancel to let it finish");
         QTest::newRow("Recipe restore")
             << true
-            << QStringLiteral("A transfer is still running.\nPress OK to stop it and close the "
-                              "program, or Cancel to let it finish");
+            << QStringLiteral(
+                   "A transfer is still running.\nPress OK to stop it and close the "
+                   "program, or Cancel to let it finish");
     }
 
     void closeQuestionDuringARestore() {

@@ -56,9 +56,8 @@ TEST_CASE("The command line's options land where the commands look for them") {
         }
     }
     SUBCASE("--fast for every transfer, off unless given") {
-        for (const char* command :
-             {"backup", "restore", "recipes-restore", "mixlog", "recipes-backup", "compare",
-              "compare-recipes"}) {
+        for (const char* command : {"backup", "restore", "recipes-restore", "mixlog",
+                                    "recipes-backup", "compare", "compare-recipes"}) {
             CAPTURE(command);
             Args args{"--fast", command};
             if (std::string(command) == "mixlog")
