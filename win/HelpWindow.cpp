@@ -102,9 +102,7 @@ LRESULT HelpWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_DESTROY: {
-            const HWND hwnd = m_hwnd;
-            m_hwnd = nullptr;
-            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            releaseWindowOwner(m_hwnd);
             // The owner may delete this object now.
             if (m_closed)
                 m_closed();

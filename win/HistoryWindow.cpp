@@ -144,9 +144,7 @@ LRESULT HistoryWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_DESTROY: {
-            const HWND hwnd = m_hwnd;
-            m_hwnd = nullptr;
-            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            releaseWindowOwner(m_hwnd);
             if (m_closed)
                 m_closed();
             return 0;

@@ -208,8 +208,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 delete reinterpret_cast<std::function<void()>*>(pending.lParam);
             ::RemovePropW(m_hwnd, kStartUpDoneProperty);
             ::RemovePropW(m_hwnd, kTransfersEndedProperty);
-            ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
-            m_hwnd = nullptr;
+            releaseWindowOwner(m_hwnd);
             // The program ends when the help window has gone too.
             if (!m_help)
                 ::PostQuitMessage(0);

@@ -21,3 +21,11 @@ Owner* windowOwner(HWND hwnd, UINT message, LPARAM lParam, HWND Owner::*handle) 
     }
     return reinterpret_cast<Owner*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
+
+// The other half, for WM_DESTROY: the window stops reaching its owner, which may be deleted
+// once this returns, and the owner forgets the window's handle.
+inline void releaseWindowOwner(HWND& handle) {
+    if (handle)
+        ::SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+    handle = nullptr;
+}
