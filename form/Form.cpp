@@ -88,7 +88,7 @@ void Form::portsChosen(const PortReport& report) {
         if (!report.network.opened)
             showStatus(report.network.failure);
         else
-            showStatus(formtexts::networkOpen(report.network.address));
+            showStatus(formtexts::networkOpen(report.network.address), StatusTone::Normal);
         m_view.startUpDone();
         return;
     }

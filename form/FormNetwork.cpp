@@ -63,7 +63,7 @@ void Form::networkChosen(const NetworkChoice& choice) {
         showStatus(choice.failure);
     } else {
         // Why the last choice failed, or that the port was lost, no longer holds.
-        showStatus(formtexts::networkOpen(choice.address));
+        showStatus(formtexts::networkOpen(choice.address), StatusTone::Normal);
     }
 }
 

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 15> kNormalStarts{
     texts::kSuccessfulBackup, texts::kSuccessfulRestore,
     texts::kBackupComplete,   texts::kFinished,
     texts::kMixLogCaptured,   "Controller and backup identical",
-    "Restore verified",       "Compare cancelled",
+    "Restore verified",       formtexts::kCompareCancelled,
 };
 
 constexpr std::array<std::string_view, 2> kCancelledTexts{formtexts::kBackupCancelled,

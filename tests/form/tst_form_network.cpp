@@ -9,6 +9,7 @@
 #include "PortChoice.h"
 
 #include <doctest/doctest.h>
+#include <asio.hpp>
 
 #include <string>
 
@@ -108,4 +109,22 @@ TEST_CASE("a remembered network port is the one opened at start-up; a numbered c
     CHECK(stored(bench, kPortKey) == "2");
     CHECK_FALSE(bench.view.checked[Control::MnuNetworkPort]);
     CHECK(bench.view.portMenu[1].checked);
+}
+
+TEST_CASE("a network port that opens is named on the status line as an open port, not an error") {
+    // A raw TCP port needs nothing but the connection: a listening socket of the test's own.
+    asio::io_context io;
+    asio::ip::tcp::acceptor listener(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const std::string address =
+        "tcp://127.0.0.1:" + std::to_string(listener.local_endpoint().port());
+
+    FormBench bench;
+    bench.writeFile(bench.setup.configPath, "[Settings]\r\nPort=3\r\n");
+    Form& form = bench.start();
+    bench.view.networkPortAnswer = address;
+    form.MnuNetworkPort_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return !form.exchangeRunning(); }));
+    CHECK(bench.view.status == formtexts::networkOpen(address));
+    CHECK(bench.view.tone == StatusTone::Normal);
+    CHECK(bench.view.checked[Control::MnuNetworkPort]);
 }
