@@ -74,6 +74,9 @@ void ComPortSession::receive(std::string_view in, std::string& data, std::string
     m_decoder.feed(in, data, events);
     for (const Event& event : events)
         onEvent(event, reply);
+    if (m_decoder.commandsSinceData() >= kCommandFlood)
+        fail("the server sent " + std::to_string(kCommandFlood) +
+             " Telnet commands in a row and no data");
 }
 
 std::string ComPortSession::purge(Purge what) {
@@ -96,7 +99,8 @@ void ComPortSession::onEvent(const Event& event, std::string& reply) {
 }
 
 // Option negotiation without loops: a request that changes nothing, or that answers one of our
-// own requests, gets no reply; one that asks for what we do not use is refused once.
+// own requests, gets no reply; one that asks for what we do not use is refused, once for
+// each option and way, however often the server asks.
 void ComPortSession::onVerb(unsigned char verb, unsigned char option, std::string& reply) {
     Option& o = m_options[option];
     switch (verb) {
@@ -105,8 +109,9 @@ void ComPortSession::onVerb(unsigned char verb, unsigned char option, std::strin
                 if (!o.local && !o.askedLocal)
                     reply += command(kWill, option);
                 o.local = true;
-            } else {
+            } else if (!o.refusedLocal) {
                 reply += command(kWont, option);
+                o.refusedLocal = true;
             }
             o.askedLocal = false;
             break;
@@ -125,8 +130,9 @@ void ComPortSession::onVerb(unsigned char verb, unsigned char option, std::strin
                 if (!o.remote && !o.askedRemote)
                     reply += command(kDo, option);
                 o.remote = true;
-            } else {
+            } else if (!o.refusedRemote) {
                 reply += command(kDont, option);
+                o.refusedRemote = true;
             }
             o.askedRemote = false;
             break;

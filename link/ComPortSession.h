@@ -3,6 +3,7 @@
 #include "TelnetCodec.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,14 +18,22 @@
 // is ready when BINARY holds both ways and all five answers carry those values. A server that
 // refuses COM port control or binary data, or answers another value, fails it with a reason.
 //
-// Afterwards the session keeps answering the server's option requests (refusing what it does
-// not use), removes option commands and subnegotiations from the data wherever they stand,
-// and fails if the server withdraws binary data or COM port control.
+// Afterwards the session keeps answering the server's option requests, removes option
+// commands and subnegotiations from the data wherever they stand, and fails if the server
+// withdraws binary data or COM port control.
+//
+// Bounds: an option it does not use is refused once each way; the server asking for it
+// again gets no answer, so a server that repeats a request cannot make the answers owed to
+// it grow. A server that sends kCommandFlood commands in a row with no data byte between
+// them is flooding the connection, and fails the session.
 class ComPortSession {
 public:
     enum class Stage { Negotiating, Ready, Failed };
     // Which of the server's buffers to empty.
     enum class Purge : unsigned char { Receive = 1, Transmit = 2, Both = 3 };
+
+    // Far above the few dozen commands of a negotiation and the state notices of a line.
+    static constexpr std::size_t kCommandFlood = 4096;
 
     // The bytes that open the negotiation.
     std::string start();
@@ -49,6 +58,8 @@ private:
         bool remote = false;
         bool askedLocal = false;  // a WILL of ours waits for its answer
         bool askedRemote = false;
+        bool refusedLocal = false;   // a request for it (DO) has had our WONT
+        bool refusedRemote = false;  // an offer of it (WILL) has had our DONT
     };
 
     void onEvent(const telnet::Event& event, std::string& reply);

@@ -51,6 +51,9 @@ constexpr auto kSettleLimit = 500ms;
 // every wait, and this bound ends it even when the timer's completion does not come.
 constexpr auto kTurnMargin = 100ms;
 constexpr std::size_t kReadChunk = 4096;
+// Telnet answers and requests owed to a server, waiting behind a write it does not take: a
+// negotiation owes a few dozen bytes, each emptying of the buffers a few more.
+constexpr std::size_t kControlLimit = std::size_t(64) << 10;
 
 // The time `count` characters need on the wire at 9600 baud.
 std::chrono::microseconds wireTime(std::size_t count) {
@@ -224,7 +227,20 @@ struct SerialLink::Port {
         if (telnet->stage() == ComPortSession::Stage::Failed && failure.empty())
             failure = telnet->failure();
         if (control.size() > owed)
-            startWrite();
+            owe();
+    }
+
+    // Sends what is owed to the server, or, while a write waits, keeps it for later within
+    // its bound: a server that takes nothing while it is owed that much is gone.
+    void owe() {
+        if (control.size() > kControlLimit) {
+            control.clear();
+            control.shrink_to_fit();
+            if (failure.empty())
+                failure = "the server takes nothing that is sent to it";
+            return;
+        }
+        startWrite();
     }
 
     void startWrite() {
@@ -497,6 +513,10 @@ bool SerialLink::isOpen() const {
     return m_port && m_port->isOpen();
 }
 
+std::size_t SerialLink::pendingControlBytes() const {
+    return m_port ? m_port->control.size() : 0;
+}
+
 void SerialLink::setPortLostHandler(std::function<void(const std::string&)> handler) {
     m_portLost = std::move(handler);
 }
@@ -506,12 +526,13 @@ void SerialLink::reportFailure() {
         portLost(m_port->failure);
 }
 
-void SerialLink::portLost(const std::string& why) {
-    const std::string device = m_device;
-    linklog::warning("port lost: " + device + ": " + why);
+void SerialLink::portLost(std::string why) {
+    // `why` is a copy: the port's own record of the failure goes with the port in close().
+    const std::string message = m_device + ": " + why;
+    linklog::warning("port lost: " + message);
     close();
     if (m_portLost)
-        m_portLost(device + ": " + why);
+        m_portLost(message);
 }
 
 void SerialLink::append(const char* bytes, std::size_t n) {
@@ -600,7 +621,7 @@ void SerialLink::ClearBuffers() {
             return;
         if (m_port->telnet) {
             m_port->control += ComPortSession::purge(ComPortSession::Purge::Receive);
-            m_port->startWrite();
+            m_port->owe();
         }
     } else {
 #ifdef _WIN32
@@ -625,7 +646,7 @@ void SerialLink::clearTransmit() {
         if (p.telnet) {
             p.control += ComPortSession::purge(ComPortSession::Purge::Transmit);
             p.io.restart();
-            p.startWrite();
+            p.owe();
             p.io.poll();
         }
         reportFailure();

@@ -140,6 +140,9 @@ public:
 
     // Bytes received and not yet taken (for tests and diagnostics).
     std::size_t pendingBytes() const { return m_rx.size() - m_rxPos; }
+    // Telnet answers and requests for an rfc2217:// server not yet sent (for tests and
+    // diagnostics); at most 64 KiB: a server that leaves more than that unread is a lost port.
+    std::size_t pendingControlBytes() const;
     // True from reaching a limit until ClearBuffers() or open().
     bool limitReached() const { return m_limitReached; }
 
@@ -160,7 +163,7 @@ private:
     // The rest of WaitDrained for a network port: `wire` is the bytes' time at 9600 baud.
     void drainNetwork(std::chrono::microseconds wire);
     void reportFailure();
-    void portLost(const std::string& why);
+    void portLost(std::string why);
     void append(const char* bytes, std::size_t n);
     void compact();
     void reachLimit(const std::string& what);

@@ -37,6 +37,7 @@ void Decoder::afterIac(char c, std::string& data) {
     const auto b = static_cast<unsigned char>(c);
     if (b == kIac) {
         data += c;
+        m_commandsSinceData = 0;
         m_state = State::Data;
     } else if (b == kWill || b == kWont || b == kDo || b == kDont) {
         m_verb = b;
@@ -47,6 +48,7 @@ void Decoder::afterIac(char c, std::string& data) {
         m_state = State::Sub;
     } else {
         // NOP, GA, DM, BRK and the like: nothing to do for a data line.
+        ++m_commandsSinceData;
         m_state = State::Data;
     }
 }
@@ -56,16 +58,19 @@ void Decoder::feed(std::string_view in, std::string& data, std::vector<Event>& e
         const auto b = static_cast<unsigned char>(c);
         switch (m_state) {
             case State::Data:
-                if (b == kIac)
+                if (b == kIac) {
                     m_state = State::Iac;
-                else
+                } else {
                     data += c;
+                    m_commandsSinceData = 0;
+                }
                 break;
             case State::Iac:
                 afterIac(c, data);
                 break;
             case State::Option:
                 events.push_back(Event{m_verb, b, {}});
+                ++m_commandsSinceData;
                 m_state = State::Data;
                 break;
             case State::Sub:
@@ -81,6 +86,7 @@ void Decoder::feed(std::string_view in, std::string& data, std::vector<Event>& e
             case State::SubIac:
                 if (b == kSe) {
                     events.push_back(std::move(m_sub));
+                    ++m_commandsSinceData;
                     m_sub = Event{};
                     m_state = State::Data;
                 } else if (b == kIac) {
@@ -97,6 +103,7 @@ void Decoder::feed(std::string_view in, std::string& data, std::vector<Event>& e
                     // the end of the subnegotiation and as the command it is, so the data
                     // after it is not swallowed.
                     events.push_back(std::move(m_sub));
+                    ++m_commandsSinceData;
                     m_sub = Event{};
                     afterIac(c, data);
                 }

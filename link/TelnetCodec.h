@@ -50,6 +50,9 @@ public:
 
     // Appends the data bytes of `in` to `data` and the commands to `events`, in order.
     void feed(std::string_view in, std::string& data, std::vector<Event>& events);
+    // Commands (option commands, subnegotiations, the two-byte ones) since the last data
+    // byte: a server that sends nothing else for long is flooding.
+    std::size_t commandsSinceData() const { return m_commandsSinceData; }
 
 private:
     // The byte after an IAC.
@@ -60,6 +63,7 @@ private:
     unsigned char m_verb = 0;
     Event m_sub;
     bool m_subHasOption = false;
+    std::size_t m_commandsSinceData = 0;
 };
 
 }  // namespace telnet

@@ -1,5 +1,7 @@
 #include "PtyPeer.h"
 #include "SerialLink.h"
+#include "ServerBytes.h"
+#include "TcpPeer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -333,6 +335,119 @@ private slots:
         link.Delay(300);
         QVERIFY(!link.isOpen());
         QCOMPARE(reports, 1);
+    }
+
+    // The far end goes away in the middle of an exchange, a cable pulled or a server closing:
+    // the report names the device and the reason, exactly (the reason once lived in the port
+    // that the close frees).
+    void lostPortMessage_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pseudo-terminal") << "pty"
+                                         << "End of file";
+        QTest::newRow("tcp") << "tcp"
+                             << "connection closed by the server";
+    }
+
+    void lostPortMessage() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        PtyPeer pty;
+        TcpPeer tcp;
+        QVERIFY(pty.ok() && tcp.ok());
+        const std::string device = kind == "pty" ? pty.path() : tcp.address("tcp");
+        SerialLink link;
+        std::vector<std::string> reports;
+        link.setPortLostHandler([&](const std::string& why) { reports.push_back(why); });
+        QVERIFY(link.open(device));
+        QVERIFY(kind == "pty" || tcp.accept());
+        link.sendCommand("#1R");
+        link.WaitDrained();
+        QCOMPARE(kind == "pty" ? pty.readAvailable() : tcp.readAvailable(), std::string("#1R\r"));
+        QVERIFY(kind == "pty" ? pty.write("[\r") : tcp.write("[\r"));
+        std::string line;
+        QVERIFY(link.ReadReply(line));
+        QCOMPARE(line, std::string("["));
+        if (kind == "pty")
+            pty.hangUp();
+        else
+            tcp.hangUp();
+        QVERIFY(!link.ReadReply(line));
+        QVERIFY(!link.isOpen());
+        QCOMPARE(reports, std::vector<std::string>{device + ": " + reason.toStdString()});
+    }
+
+    // A Telnet server that floods the connection with option requests and reads nothing,
+    // while the link connects or once it is in use: the answers owed to it stay a few bytes
+    // (each option is refused once), and the server is dropped with its own reason.
+    void floodingServer_data() {
+        QTest::addColumn<bool>("negotiates");
+        QTest::newRow("while connecting") << false;
+        QTest::newRow("once connected") << true;
+    }
+
+    void floodingServer() {
+        QFETCH(bool, negotiates);
+        TcpPeer server;
+        QVERIFY(server.ok());
+        server.shrinkReceiveBuffer();
+        const std::string device = server.address("rfc2217");
+        const std::string flood = [] {
+            std::string out;
+            for (int i = 0; i < 1000; ++i)
+                out += telnet::command(telnet::kDo, 99);
+            return out;
+        }();
+        // The flood is bounded here too: at most 64 MB, and it ends when the link goes.
+        constexpr std::size_t kMostFlooded = std::size_t(64) << 20;
+        std::atomic<bool> ready{false};
+        std::atomic<bool> done{false};
+        std::size_t flooded = 0;
+        std::thread peer([&] {
+            if (!server.accept())
+                return;
+            if (negotiates) {
+                server.readAvailable(2000);
+                server.write(serverbytes::agreeingServer());
+                server.readAvailable(2000);
+                server.write(serverbytes::rightAnswers());
+                while (!ready && !done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            while (!done && flooded < kMostFlooded) {
+                const std::size_t n = server.writeSome(flood);
+                flooded += n;
+                if (n == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        SerialLink link;
+        link.setConnectLimit(std::chrono::milliseconds(5000));
+        std::vector<std::string> reports;
+        link.setPortLostHandler([&](const std::string& why) { reports.push_back(why); });
+        std::string error;
+        const bool opened = link.open(device, &error);
+        const std::string reason = "the server sent 4096 Telnet commands in a row and no data";
+        if (!negotiates) {
+            done = true;
+            peer.join();
+            QVERIFY(!opened);
+            QCOMPARE(error, "cannot connect to 127.0.0.1:" + std::to_string(server.port()) + " - " +
+                                reason);
+            return;
+        }
+        QVERIFY2(opened, error.c_str());
+        ready = true;
+        std::size_t mostOwed = 0;
+        for (int i = 0; i < 100 && link.isOpen(); ++i) {
+            link.Delay(20);
+            mostOwed = std::max(mostOwed, link.pendingControlBytes());
+        }
+        done = true;
+        peer.join();
+        QVERIFY(!link.isOpen());
+        QVERIFY2(mostOwed <= 64, std::to_string(mostOwed).c_str());
+        QCOMPARE(reports, std::vector<std::string>{device + ": " + reason});
     }
 
     void cancelEndsWaits() {

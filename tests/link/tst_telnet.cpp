@@ -3,6 +3,7 @@
 // taken out wherever they stand, and the negotiation accepts only a far port at 9600,N,8,1.
 #include "ComPortSession.h"
 #include "NetworkAddress.h"
+#include "ServerBytes.h"
 #include "TelnetCodec.h"
 
 #include <doctest/doctest.h>
@@ -13,13 +14,7 @@
 namespace {
 
 using namespace telnet;
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
+using namespace serverbytes;
 
 std::string everyByteValue() {
     std::string out;
@@ -42,21 +37,6 @@ Decoded decodeInPieces(const std::string& stream, std::size_t piece) {
     for (std::size_t at = 0; at < stream.size(); at += piece)
         decoder.feed(std::string_view(stream).substr(at, piece), out.data, out.events);
     return out;
-}
-
-// The answers a server owes the client's opening offers, as ser2net gives them.
-std::string agreeingServer() {
-    return command(kDo, kBinary) + command(kWill, kBinary) + command(kDo, kSuppressGoAhead) +
-           command(kWill, kSuppressGoAhead) + command(kDo, kComPortOption);
-}
-
-std::string answer(int setting, const std::string& value) {
-    return subnegotiation(kComPortOption, bytes({setting + 100}) + value);
-}
-
-std::string rightAnswers() {
-    return answer(1, bytes({0, 0, 0x25, 0x80})) + answer(2, bytes({8})) + answer(3, bytes({1})) +
-           answer(4, bytes({1})) + answer(5, bytes({1}));
 }
 
 }  // namespace
@@ -211,6 +191,43 @@ TEST_CASE("A server that refuses or sets other values fails the session with its
         CHECK(session.stage() == ComPortSession::Stage::Failed);
         CHECK(session.failure() == c.reason);
     }
+}
+
+TEST_CASE("A server that repeats a request or floods with commands owes no growing answer") {
+    ComPortSession session;
+    session.start();
+    std::string data, reply;
+    session.receive(agreeingServer() + rightAnswers(), data, reply);
+    REQUIRE(session.stage() == ComPortSession::Stage::Ready);
+
+    // An option we do not use is refused once each way, however often it is asked for; the
+    // answers owed stay a few bytes whatever comes.
+    reply.clear();
+    std::string repeated;
+    for (int i = 0; i < 1000; ++i)
+        repeated += command(kDo, 99) + command(kWill, 98) + command(kDo, kEcho);
+    for (int round = 0; round < 3; ++round) {
+        session.receive(repeated + "d", data, reply);
+        CHECK(reply.size() <= 9);
+    }
+    CHECK(reply == command(kWont, 99) + command(kDont, 98) + command(kWont, kEcho));
+    CHECK(data == "ddd");
+    CHECK(session.stage() == ComPortSession::Stage::Ready);
+
+    // Commands with data between them are a busy line, not a flood; kCommandFlood in a row
+    // without one data byte are, wherever the pieces are cut.
+    const std::size_t limit = ComPortSession::kCommandFlood;
+    std::string almost;
+    for (std::size_t i = 0; i + 1 < limit; ++i)
+        almost += command(kDo, 99);
+    session.receive(almost + "x" + almost, data, reply);
+    CHECK(session.stage() == ComPortSession::Stage::Ready);
+    session.receive(std::string{static_cast<char>(kIac)}, data, reply);
+    CHECK(session.stage() == ComPortSession::Stage::Ready);
+    session.receive(bytes({241}), data, reply);  // IAC NOP, the last one
+    CHECK(session.stage() == ComPortSession::Stage::Failed);
+    CHECK(session.failure() == "the server sent 4096 Telnet commands in a row and no data");
+    CHECK(reply.size() <= 9);
 }
 
 TEST_CASE("A network address names a host and a port and nothing else") {
