@@ -4,6 +4,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -30,8 +31,17 @@ std::string noAnswerText(std::chrono::milliseconds limit) {
     return "no answer within " + std::to_string(limit.count()) + " ms";
 }
 
+std::chrono::milliseconds networkShare(std::chrono::microseconds connectTime) {
+    using namespace std::chrono_literals;
+    constexpr auto kFloor = 1000ms;
+    constexpr auto kMost = 5000ms;
+    const auto share = kFloor + 2 * std::chrono::ceil<std::chrono::milliseconds>(connectTime);
+    return std::min<std::chrono::milliseconds>(share, kMost);
+}
+
 std::string connectSocket(asio::io_context& io, asio::ip::tcp::socket& socket,
-                          const NetworkAddress& address, std::chrono::milliseconds limit) {
+                          const NetworkAddress& address, std::chrono::milliseconds limit,
+                          std::chrono::microseconds* connectTime) {
     using asio::ip::tcp;
     const auto deadline = Clock::now() + limit;
     // Both steps run on the io_context with one deadline, so a name server that does not
@@ -62,6 +72,7 @@ std::string connectSocket(asio::io_context& io, asio::ip::tcp::socket& socket,
     const auto endpoints = found->endpoints;
 
     std::optional<asio::error_code> result;
+    const auto connectStart = Clock::now();
     io.restart();
     asio::async_connect(socket, endpoints,
                         [&](const asio::error_code& ec, const tcp::endpoint&) { result = ec; });
@@ -80,6 +91,9 @@ std::string connectSocket(asio::io_context& io, asio::ip::tcp::socket& socket,
         socket.close(ignored);
         return reasonOf(*result);
     }
+    if (connectTime)
+        *connectTime =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - connectStart);
     asio::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     return {};

@@ -415,6 +415,8 @@ void SerialLink::opened(const std::string& device) {
     m_rxPos = 0;
     m_unsentEstimate = 0;
     m_limitReached = false;
+    m_answerShare = std::chrono::milliseconds::zero();
+    m_answerStarted = true;
     linklog::debug("opened " + device);
 }
 
@@ -429,13 +431,18 @@ bool SerialLink::openNetwork(const std::string& device, std::string& error) {
     const auto deadline = Clock::now() + m_connectLimit;
     auto port = std::make_unique<Port>();
     port->networked = true;
-    const std::string why = connectSocket(port->io, port->socket, *address, m_connectLimit);
+    std::chrono::microseconds connectTime{};
+    const std::string why =
+        connectSocket(port->io, port->socket, *address, m_connectLimit, &connectTime);
     if (!why.empty()) {
         error = connectFailure + why;
         return false;
     }
     m_port = std::move(port);
     opened(device);
+    m_answerShare = networkShare(connectTime);
+    linklog::debug(device + ": answers may come " + std::to_string(m_answerShare.count()) +
+                   " ms later than on a cable");
     if (address->kind == NetworkAddress::Kind::Raw)
         return true;
 
@@ -537,6 +544,8 @@ void SerialLink::portLost(std::string why) {
 
 void SerialLink::append(const char* bytes, std::size_t n) {
     linklog::wire("rx", std::string_view(bytes, n));
+    if (n > 0)
+        m_answerStarted = true;
     // Past a limit the bytes are taken from the port (so the system's buffer does not fill)
     // and dropped.
     if (m_limitReached)
@@ -666,6 +675,7 @@ void SerialLink::send(std::string_view bytes) {
     if (!isOpen() || bytes.empty())
         return;
     linklog::wire("tx", bytes);
+    m_answerStarted = false;
     m_port->outgoing.append(bytes);
     m_unsentEstimate += bytes.size();
     flushToSystem(Clock::now() + wireTime(m_unsentEstimate) + kDrainMargin);
@@ -791,7 +801,8 @@ bool SerialLink::ReadReplyNotBefore(std::string& rxLine, Clock::time_point notBe
             lastByte = Clock::now();
         if (!isOpen() || cancelled())
             return false;
-        const auto giveUp = std::max(lastByte, notBefore) + m_replySilence;
+        // Until the answer's first byte has come, the network's share is waited for too.
+        const auto giveUp = std::max(lastByte, notBefore) + m_replySilence + firstByteShare();
         if (Clock::now() >= giveUp)
             return false;
         if (pump(std::min(giveUp, Clock::now() + kSlice)) &&
@@ -806,6 +817,10 @@ bool SerialLink::ReadReplyNotBefore(std::string& rxLine, Clock::time_point notBe
 }
 
 bool SerialLink::waitForLine(Clock::time_point deadline) {
+    return receiveUntilLine(deadline + firstByteShare());
+}
+
+bool SerialLink::receiveUntilLine(Clock::time_point deadline) {
     // Bytes already looked at are not looked at again; nothing is taken meanwhile, so they
     // stay where they are relative to the read position.
     std::size_t checked = 0;
@@ -824,7 +839,11 @@ std::optional<char> SerialLink::takeChar() {
         return std::nullopt;
     if (m_rxPos >= m_rx.size())
         pumpNow();
-    if (m_rxPos >= m_rx.size())
+    // Through a network the answer's first line may still be on its way: it is waited for
+    // (until a CR is there) for the network's share, no longer.
+    if (m_rxPos >= m_rx.size() && firstByteShare() > Clock::duration::zero() && !cancelled())
+        receiveUntilLine(Clock::now() + firstByteShare());
+    if (m_limitReached || m_rxPos >= m_rx.size())
         return std::nullopt;
     return m_rx[m_rxPos++];
 }
@@ -859,6 +878,10 @@ SerialLink::QuietResult SerialLink::waitQuiet(std::chrono::milliseconds quiet,
             lastByte = Clock::now();
         }
     }
+}
+
+std::chrono::milliseconds SerialLink::firstByteShare() const {
+    return m_answerStarted ? std::chrono::milliseconds::zero() : m_answerShare;
 }
 
 void SerialLink::Delay(int ms) {

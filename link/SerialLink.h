@@ -41,6 +41,14 @@ PortOpenFailure openFailureOf(int systemError);
 // No port: with no port open, or once the port has been lost, every primitive returns at
 // once: a read is a failed read, a wait ends immediately, sends go nowhere.
 //
+// Network ports: an answer comes later through a network than on a cable (the trip there and
+// back, the server's buffering). Every wait for the first byte of an answer, that is, a wait
+// that begins before any byte has come since the last send(), is longer by the network's
+// share (answerShare(), see networkShare() in NetworkConnect.h): ReadReply's give-up, the
+// deadline of waitForLine, and takeChar, which then waits for the answer's first line. Once a
+// byte has come, every wait is as on a cable; Delay, WaitDrained and waitQuiet, the
+// protocol's own waits, never change.
+//
 // Cancel: once requestCancel() has been called every wait returns promptly (within about
 // 50 ms) and every read fails, until clearCancel().
 //
@@ -115,16 +123,20 @@ public:
     void WaitDrained();
     // Reads one line: CR ends it (and is not kept), LF is dropped wherever it stands, every
     // other byte is kept. True when a CR ended the line; false after the reply silence (the
-    // bytes that did arrive stay in `rxLine`). Bytes after the CR stay for the next read.
+    // bytes that did arrive stay in `rxLine`), plus the network's share while no byte of
+    // the answer has come. Bytes after the CR stay for the next read.
     bool ReadReply(std::string& rxLine) { return ReadReplyNotBefore(rxLine, Clock::now()); }
     // As ReadReply, but the silence that ends the read is counted from `notBefore` when that
     // comes after the last byte: the line is still taken the moment its CR arrives, yet a
     // read that gets nothing gives up at `notBefore` plus the reply silence, not sooner.
     bool ReadReplyNotBefore(std::string& rxLine, std::chrono::steady_clock::time_point notBefore);
     // Receives until a CR is among the bytes not yet taken, then returns true at once; false
-    // at `deadline`, at once after a cancel or without a port. Takes no byte.
+    // at `deadline` (plus the network's share while no byte of the answer has come), at once
+    // after a cancel or without a port. Takes no byte.
     bool waitForLine(std::chrono::steady_clock::time_point deadline);
-    // The oldest received byte, or nothing when none is waiting. Does not wait.
+    // The oldest received byte, or nothing when none is waiting. Does not wait on a cable;
+    // through a network, while no byte of the answer has come, it first waits for the
+    // answer's first line (a CR), for the network's share at most.
     std::optional<char> takeChar();
     // Takes and drops every received byte (those already waiting first) until none has come
     // for `quiet`, counted from the call or the last byte, whichever is later; or until
@@ -137,6 +149,10 @@ public:
     QuietResult waitQuiet(std::chrono::milliseconds quiet, Clock::time_point deadline);
     // Waits `ms` milliseconds, receiving meanwhile. Returns at once for ms <= 0.
     void Delay(int ms);
+
+    // How much later an answer's first byte may come than on a cable: zero on a serial port,
+    // the network's share on a network port (measured when it connects).
+    std::chrono::milliseconds answerShare() const { return m_answerShare; }
 
     // Bytes received and not yet taken (for tests and diagnostics).
     std::size_t pendingBytes() const { return m_rx.size() - m_rxPos; }
@@ -167,6 +183,9 @@ private:
     void append(const char* bytes, std::size_t n);
     void compact();
     void reachLimit(const std::string& what);
+    bool receiveUntilLine(Clock::time_point deadline);
+    // The network's share while no byte has come since the last send, zero otherwise.
+    std::chrono::milliseconds firstByteShare() const;
 
     std::unique_ptr<Port> m_port;
     std::string m_device;
@@ -175,7 +194,9 @@ private:
     std::size_t m_unsentEstimate = 0;  // bytes handed over since the last drain
     std::chrono::milliseconds m_replySilence{250};
     std::chrono::milliseconds m_connectLimit{10000};
-    bool m_opening = false;  // a network port is being set up: a failure is not a lost port
+    std::chrono::milliseconds m_answerShare{0};
+    bool m_answerStarted = true;  // a byte has come since the last send
+    bool m_opening = false;       // a network port is being set up: a failure is not a lost port
     Limits m_limits;
     bool m_limitReached = false;
     std::atomic<bool> m_cancel{false};

@@ -450,6 +450,76 @@ private slots:
         QCOMPARE(reports, std::vector<std::string>{device + ": " + reason});
     }
 
+    // Through a network an answer comes later than on a cable. Each way the link waits for
+    // the first byte of an answer, the network's share is waited for too; once bytes have
+    // come, the reply silence alone ends a read. The server answers 700 ms after the command,
+    // far past the 250 ms reply silence.
+    void networkAnswerComesLate_data() {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ReadReply") << "read" << QByteArray("00\r") << QByteArray("00");
+        QTest::newRow("waitForLine") << "line" << QByteArray("00\r") << QByteArray("00");
+        QTest::newRow("takeChar") << "chars" << QByteArray("00\r") << QByteArray("00");
+        QTest::newRow("ReadReply, no answer") << "read" << QByteArray() << QByteArray();
+        QTest::newRow("takeChar, no answer") << "chars" << QByteArray() << QByteArray();
+    }
+
+    void networkAnswerComesLate() {
+        QFETCH(QString, wait);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, expected);
+        TcpPeer server;
+        QVERIFY(server.ok());
+        SerialLink link;
+        QVERIFY(link.open(server.address("tcp")));
+        QVERIFY(server.accept());
+        // A quick local connection: the floor alone.
+        QVERIFY(link.answerShare() >= std::chrono::milliseconds(1000));
+        QVERIFY(link.answerShare() <= std::chrono::milliseconds(1100));
+        link.sendCommand("#1P1");
+        link.WaitDrained();
+        QElapsedTimer clock;
+        clock.start();
+        std::string command;
+        std::thread peer([&] {
+            command = server.readCount(5, 2000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            server.write(answer.toStdString());
+        });
+        std::string got;
+        if (wait == "read") {
+            link.ReadReply(got);
+        } else if (wait == "line") {
+            QCOMPARE(
+                link.waitForLine(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)),
+                !expected.isEmpty());
+            got = {*link.takeChar(), *link.takeChar()};
+        } else {
+            link.Delay(100);
+            for (int i = 0; i < 2; ++i)
+                if (const auto c = link.takeChar())
+                    got += *c;
+        }
+        const qint64 took = clock.elapsed();
+        peer.join();
+        QCOMPARE(command, std::string("#1P1\r"));
+        QCOMPARE(QByteArray::fromStdString(got), expected);
+        // With no answer at all the wait ends, after the share and not much later.
+        if (expected.isEmpty()) {
+            QVERIFY2(took >= 1000, QByteArray::number(took).constData());
+            QVERIFY2(took < 4000, QByteArray::number(took).constData());
+        }
+        // Once the answer has begun, a silence is the reply silence: no share.
+        QVERIFY(server.write("12"));
+        link.ClearBuffers();
+        link.Delay(50);
+        clock.restart();
+        std::string line;
+        QVERIFY(link.ReadReply(line) == false);
+        QVERIFY2(clock.elapsed() < 900, QByteArray::number(clock.elapsed()).constData());
+    }
+
     void cancelEndsWaits() {
         PtyPeer peer;
         QVERIFY(peer.ok());
