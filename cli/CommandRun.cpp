@@ -104,6 +104,12 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     }
     link.setPortLostHandler([](const std::string& why) { complain("port lost: " + why); });
     stopOnSignals(link);
+    if (stopSignal() != 0) {
+        // Stopped while the program started: nothing is sent.
+        complain("stopped by signal " + std::to_string(stopSignal()) +
+                 " before the transfer began");
+        return kExitFailed;
+    }
     const TimeLimit limit(link, o.timeout);
 
     // Then the transfer, with its statuses on standard output.

@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<SerialLink*> g_link{nullptr};
 std::atomic<int> g_signal{0};
+std::atomic<bool> g_caught{false};
 
 static_assert(std::atomic<bool>::is_always_lock_free,
               "requestCancel must be a lock-free store to be called from a signal handler");
@@ -46,9 +47,13 @@ extern "C" void onStopSignal(int sig) {
 BOOL WINAPI onConsoleControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
-            return stop(SIGINT) ? TRUE : FALSE;
         case CTRL_BREAK_EVENT:
-            return stop(SIGBREAK) ? TRUE : FALSE;
+            if (stop(event == CTRL_C_EVENT ? SIGINT : SIGBREAK))
+                return TRUE;
+            // The second stop ends the program at once, with the status Windows gives a
+            // program that Ctrl-C ends (Wine's own default would give 0).
+            ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+            return TRUE;
         default:
             return FALSE;
     }
@@ -84,8 +89,9 @@ sigset_t stopSet() {
 
 }  // namespace
 
-void stopOnSignals(SerialLink& link) {
-    g_link.store(&link);
+void catchStops() {
+    if (g_caught.exchange(true))
+        return;
 #ifdef _WIN32
     ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
     std::signal(SIGTERM, onStopSignal);
@@ -99,6 +105,14 @@ void stopOnSignals(SerialLink& link) {
     // program with the file half written and no word said.
     ignore(SIGXFSZ);
 #endif
+}
+
+void stopOnSignals(SerialLink& link) {
+    catchStops();
+    g_link.store(&link);
+    // A stop that came before the link was there: the handler could not cancel it.
+    if (g_signal.load() != 0)
+        link.requestCancel();
 }
 
 int stopSignal() {

@@ -6,11 +6,18 @@
 #include <signal.h>
 #endif
 
-// Ctrl-C (SIGINT), SIGTERM and SIGHUP (the terminal or the session going away) stop the
-// transfer on `link` at its next step; in a Windows console Ctrl-C and Ctrl-Break do,
-// through the console's control handler. The handler does nothing but
-// SerialLink::requestCancel(), an atomic store; after it the next such signal gets the
-// system's default action again, so a second one ends the program at once.
+// Catches Ctrl-C (SIGINT), SIGTERM and SIGHUP (the terminal or the session going away); in a
+// Windows console Ctrl-C and Ctrl-Break, through the console's control handler. Called first
+// thing in main, so that a stop that comes while the program starts is never the system's
+// default action (which under Wine can end the program with status 0 and no word): it is
+// recorded, and the transfer, once its port is open, ends at once as stopped. A second stop
+// ends the program at once, with a non-zero status.
+void catchStops();
+
+// Ctrl-C and the others stop the transfer on `link` at its next step, and at once when one
+// came before (catchStops() is called here too, if main has not). The handler does nothing
+// but SerialLink::requestCancel(), an atomic store; after it the next such signal gets the
+// system's default action again (Windows: the program ends with STATUS_CONTROL_C_EXIT).
 //
 // POSIX: the handler is installed without SA_RESTART, so a stop that arrives while the
 // program waits in a system call that can wait without end (opening a FIFO with no reader,

@@ -1,3 +1,4 @@
+#include "DelayRelay.h"
 #include "KorvaneProcess.h"
 #include "Ser2netServer.h"
 #include "SimProcess.h"
@@ -6,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <QElapsedTimer>
 
 #include <csignal>
 
@@ -82,6 +85,16 @@ Ser2netServer::Kind kindOf(const QString& name) {
     return name.startsWith(QLatin1String("rfc2217")) ? Kind::Rfc2217 : Kind::Raw;
 }
 
+// A slow network in front of `server`: 300 ms each way, as a VPN or a cellular router adds.
+constexpr std::chrono::milliseconds kNetworkDelay{300};
+
+// The server's address as korvane reaches it through `relay`.
+QString throughRelay(const Ser2netServer& server, const DelayRelay& relay) {
+    QString address = server.address();
+    address.truncate(address.lastIndexOf(':') + 1);
+    return address + QString::number(relay.port());
+}
+
 }  // namespace
 
 // korvane against korvane-sim through ser2net, a real and independent serial device server,
@@ -97,9 +110,11 @@ private slots:
     void backupAndRestore();
     void fastBackup_data();
     void fastBackup();
-    void recipeBackup_data();
-    void recipeBackup();
+    void recipes_data();
+    void recipes();
+    void mixLog_data();
     void mixLog();
+    void silentControllerThroughSlowNetwork();
     void serverClosesMidSection_data();
     void serverClosesMidSection();
     void serverNotThere_data();
@@ -124,11 +139,13 @@ void TestE2eNetwork::backupAndRestore_data() {
     kinds();
 }
 
-// A Full backup at the protocol's own pace and its restore into a fresh controller. The
-// simulated controller sends and takes bytes at 960 a second, as on a cable, and its trace
-// shows the pauses it saw: at least 5 s between two read commands (the wait after each
-// command), and in the restore the section's bytes no faster than the line takes them, at
-// least 5 ms before every CR of a section and 2 s after each section.
+// A Full backup at the protocol's own pace and its restore into a fresh controller, through
+// a slow network (300 ms each way): every answer comes 600 ms later than on a cable, the
+// acknowledgement of each restored section too. The simulated controller sends and takes
+// bytes at 960 a second, as on a cable, and its trace shows the pauses it saw: at least 5 s
+// between two read commands (the wait after each command), and in the restore the section's
+// bytes no faster than the line takes them, at least 5 ms before every CR of a section and
+// 2 s after each section.
 void TestE2eNetwork::backupAndRestore() {
     QFETCH(QString, kind);
     QTemporaryDir tmp;
@@ -144,8 +161,10 @@ void TestE2eNetwork::backupAndRestore() {
              simA.standardError().constData());
     Ser2netServer serverA;
     QVERIFY2(serverA.start(simA.device(), kindOf(kind)), serverA.error().constData());
+    DelayRelay relayA(serverA.port(), kNetworkDelay);
+    QVERIFY(relayA.ok());
     const KorvaneResult backup =
-        runKorvane({"--device", serverA.address(), "--dir", folder, "backup"});
+        runKorvane({"--device", throughRelay(serverA, relayA), "--dir", folder, "backup"});
     QVERIFY(backup.finished);
     QCOMPARE(backup.lines(),
              sectionStatuses("Receiving data ", "Received data ", "Successful backup"));
@@ -167,8 +186,10 @@ void TestE2eNetwork::backupAndRestore() {
              simB.standardError().constData());
     Ser2netServer serverB;
     QVERIFY2(serverB.start(simB.device(), kindOf(kind)), serverB.error().constData());
+    DelayRelay relayB(serverB.port(), kNetworkDelay);
+    QVERIFY(relayB.ok());
     const KorvaneResult restore =
-        runKorvane({"--device", serverB.address(), "--dir", folder, "restore"});
+        runKorvane({"--device", throughRelay(serverB, relayB), "--dir", folder, "restore"});
     QVERIFY(restore.finished);
     QCOMPARE(restore.lines().mid(1),
              sectionStatuses("Sending data ", "Sent data ", "Successful restore"));
@@ -243,40 +264,68 @@ void TestE2eNetwork::fastBackup() {
         QCOMPARE(readWholeFile(kvxFile(tmp.path(), n)), sectionBytes(n, 3));
 }
 
-void TestE2eNetwork::recipeBackup_data() {
+void TestE2eNetwork::recipes_data() {
     kinds();
 }
 
-// Recipes backed up through the server and through the controller's own device: the same
-// file.
-void TestE2eNetwork::recipeBackup() {
+// Recipes backed up through a slow network (300 ms each way) and through the controller's
+// own device: the same file. Then restored through the slow network into a controller that
+// held other values: each parameter's confirmation comes 600 ms later than on a cable.
+void TestE2eNetwork::recipes() {
     QFETCH(QString, kind);
     QTemporaryDir tmp;
-    const QString state = tmp.filePath("controller");
-    QVERIFY(QDir().mkpath(state) && QDir().mkpath(tmp.filePath("net")) &&
+    const QString stateA = tmp.filePath("controllerA");
+    const QString stateB = tmp.filePath("controllerB");
+    QVERIFY(QDir().mkpath(stateA) && QDir().mkpath(stateB) && QDir().mkpath(tmp.filePath("net")) &&
             QDir().mkpath(tmp.filePath("local")));
-    QVERIFY(writeWholeFile(QDir(state).filePath("recipes.tsv"), "1\t10\t255\n2\t7\n"));
-    SimProcess sim;
-    QVERIFY2(sim.start({"--fast", "--state", state}), sim.standardError().constData());
-    Ser2netServer server;
-    QVERIFY2(server.start(sim.device(), kindOf(kind)), server.error().constData());
+    QVERIFY(writeWholeFile(QDir(stateA).filePath("recipes.tsv"), "1\t10\t255\n2\t7\n"));
+    QVERIFY(writeWholeFile(QDir(stateB).filePath("recipes.tsv"), "1\t3\t4\n2\t5\n"));
+    SimProcess simA;
+    QVERIFY2(simA.start({"--fast", "--state", stateA}), simA.standardError().constData());
+    Ser2netServer serverA;
+    QVERIFY2(serverA.start(simA.device(), kindOf(kind)), serverA.error().constData());
+    DelayRelay relayA(serverA.port(), kNetworkDelay);
+    QVERIFY(relayA.ok());
 
-    const KorvaneResult net = runKorvane({"--device", server.address(), "--dir",
+    const KorvaneResult net = runKorvane({"--device", throughRelay(serverA, relayA), "--dir",
                                           tmp.filePath("net"), "recipes-backup", "--max", "2"});
-    server.stop();
-    const KorvaneResult local = runKorvane(
-        {"--device", sim.device(), "--dir", tmp.filePath("local"), "recipes-backup", "--max", "2"});
+    serverA.stop();
+    const KorvaneResult local = runKorvane({"--device", simA.device(), "--dir",
+                                            tmp.filePath("local"), "recipes-backup", "--max", "2"});
 
     QVERIFY(net.finished && local.finished);
     QCOMPARE(net.exitCode, 0);
     QCOMPARE(net.lines(), local.lines());
     const QByteArray file = readWholeFile(QDir(tmp.filePath("net")).filePath("Recipes.KVX"));
-    QVERIFY(file.contains("10\t255"));
+    QCOMPARE(file, QByteArray("1\t10\t255\r\n2\t7\r\n"));
     QCOMPARE(file, readWholeFile(QDir(tmp.filePath("local")).filePath("Recipes.KVX")));
+
+    SimProcess simB;
+    QVERIFY2(simB.start({"--fast", "--state", stateB}), simB.standardError().constData());
+    Ser2netServer serverB;
+    QVERIFY2(serverB.start(simB.device(), kindOf(kind)), serverB.error().constData());
+    DelayRelay relayB(serverB.port(), kNetworkDelay);
+    QVERIFY(relayB.ok());
+    const KorvaneResult restore = runKorvane({"--device", throughRelay(serverB, relayB), "--dir",
+                                              tmp.filePath("net"), "recipes-restore"});
+    QVERIFY(restore.finished);
+    QVERIFY2(!restore.lines().isEmpty(), restore.err.constData());
+    QCOMPARE(restore.lines().last(), QByteArray("Successful restore"));
+    QCOMPARE(restore.exitCode, 0);
+    serverB.stop();
+    QVERIFY(simB.stop());
+    QCOMPARE(readWholeFile(QDir(stateB).filePath("recipes.tsv")).split('\n').mid(0, 2),
+             QByteArrayList({"1\t10\t255", "2\t7"}));
 }
 
-// The mix log through Telnet with COM port control: its 10 s gather and the read to the end.
+void TestE2eNetwork::mixLog_data() {
+    kinds();
+}
+
+// The mix log through a slow network (300 ms each way): its 10 s gather and the read to the
+// end, every byte of the log in the file.
 void TestE2eNetwork::mixLog() {
+    QFETCH(QString, kind);
     QTemporaryDir tmp;
     const QString state = tmp.filePath("controller");
     QVERIFY(QDir().mkpath(state));
@@ -284,16 +333,44 @@ void TestE2eNetwork::mixLog() {
     SimProcess sim;
     QVERIFY2(sim.start({"--state", state}), sim.standardError().constData());
     Ser2netServer server;
-    QVERIFY2(server.start(sim.device(), Kind::Rfc2217), server.error().constData());
+    QVERIFY2(server.start(sim.device(), kindOf(kind)), server.error().constData());
+    DelayRelay relay(server.port(), kNetworkDelay);
+    QVERIFY(relay.ok());
     const QString log = tmp.filePath("KorvaneMixLog.txt");
 
-    const KorvaneResult r = runKorvane({"--device", server.address(), "mixlog", "--out", log});
+    const KorvaneResult r =
+        runKorvane({"--device", throughRelay(server, relay), "mixlog", "--out", log});
 
     QVERIFY(r.finished);
     QCOMPARE(r.lines(), QByteArrayList({"Reading mix log...please wait...", "Mix log captured"}));
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(readWholeFile(log).contains("\r\nline a\r\nline \xff b\r\n"),
-             readWholeFile(log).constData());
+    const QByteArray written = readWholeFile(log);
+    QVERIFY2(written.endsWith("\r\nline a\r\nline \xff b\r\n\r\n"), written.constData());
+}
+
+// A controller that says nothing, through the slow network: the run still gives up, after
+// the protocol's wait and the network's share, not much later.
+void TestE2eNetwork::silentControllerThroughSlowNetwork() {
+    QTemporaryDir tmp;
+    SimProcess sim;
+    QVERIFY2(sim.start({"--fast", "--silent"}), sim.standardError().constData());
+    Ser2netServer server;
+    QVERIFY2(server.start(sim.device(), Kind::Raw), server.error().constData());
+    DelayRelay relay(server.port(), kNetworkDelay);
+    QVERIFY(relay.ok());
+    QElapsedTimer clock;
+    clock.start();
+
+    const KorvaneResult r =
+        runKorvane({"--device", throughRelay(server, relay), "--dir", tmp.path(), "backup"});
+
+    QVERIFY(r.finished);
+    QVERIFY2(r.lines().contains("Error - no response"), r.out.constData());
+    QCOMPARE(r.lines().last(), QByteArray("Incomplete backup"));
+    QCOMPARE(r.exitCode, 1);
+    // Section 1's 5 s wait, the reply silence and the network's share (1 s on a quick
+    // connection), then the run ends.
+    QVERIFY2(clock.elapsed() < 20000, QByteArray::number(clock.elapsed()).constData());
 }
 
 void TestE2eNetwork::serverClosesMidSection_data() {
