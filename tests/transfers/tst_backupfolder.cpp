@@ -101,7 +101,7 @@ TEST_CASE("Folder lock: one holder at a time, free again when let go") {
     CHECK(keptfiles::entries(dir.path()).empty());
     // No folder, no lock file: nothing to hold.
     const FolderLock none(dir.path() / "missing");
-    CHECK(none.state() == FolderLock::State::Unavailable);
+    CHECK(none.state() == FolderLock::State::NoFolder);
 }
 
 #ifndef _WIN32
