@@ -19,6 +19,8 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -680,4 +682,42 @@ TEST_CASE("The room of a set shrinks with each section received") {
     REQUIRE(bytefiles::write(set.temporary(2), std::string(24, 'b')));
     set.markReceived(2);
     CHECK(set.room() == texts::kMaxBackupBytes - 1024);
+}
+
+// A controller (or a server in its place) that sends sections of 2 MB each: the set passes
+// what a restore reads during section 9. The run stops there with its own words, never says
+// "Successful backup", leaves the previous set as it was, and keeps only what came within
+// the bound (so the disk takes at most 16 MB, which the test checks).
+TEST_CASE("A Full backup that passes the bound a restore reads stops, keeping only what fits") {
+    TempDir dir;
+    writeEntries(dir.path(), setOf("old"));
+    std::string section = "[\r";
+    const std::string line(1999, 'x');
+    for (int i = 0; i < 1000; ++i)
+        section += line + "\r";
+    section += "]\r";
+    ScriptedLine scripted;
+    scripted.controller = [&](const std::string& sent) {
+        return sent.size() == 3 && sent[0] == '#' && sent[2] == 'R' ? section : std::string();
+    };
+    RecordingView view;
+    view.folder = dir.path();
+    Transfer t{scripted, view, Timing::production()};
+    CHECK(CmdBackUp_Full(t) == Outcome::Failed);
+    REQUIRE_FALSE(view.statuses.empty());
+    const std::string last = view.statuses.back();
+    CHECK(last.rfind("Incomplete backup - the Korvane sent more than 16 MB, more than any backup "
+                     "- the run stopped there; the sections received are in ",
+                     0) == 0);
+    CHECK(std::find(view.statuses.begin(), view.statuses.end(), "Successful backup") ==
+          view.statuses.end());
+    for (const auto& [name, bytes] : setOf("old"))
+        CHECK(bytefiles::read(dir.path() / name) == bytes);
+    CHECK(keptfiles::temporaries(dir.path()).empty());
+    std::uintmax_t kept = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        if (entry.is_regular_file())
+            kept += entry.file_size();
+    CHECK(kept <= texts::kMaxBackupBytes + 9 * 16);  // the bound, and the old set beside it
+    CHECK(kept > 8 * 2000000);
 }
