@@ -3,9 +3,7 @@
 #include "BackupReading.h"
 #include "FileNames.h"
 #include "LocalTime.h"
-#include "OwnFile.h"
 #include "PlainFile.h"
-#include "SafeFiles.h"
 #include "Texts.h"
 
 #include <algorithm>
@@ -14,12 +12,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <system_error>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
-#include <system_error>
-#include <utility>
 
 namespace fs = std::filesystem;
 
