@@ -1,31 +1,40 @@
 #include "BackupReading.h"
 
 #include "FileNames.h"
+#include "PlainFile.h"
 #include "Texts.h"
 
 #include <algorithm>
-#include <fstream>
+#include <vector>
 
 FileRead readBounded(const std::filesystem::path& path, std::string& bytes, std::size_t room) {
     bytes.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return FileRead::Unopened;
-    char chunk[64 * 1024];
+    ReadOnlyFile file;
+    switch (file.open(path)) {
+        case ReadOnlyFile::Open::Opened:
+            break;
+        case ReadOnlyFile::Open::NotPlain:
+            return FileRead::NotPlain;
+        case ReadOnlyFile::Open::Missing:
+        case ReadOnlyFile::Open::Failed:
+            return FileRead::Unopened;
+    }
+    std::vector<char> chunk(64 * 1024);
     for (;;) {
         // One byte past the room is enough to know the file is too large.
-        const std::size_t want = std::min(sizeof chunk, room + 1 - bytes.size());
-        in.read(chunk, static_cast<std::streamsize>(want));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        bytes.append(chunk, got);
+        const std::size_t want = std::min(chunk.size(), room + 1 - bytes.size());
+        const long long got = file.read(chunk.data(), want);
+        if (got < 0) {
+            bytes.clear();
+            return FileRead::Unreadable;
+        }
+        if (got == 0)
+            return FileRead::Read;
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
         if (bytes.size() > room) {
             bytes.clear();
             return FileRead::TooLarge;
         }
-        if (in.bad())
-            return FileRead::Unreadable;
-        if (got < want)
-            return FileRead::Read;
     }
 }
 
@@ -34,8 +43,17 @@ SectionFiles readSectionFiles(const std::filesystem::path& folder) {
     std::size_t room = texts::kMaxBackupBytes;
     for (int n = 1; n <= SectionFiles::kSections; ++n) {
         const auto path = sectionFilePath(folder, n);
-        if (!isOrdinaryFile(path))
+        // Nothing at the name, or a folder, is a missing section; a link or a pipe there is
+        // refused and named, never followed.
+        const PlainKind kind = plainKind(path);
+        if (kind == PlainKind::Missing || kind == PlainKind::Folder ||
+            (kind == PlainKind::File && !isOrdinaryFile(path)))
             continue;
+        if (kind == PlainKind::Other) {
+            files.problem = FileRead::NotPlain;
+            files.where = path;
+            return files;
+        }
         std::string bytes;
         const FileRead read = readBounded(path, bytes, room);
         if (read != FileRead::Read) {

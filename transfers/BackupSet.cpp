@@ -77,6 +77,16 @@ void SectionSet::removeTemporaries() const {
     }
 }
 
+std::size_t SectionSet::room() const {
+    std::size_t held = 0;
+    for (int n = 1; n <= kSections; ++n) {
+        std::error_code ec;
+        const auto size = m_received[n] ? fs::file_size(temporary(n), ec) : 0;
+        held += ec ? 0 : static_cast<std::size_t>(size);
+    }
+    return held >= texts::kMaxBackupBytes ? 0 : texts::kMaxBackupBytes - held;
+}
+
 bool SectionSet::targetsReplaceable() const {
     for (int n = 1; n <= kSections; ++n) {
         if (!isReplaceable(sectionFilePath(m_folder, n)))

@@ -39,6 +39,10 @@ public:
     // True when the folder holds any n.KVX: there is an earlier backup to keep unchanged.
     bool previousExists() const;
 
+    // What the sections still to come may hold: the bound of a whole set (what a restore
+    // reads, texts::kMaxBackupBytes) less what the sections received so far hold.
+    std::size_t room() const;
+
     // Section n came whole ("]" arrived), or was cut short.
     void markReceived(int n) { m_received[n] = true; }
     void markCut(int n) { m_cut = n; }

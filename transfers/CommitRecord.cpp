@@ -1,13 +1,15 @@
 #include "CommitRecord.h"
 
+#include "BackupReading.h"
 #include "FileNames.h"
 #include "FolderLock.h"
 #include "History.h"
 #include "OwnFile.h"
+#include "PlainFile.h"
 #include "SafeFiles.h"
 #include "Texts.h"
 
-#include <fstream>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 
@@ -60,13 +62,9 @@ bool isValidMove(const commitrecord::Move& move) {
 
 // The moves of the record, or false when it is not one this program wrote whole.
 bool readRecord(const fs::path& file, std::vector<commitrecord::Move>& moves) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in.is_open())
-        return false;
-    std::string text(kMaxRecordBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad() || text.size() > kMaxRecordBytes)
+    // Read as every backup file is: a link or a pipe at the name is refused, never waited on.
+    std::string text;
+    if (readBounded(file, text, kMaxRecordBytes) != FileRead::Read)
         return false;
 
     std::vector<std::string> lines;
@@ -103,8 +101,21 @@ bool readRecord(const fs::path& file, std::vector<commitrecord::Move>& moves) {
 }
 
 bool isFile(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(path, ec));
+    return isPlainFile(path);
+}
+
+// A kept file's way into History: History and its version folder are folders of their own
+// inside the backup folder, or not there yet. Empty when so; otherwise the one that is not.
+fs::path linkOnTheWay(const fs::path& folder, const commitrecord::Move& move) {
+    if (!move.keep)
+        return {};
+    const fs::path history = history::folderOf(folder);
+    if (!history::isFolderOrAbsent(history))
+        return history;
+    const fs::path version = commitrecord::targetPath(folder, move).parent_path();
+    if (version != history && !history::isFolderOrAbsent(version))
+        return version;
+    return {};
 }
 
 bool isTaken(const fs::path& path) {
@@ -137,16 +148,23 @@ bool carryOut(const fs::path& folder, const Move& move, const ReplaceStep& repla
     const fs::path from = folder / move.from;
     const fs::path to = targetPath(folder, move);
     if (move.keep) {
-        // The version folder (and History itself) are made on the way, and flushed, so that
-        // the moved file's new place survives a power cut with it.
-        std::error_code ec;
+        // Never through a link: a History or version folder that is one would send the file
+        // out of the backup folder.
+        if (!linkOnTheWay(folder, move).empty()) {
+            errno = ELOOP;
+            return false;
+        }
+        // The version folder (and History itself) are made on the way, one at a time and
+        // never through a link, and flushed, so that the moved file's new place survives a
+        // power cut with it.
         const fs::path version = to.parent_path();
-        if (!fs::is_directory(version, ec)) {
-            fs::create_directories(version, ec);
-            if (ec)
+        for (const fs::path& made : {history::folderOf(folder), version}) {
+            if (isPlainFolder(made))
+                continue;
+            std::error_code ec;
+            if (!fs::create_directory(made, ec) || !isPlainFolder(made))
                 return false;
-            syncFolder(version.parent_path());
-            syncFolder(folder);
+            syncFolder(made.parent_path());
         }
     } else {
         syncFile(from);
@@ -213,6 +231,13 @@ CommitFinish finishCommitInHeldFolder(const fs::path& folder,
     if (!readRecord(record, moves)) {
         result.cause = record.string() + " is not a record this program wrote";
         return result;
+    }
+    // Nothing is moved through a link that leaves the folder, however the record names it.
+    for (const auto& move : moves) {
+        if (const fs::path link = linkOnTheWay(folder, move); !link.empty()) {
+            result.cause = link.string() + " is a link or not a folder";
+            return result;
+        }
     }
     // The moves run in order, so the ones already done come first: their files are where they
     // were going. A gap after a move still to do means files went missing by other hands: then

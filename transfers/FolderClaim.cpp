@@ -1,6 +1,7 @@
 #include "FolderClaim.h"
 
 #include "CommitRecord.h"
+#include "History.h"
 #include "Texts.h"
 
 std::string folderRefusal(const FolderLock& lock, const std::filesystem::path& folder,
@@ -10,12 +11,18 @@ std::string folderRefusal(const FolderLock& lock, const std::filesystem::path& f
             return {};
         case FolderLock::State::Busy:
             return texts::folderInUse(folder);
+        case FolderLock::State::NoFolder:
+        case FolderLock::State::ReadOnlyDisk:
+            // Nothing can be written there, so a reader has no other run to fear; it finds
+            // what the folder holds, or says in its own words that it holds nothing.
+            return writes ? std::string(texts::kInvalidDirectory) : std::string();
         case FolderLock::State::Unavailable:
             break;
     }
-    return writes ? std::string(texts::kInvalidDirectory) : std::string();
+    // A run never goes on without the lock.
+    return texts::folderNotLockable(writes ? texts::kInvalidDirectory : texts::kError, lock.path(),
+                                    lock.failure());
 }
-
 FolderLock::Use readerUse(const std::filesystem::path& folder) {
     return hasCommitRecord(folder) ? FolderLock::Use::Exclusive : FolderLock::Use::Shared;
 }
@@ -29,6 +36,12 @@ std::string unfinishedCommitRefusal(const std::filesystem::path& folder) {
 
 std::string sectionSetRefusal(const FolderLock& lock, const std::filesystem::path& folder,
                               bool writes) {
-    std::string refusal = folderRefusal(lock, folder, writes);
-    return refusal.empty() ? unfinishedCommitRefusal(folder) : refusal;
+    if (std::string refusal = folderRefusal(lock, folder, writes); !refusal.empty())
+        return refusal;
+    if (std::string refusal = unfinishedCommitRefusal(folder); !refusal.empty())
+        return refusal;
+    // A backup keeps the set it replaces in History: never through a link out of the folder.
+    if (writes && !history::isFolderOrAbsent(history::folderOf(folder)))
+        return texts::historyNotFolder(history::folderOf(folder));
+    return {};
 }

@@ -11,8 +11,9 @@
 // refuses the run (nothing sent), or empty when it may go on.
 
 // A run that writes into the folder needs it for itself; one that only reads goes on without
-// the lock where the folder takes no file at all (a read-only share, a CD), since no run can
-// write there either. Another run's folder is never used.
+// the lock only where the folder is missing or on a disk that takes no file at all (a CD, a
+// read-only mount), since no run can write there either. Where the lock file can be neither
+// opened nor made, every run is refused and told why. Another run's folder is never used.
 std::string folderRefusal(const FolderLock& lock, const std::filesystem::path& folder, bool writes);
 
 // How a run that only reads the set (a restore, a comparison) takes the folder: beside other
@@ -22,6 +23,7 @@ FolderLock::Use readerUse(const std::filesystem::path& folder);
 // A commit record of an earlier Full backup carried out, or the status saying it cannot be.
 std::string unfinishedCommitRefusal(const std::filesystem::path& folder);
 
-// Both steps for a run on the nine sections: the folder taken, then a cut-off commit finished.
+// Both steps for a run on the nine sections: the folder taken, then a cut-off commit finished;
+// for a run that writes, a History that is a link or a file refuses it too.
 std::string sectionSetRefusal(const FolderLock& lock, const std::filesystem::path& folder,
                               bool writes);

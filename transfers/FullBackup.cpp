@@ -213,9 +213,9 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
 }
 
 BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path,
-                               std::string* fileFailure) {
+                               std::string* fileFailure, std::size_t room) {
     t.state.TransferFile = path;
-    BackupFile file;
+    BackupFile file(room);
     // Says what failed with the file, when something did.
     struct Report {
         BackupFile& file;
@@ -282,7 +282,8 @@ Outcome CmdBackUp_Full(Transfer& t) {
         if (t.line.cancelled())
             return unfinished(t, set, previousExists, n - 1, BackupSectionEnd::Stopped);
         std::string fileFailure;
-        BackupSectionEnd end = BackupSection(t, n, set.temporary(n), &fileFailure);
+        // The whole set stays within what a restore reads.
+        BackupSectionEnd end = BackupSection(t, n, set.temporary(n), &fileFailure, set.room());
         if (end == BackupSectionEnd::Received) {
             set.markReceived(n);
             continue;
@@ -324,7 +325,7 @@ Outcome CmdBackUp_Full(Transfer& t) {
         return Outcome::Failed;
     }
     // Only versions beyond the number kept go, and only once the new set is safe.
-    history::prune(folder, t.historyKeep);
+    history::prune(folder, t.historyKeep, committed.version.filename().string());
     t.view.setStatus(std::string(texts::kSuccessfulBackup));
     return Outcome::Success;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Outcome.h"
+#include "Texts.h"
 #include "TransferState.h"
 
 #include <filesystem>
@@ -53,6 +54,8 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
 // One section into `file`, made new first (FileProblem when that fails: nothing sent, and the
 // caller shows the folder error). Also reports through t.state.TransferFailed and the status
 // line. When the file could not be made or written, `fileFailure` (if given) receives what
-// failed in the system's words.
+// failed in the system's words. `room` bounds what the file may take: a section that would
+// pass it stops there (Failed), its file keeping the lines that came within it.
 BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& file,
-                               std::string* fileFailure = nullptr);
+                               std::string* fileFailure = nullptr,
+                               std::size_t room = texts::kMaxBackupBytes);

@@ -171,6 +171,8 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
     files = readSectionFiles(folder);
     if (files.problem == FileRead::TooLarge)
         return refuse(texts::backupTooLarge(folder));
+    if (files.problem == FileRead::NotPlain)
+        return refuse(texts::notOrdinaryFile(texts::kBackupFilesNotFound, files.where));
     if (files.problem != FileRead::Read)
         return refuse(std::string(texts::kBackupFilesNotFound));
     for (int n = 1; n <= kSectionCount; ++n) {

@@ -3,6 +3,7 @@
 #include "BackupReading.h"
 #include "FileNames.h"
 #include "LocalTime.h"
+#include "PlainFile.h"
 #include "Texts.h"
 
 #include <algorithm>
@@ -10,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -65,14 +69,14 @@ bool isSuffix(std::string_view rest) {
     return !k.empty() && k.size() <= 6 && digits(k) && k.front() != '0';
 }
 
+// Only what stands at the name itself counts: a link is never followed, so nothing outside
+// the backup folder is listed, compared or removed.
 bool isFile(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(path, ec));
+    return isPlainFile(path);
 }
 
 bool isFolder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(fs::symlink_status(path, ec));
+    return isPlainFolder(path);
 }
 
 // Where a version's name sorts: by its time, then by its suffix (" (2)" was made after the
@@ -91,10 +95,12 @@ std::pair<std::string, int> order(std::string_view name) {
 }
 
 // The names under History that pass `isName`, newest first (the names are times, and one with
-// a suffix was made after the one without).
+// a suffix was made after the one without). Nothing when History is a link or not a folder.
 std::vector<std::string> namesUnderHistory(const fs::path& backupFolder,
                                            bool (*isName)(std::string_view)) {
     std::vector<std::string> names;
+    if (!isFolder(folderOf(backupFolder)))
+        return names;
     std::error_code ec;
     for (fs::directory_iterator it(folderOf(backupFolder), ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -176,18 +182,26 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
     std::error_code ea, eb;
     if (!isFile(a) || !isFile(b) || fs::file_size(a, ea) != fs::file_size(b, eb) || ea || eb)
         return false;
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    if (!fa.is_open() || !fb.is_open())
+    ReadOnlyFile fa, fb;
+    if (fa.open(a) != ReadOnlyFile::Open::Opened || fb.open(b) != ReadOnlyFile::Open::Opened)
         return false;
-    char ba[8192], bb[8192];
+    std::vector<char> ba(8192), bb(8192);
     for (;;) {
-        fa.read(ba, sizeof ba);
-        fb.read(bb, sizeof bb);
-        const std::streamsize na = fa.gcount(), nb = fb.gcount();
-        if (na != nb || !std::equal(ba, ba + na, bb))
+        // A short read of one side is made up before the two are held side by side.
+        const long long na = fa.read(ba.data(), ba.size());
+        long long nb = 0;
+        while (na > 0 && nb < na) {
+            const long long more = fb.read(bb.data() + nb, static_cast<std::size_t>(na - nb));
+            if (more <= 0)
+                return false;
+            nb += more;
+        }
+        if (na < 0)
             return false;
         if (na == 0)
-            return !fa.bad() && !fb.bad();
+            return fb.read(bb.data(), 1) == 0;
+        if (!std::equal(ba.begin(), ba.begin() + na, bb.begin()))
+            return false;
     }
 }
 
@@ -260,13 +274,66 @@ std::optional<Version> findVersion(const fs::path& backupFolder, std::string_vie
     return std::nullopt;
 }
 
-int prune(const fs::path& backupFolder, int keep) {
+bool isFolderOrAbsent(const fs::path& path) {
+    const PlainKind kind = plainKind(path);
+    return kind == PlainKind::Missing || kind == PlainKind::Folder;
+}
+
+namespace {
+
+// When a version went into History, by this PC's clock at the time: a version folder's own
+// modification time is when the files were moved into it (nothing writes there after); a
+// recipe version's status-change time is when it was renamed there (its modification time is
+// when the recipes were read, which its name already says). Where the system keeps no such
+// time (Windows, for a file) the name's own time stands in. Versions of equal time keep their
+// order by name.
+using KeptTime = std::pair<int, std::chrono::nanoseconds>;
+
+std::chrono::nanoseconds keptTime(const fs::path& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    if (isPlainFolder(path)) {
+        const auto time = fs::last_write_time(path, ec);
+        if (!ec)
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::file_clock::to_sys(time).time_since_epoch());
+    }
+    return std::chrono::nanoseconds::min();
+#else
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::chrono::nanoseconds::min();
+    const struct timespec& at = S_ISDIR(st.st_mode) ? st.st_mtim : st.st_ctim;
+    return std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec);
+#endif
+}
+
+}  // namespace
+
+int prune(const fs::path& backupFolder, int keep, const std::string& justKept) {
     if (keep <= 0)
         return 0;
+    // The version this run made stays, whatever the clocks made of the names; the others go
+    // in the order they were kept, the longest kept first.
+    auto inKeptOrder = [&justKept](std::vector<Version>& list) {
+        std::vector<std::pair<KeptTime, std::size_t>> when;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            when.push_back({list[i].name == justKept && !justKept.empty()
+                                ? KeptTime{1, {}}
+                                : KeptTime{0, keptTime(list[i].path)},
+                            i});
+        std::stable_sort(when.begin(), when.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<Version> sorted;
+        for (const auto& w : when)
+            sorted.push_back(std::move(list[w.second]));
+        list = std::move(sorted);
+    };
     int removed = 0;
     std::vector<Version> sections = sectionVersions(backupFolder);
     // The current set is no version under History.
     std::erase_if(sections, [](const Version& v) { return v.name == kCurrentName; });
+    inKeptOrder(sections);
     for (std::size_t i = static_cast<std::size_t>(keep); i < sections.size(); ++i) {
         std::error_code ec;
         for (int n = 1; n <= kSections; ++n) {
@@ -280,6 +347,7 @@ int prune(const fs::path& backupFolder, int keep) {
     }
     std::vector<Version> recipes = recipeVersions(backupFolder);
     std::erase_if(recipes, [](const Version& v) { return v.name == kCurrentRecipesName; });
+    inKeptOrder(recipes);
     for (std::size_t i = static_cast<std::size_t>(keep); i < recipes.size(); ++i) {
         std::error_code ec;
         if (fs::remove(recipes[i].path, ec))

@@ -68,9 +68,16 @@ std::vector<Version> versions(const std::filesystem::path& backupFolder);
 std::optional<Version> findVersion(const std::filesystem::path& backupFolder,
                                    std::string_view name);
 
+// True when nothing stands at `path` or a folder of its own (not a link): History and its
+// version folders must be such, so that nothing kept or removed there leaves the backup folder.
+bool isFolderOrAbsent(const std::filesystem::path& path);
+
 // Keeps the newest `keep` section versions and the newest `keep` recipe versions under
 // History and removes the older ones (a version folder's n.KVX files, then the folder when
-// that leaves it empty). 0 keeps all. Returns how many versions went.
-int prune(const std::filesystem::path& backupFolder, int keep);
+// that leaves it empty). 0 keeps all. Returns how many versions went. Newest means kept last,
+// not named latest: a clock set wrong (here, or on the PC that made a version) puts a name
+// anywhere. `justKept`, the version the calling run has just made, is never removed; the others
+// go in the order they went into History. Nothing is listed or removed when History is a link.
+int prune(const std::filesystem::path& backupFolder, int keep, const std::string& justKept = {});
 
 }  // namespace history

@@ -29,14 +29,23 @@ bool BackupFile::create(const std::filesystem::path& path) {
     }
     m_path = path;
     m_lineWritten = false;
+    m_written = 0;
     m_failure.clear();
     m_made = m_file.open(path, LineFile::Mode::CreateNew);
     return m_made || failed(texts::kCouldNotCreate);
 }
 
 bool BackupFile::writeLine(std::string_view line) {
+    // The bound a restore reads: what came past it is no backup any restore would take.
+    const std::size_t bytes = line.size() + 2;
+    if (bytes > m_room - m_written) {
+        if (m_failure.empty())
+            m_failure = texts::kBackupPassedBound;
+        return false;
+    }
     if (!m_file.writeLine(line))
         return failed(texts::kCouldNotWrite);
+    m_written += bytes;
     if (m_lineWritten)
         return true;
     m_lineWritten = true;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "OwnFile.h"
+#include "Texts.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,9 +34,14 @@ private:
 // there), and the reopening takes only that ordinary file. Every step is checked.
 class BackupFile {
 public:
+    // `room`: the most the file may hold. A line that would pass it is not written; the
+    // failure then says that the controller sent more than any backup holds.
+    explicit BackupFile(std::size_t room = texts::kMaxBackupBytes) : m_room(room) {}
+
     // Makes the file; called again (a section asked for once more), it starts it afresh.
     bool create(const std::filesystem::path& path);
-    // False when the line did not reach the file, or the file could not be reopened.
+    // False when the line did not reach the file, or the file could not be reopened, or the
+    // line would pass the room.
     bool writeLine(std::string_view line);
     bool close();
     // What went wrong, as "could not write <file> - <the system's words>"; empty when nothing.
@@ -47,5 +54,7 @@ private:
     LineFile m_file;
     bool m_made = false;
     bool m_lineWritten = false;
+    std::size_t m_room;
+    std::size_t m_written = 0;
     std::string m_failure;
 };

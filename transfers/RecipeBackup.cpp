@@ -81,6 +81,8 @@ public:
     RecipeTemporary& operator=(const RecipeTemporary&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
+    // The name under History that the recipe file it replaced went to; empty when none.
+    const std::string& keptVersion() const { return m_version; }
 
     // Removes the temporary recipe files that earlier runs in the folder left behind (they
     // crashed or the power went). The caller holds the folder, so none is another run's.
@@ -114,6 +116,7 @@ public:
                                              history::kRecipesStem + history::stamp(*made), ".KVX")
                                         .filename()
                                         .string();
+        m_version = version;
         const std::string name = target.filename().string();
         const std::vector<commitrecord::Move> moves = {
             {name, std::string(history::kFolderName) + "/" + version, true},
@@ -159,6 +162,7 @@ private:
     std::filesystem::path m_folder;
     std::filesystem::path m_path;
     bool m_waiting = false;  // named by a commit record: the next run moves it
+    std::string m_version;
 };
 
 std::string recipeLine(int recipe, const std::vector<std::string>& values) {
@@ -298,7 +302,7 @@ Outcome RecipeBackup(Transfer& t) {
         }
         placed = committed == RecipeTemporary::Commit::Done;
         if (placed)
-            history::prune(folder, t.historyKeep);
+            history::prune(folder, t.historyKeep, temporary.keptVersion());
     }
     if (!t.state.TransferFailed && !placed) {
         failure = std::string(texts::kRecipeFileWriteFailed);

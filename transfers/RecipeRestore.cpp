@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "FolderClaim.h"
 #include "FullRestore.h"
+#include "PlainFile.h"
 #include "PortCheck.h"
 #include "ProgressDots.h"
 #include "StopRun.h"
@@ -77,11 +78,17 @@ private:
 
 // Recipes.KVX read once, whole: the status that refuses it, or empty.
 std::string readRecipeBytes(const std::filesystem::path& path, std::string& bytes) {
+    // A link or a pipe in its place is never followed: refused as a missing file, and named.
+    const PlainKind kind = plainKind(path);
+    if (kind == PlainKind::Other)
+        return texts::notOrdinaryFile(texts::kRecipeFileNotFound, path);
     if (!isOrdinaryFile(path))
         return std::string(texts::kRecipeFileNotFound);
     switch (readBounded(path, bytes, texts::kMaxBackupBytes)) {
         case FileRead::Read:
             return {};
+        case FileRead::NotPlain:
+            return texts::notOrdinaryFile(texts::kRecipeFileNotFound, path);
         case FileRead::TooLarge:
             return texts::backupTooLarge(path);
         case FileRead::Unreadable:

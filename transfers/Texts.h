@@ -139,6 +139,29 @@ inline std::string backupTooLarge(const std::filesystem::path& where) {
            " holds more than 16 MB, more than any backup - "
            "nothing sent";
 }
+// What a backup received passed the bound a restore reads (all files of a set together): the
+// run stops there, keeping only what came within it.
+inline constexpr std::string_view kBackupPassedBound =
+    "the Korvane sent more than 16 MB, more than any backup - the run stopped there";
+// A link (or a pipe, a device, a folder) stands where a set's file should be: it is never
+// followed, and is refused as a missing file is, named after the refusal's own words.
+inline std::string notOrdinaryFile(std::string_view refusal, const std::filesystem::path& file) {
+    return std::string(refusal) + " - " + file.string() + " is a link or not an ordinary file";
+}
+// The folder's History is a link or a file: nothing is kept there, so nothing is sent.
+inline std::string historyNotFolder(const std::filesystem::path& history) {
+    return "Error - " + history.string() +
+           " is a link or not a folder - History must be a folder inside the backup folder - "
+           "nothing sent";
+}
+// The folder's lock cannot be taken (no right to open ~korvane.lock, nor to make it): a run
+// is never made without it. `lead` is the run's own refusal ("Error" for a reader).
+inline constexpr std::string_view kError = "Error";
+inline std::string folderNotLockable(std::string_view lead, const std::filesystem::path& lockFile,
+                                     const std::string& why) {
+    return std::string(lead) + " - " + lockFile.string() + " cannot be opened to lock the folder" +
+           (why.empty() ? std::string() : " (" + why + ")") + " - nothing sent";
+}
 // A backup was cut off while its sections were being moved into place, and its record of the
 // moves cannot be carried out.
 inline std::string unfinishedCommit(const std::filesystem::path& folder, const std::string& why) {

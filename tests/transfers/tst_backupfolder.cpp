@@ -1,9 +1,11 @@
 // The backup folder shared by runs: one run at a time (the folder lock), a Full set's commit
 // that survives being cut off, and a write that fails named in the system's words.
+#include "BackupReading.h"
 #include "BackupSet.h"
 #include "CommitRecord.h"
 #include "Compare.h"
 #include "CoreChecks.h"
+#include "FolderClaim.h"
 #include "FolderLock.h"
 #include "FullBackup.h"
 #include "FullRestore.h"
@@ -13,15 +15,19 @@
 #include "SafeFiles.h"
 #include "SectionRun.h"
 #include "TempDir.h"
+#include "Texts.h"
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -101,7 +107,7 @@ TEST_CASE("Folder lock: one holder at a time, free again when let go") {
     CHECK(keptfiles::entries(dir.path()).empty());
     // No folder, no lock file: nothing to hold.
     const FolderLock none(dir.path() / "missing");
-    CHECK(none.state() == FolderLock::State::Unavailable);
+    CHECK(none.state() == FolderLock::State::NoFolder);
 }
 
 #ifndef _WIN32
@@ -459,3 +465,259 @@ TEST_CASE("Recipe backup: a write that fails is named in the system's words") {
     CHECK_FALSE(fs::exists(dir.path() / "Recipes.KVX"));
 }
 #endif
+
+// ---- Nothing outside the folder, nothing that blocks, every size bounded -----------------
+
+#ifndef _WIN32
+// Only an ordinary file at the name itself is read: a link (to a file outside the folder or
+// inside it) and a pipe are refused at once, never followed or waited on. An alarm bounds
+// the test: a read that waits on the pipe fails it instead of hanging.
+TEST_CASE("Backup files are read only as ordinary files at their own names") {
+    TempDir dir;
+    TempDir outside;
+    REQUIRE(bytefiles::write(outside.path() / "secret.txt", "secret\r\n"));
+    REQUIRE(bytefiles::write(dir.path() / "plain.KVX", "line\r\n"));
+    fs::create_symlink(outside.path() / "secret.txt", dir.path() / "outside.KVX");
+    fs::create_symlink(dir.path() / "plain.KVX", dir.path() / "inside.KVX");
+    REQUIRE(::mkfifo((dir.path() / "pipe.KVX").c_str(), 0600) == 0);
+    struct Row {
+        const char* name;
+        FileRead expected;
+    };
+    const Row rows[] = {
+        {"plain.KVX", FileRead::Read},       {"outside.KVX", FileRead::NotPlain},
+        {"inside.KVX", FileRead::NotPlain},  {"pipe.KVX", FileRead::NotPlain},
+        {"missing.KVX", FileRead::Unopened},
+    };
+    ::alarm(20);
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        std::string bytes;
+        CHECK(readBounded(dir.path() / row.name, bytes, 1024) == row.expected);
+        CHECK(bytes == (row.expected == FileRead::Read ? "line\r\n" : ""));
+    }
+    ::alarm(0);
+}
+
+// A file that opens but cannot be read to its end (Linux's /proc/self/mem fails its first
+// read) is unreadable, not an empty file.
+TEST_CASE("A backup file whose read fails is unreadable" *
+          doctest::skip(!corechecks::haveProcSelfMem())) {
+    std::string bytes;
+    CHECK(readBounded("/proc/self/mem", bytes, 1024) == FileRead::Unreadable);
+    CHECK(bytes.empty());
+}
+
+// A section file that is a link out of the folder: the set is refused and the link named.
+TEST_CASE("A set with a section linked out of the folder is refused, the link named") {
+    TempDir dir;
+    TempDir outside;
+    writeEntries(dir.path(), setOf("old"));
+    REQUIRE(bytefiles::write(outside.path() / "secret.txt", "secret\r\n"));
+    fs::remove(dir.path() / "2.KVX");
+    fs::create_symlink(outside.path() / "secret.txt", dir.path() / "2.KVX");
+    const SectionFiles files = readSectionFiles(dir.path());
+    CHECK(files.problem == FileRead::NotPlain);
+    CHECK(files.where == dir.path() / "2.KVX");
+    for (const auto& run : {CmdRestore_Full, CmdCompare_Full}) {
+        ScriptedLine line;
+        line.controller = anyController;
+        RecordingView view;
+        view.folder = dir.path();
+        Transfer t{line, view, Timing::production()};
+        CHECK(run(t) == Outcome::NotStarted);
+        CHECK(line.sent().empty());
+        for (const std::string& status : view.statuses)
+            CHECK(status.find("secret") == std::string::npos);
+        for (const std::string& shown : view.results)
+            CHECK(shown.find("secret") == std::string::npos);
+    }
+}
+
+// A pipe planted as the commit record: backup, restore and compare refuse the folder at once
+// (the record is no record of ours), where they used to wait on the pipe for ever.
+TEST_CASE("A pipe named as the commit record refuses every Full run without a wait") {
+    TempDir dir;
+    writeEntries(dir.path(), setOf("old"));
+    REQUIRE(::mkfifo((dir.path() / commitrecord::kFileName).c_str(), 0600) == 0);
+    ::alarm(30);
+    for (const auto& run : {CmdBackUp_Full, CmdRestore_Full, CmdCompare_Full}) {
+        ScriptedLine line;
+        line.controller = anyController;
+        RecordingView view;
+        view.folder = dir.path();
+        Transfer t{line, view, Timing::production()};
+        CHECK(run(t) == Outcome::NotStarted);
+        CHECK(line.sent().empty());
+        REQUIRE(view.statuses.size() == 1);
+        CHECK(view.statuses[0].find("is not a record this program wrote") != std::string::npos);
+    }
+    ::alarm(0);
+    for (const auto& [name, bytes] : setOf("old"))
+        CHECK(bytefiles::read(dir.path() / name) == bytes);
+}
+
+namespace {
+
+// What a process running as another user (nobody) makes of the folder's lock: its state and
+// whether the readers' refusal is empty, as "H+", "B-" …, through a pipe. The uid and gid
+// are those of "nobody" on Debian.
+std::string lockAsAnotherUser(const fs::path& folder, FolderLock::Use use) {
+    int out[2];
+    REQUIRE(::pipe(out) == 0);
+    const pid_t child = ::fork();
+    REQUIRE(child >= 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::string text = "?";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const FolderLock lock(folder, use);
+            const char states[] = {'H', 'B', 'N', 'R', 'U'};
+            text = std::string(1, states[static_cast<int>(lock.state())]) +
+                   (folderRefusal(lock, folder, false).empty() ? "+" : "-");
+        }
+        (void)!::write(out[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    char text[8] = {};
+    const ssize_t n = ::read(out[0], text, sizeof text);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+}  // namespace
+
+// The lock for every user: a lock file another user left (root's scheduled job) is taken by
+// opening it for reading, so the other user's runs neither run unlocked beside a holder nor
+// are refused for ever; where no lock can be had (no lock file, no right to make one) the
+// run is refused and told why. Needs root, to be root and another user in one test.
+TEST_CASE("Folder lock: another user takes the lock through a file it may only read" *
+          doctest::skip(::geteuid() != 0)) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "backups";
+    fs::create_directory(folder);
+    // The other user may read the folder but not write into it.
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const fs::path file = folder / FolderLock::kFileName;
+
+    // No lock file, and no right to make one: refused, never run without the lock.
+    CHECK(lockAsAnotherUser(folder, FolderLock::Use::Shared) == "U-");
+
+    // A lock file root left behind (0644, root's): taken for reading, alone or shared.
+    REQUIRE(bytefiles::write(file, ""));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    CHECK(lockAsAnotherUser(folder, FolderLock::Use::Exclusive) == "H+");
+    CHECK(lockAsAnotherUser(folder, FolderLock::Use::Shared) == "H+");
+    {
+        // Root's run holds it: the other user's run is kept out, not let in unlocked.
+        const FolderLock held(folder);
+        REQUIRE(held.state() == FolderLock::State::Held);
+        CHECK(lockAsAnotherUser(folder, FolderLock::Use::Shared) == "B-");
+        CHECK(lockAsAnotherUser(folder, FolderLock::Use::Exclusive) == "B-");
+    }
+    // A lock file the other user may not even read: refused and told why.
+    REQUIRE(bytefiles::write(file, ""));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    CHECK(lockAsAnotherUser(folder, FolderLock::Use::Shared) == "U-");
+}
+
+// What stands at the lock file's name: a link or a pipe is never taken as the lock.
+TEST_CASE("Folder lock: a link or a pipe at the lock file's name is refused, and says so") {
+    TempDir dir;
+    TempDir outside;
+    REQUIRE(bytefiles::write(outside.path() / "elsewhere", ""));
+    const fs::path file = dir.path() / FolderLock::kFileName;
+    for (const bool pipe : {false, true}) {
+        CAPTURE(pipe);
+        fs::remove(file);
+        if (pipe)
+            REQUIRE(::mkfifo(file.c_str(), 0600) == 0);
+        else
+            fs::create_symlink(outside.path() / "elsewhere", file);
+        const FolderLock lock(dir.path());
+        CHECK(lock.state() == FolderLock::State::Unavailable);
+        CHECK_FALSE(lock.failure().empty());
+        const std::string refusal = folderRefusal(lock, dir.path(), false);
+        CHECK(refusal == "Error - " + file.string() + " cannot be opened to lock the folder (" +
+                             lock.failure() + ") - nothing sent");
+    }
+}
+#endif
+
+// One bound for what a backup takes and what a restore reads: a section that would pass the
+// room left stops there, keeping only the lines within it, and says why.
+TEST_CASE("A backup section stops at the room the set has left") {
+    TempDir dir;
+    const std::string line(30, 'x');  // 32 bytes with its CR LF
+    ScriptedLine scripted;
+    scripted.controller = [&](const std::string& sent) {
+        return sent == "#1R" ? "[\r" + line + "\r" + line + "\r" + line + "\r" + line + "\r]\r"
+                             : std::string();
+    };
+    RecordingView view;
+    view.folder = dir.path();
+    Transfer t{scripted, view, Timing::production()};
+    std::string failure;
+    const fs::path file = dir.path() / "section.tmp";
+    CHECK(BackupSection(t, 1, file, &failure, 100) == BackupSectionEnd::Failed);
+    CHECK(failure == texts::kBackupPassedBound);
+    CHECK(fs::file_size(file) == 96);
+}
+
+// The room a set has left is the bound less what the sections received hold.
+TEST_CASE("The room of a set shrinks with each section received") {
+    TempDir dir;
+    SectionSet set(dir.path());
+    CHECK(set.room() == texts::kMaxBackupBytes);
+    REQUIRE(bytefiles::write(set.temporary(1), std::string(1000, 'a')));
+    CHECK(set.room() == texts::kMaxBackupBytes);  // not received yet
+    set.markReceived(1);
+    REQUIRE(bytefiles::write(set.temporary(2), std::string(24, 'b')));
+    set.markReceived(2);
+    CHECK(set.room() == texts::kMaxBackupBytes - 1024);
+}
+
+// A controller (or a server in its place) that sends sections of 2 MB each: the set passes
+// what a restore reads during section 9. The run stops there with its own words, never says
+// "Successful backup", leaves the previous set as it was, and keeps only what came within
+// the bound (so the disk takes at most 16 MB, which the test checks).
+TEST_CASE("A Full backup that passes the bound a restore reads stops, keeping only what fits") {
+    TempDir dir;
+    writeEntries(dir.path(), setOf("old"));
+    std::string section = "[\r";
+    const std::string line(1999, 'x');
+    for (int i = 0; i < 1000; ++i)
+        section += line + "\r";
+    section += "]\r";
+    ScriptedLine scripted;
+    scripted.controller = [&](const std::string& sent) {
+        return sent.size() == 3 && sent[0] == '#' && sent[2] == 'R' ? section : std::string();
+    };
+    RecordingView view;
+    view.folder = dir.path();
+    Transfer t{scripted, view, Timing::production()};
+    CHECK(CmdBackUp_Full(t) == Outcome::Failed);
+    REQUIRE_FALSE(view.statuses.empty());
+    const std::string last = view.statuses.back();
+    CHECK(last.rfind("Incomplete backup - the Korvane sent more than 16 MB, more than any backup "
+                     "- the run stopped there; the sections received are in ",
+                     0) == 0);
+    CHECK(std::find(view.statuses.begin(), view.statuses.end(), "Successful backup") ==
+          view.statuses.end());
+    for (const auto& [name, bytes] : setOf("old"))
+        CHECK(bytefiles::read(dir.path() / name) == bytes);
+    CHECK(keptfiles::temporaries(dir.path()).empty());
+    std::uintmax_t kept = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        if (entry.is_regular_file())
+            kept += entry.file_size();
+    CHECK(kept <= texts::kMaxBackupBytes + 9 * 16);  // the bound, and the old set beside it
+    CHECK(kept > 8 * 2000000);
+}

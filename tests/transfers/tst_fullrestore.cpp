@@ -298,20 +298,22 @@ TEST_CASE("Full restore: the question before the controller is overwritten") {
 }
 
 TEST_CASE(
-    "Full restore: a file that fails to read is refused before anything is sent" *
-    doctest::description("needs /proc/self/mem, a file that opens but fails to read (Linux)") *
+    "Full restore: a link in place of a section file is refused, named, before anything "
+    "is sent" *
+    doctest::description("needs /proc/self/mem to link to (Linux)") *
     doctest::skip(!corechecks::haveProcSelfMem())) {
     RestoreRun r;
-    // An ordinary file that opens but whose first read fails.
+    // A link that leaves the folder: it is never followed, whatever it points to.
     fs::remove(r.file(3));
     fs::create_symlink("/proc/self/mem", r.file(3));
 
     CHECK(r.run() == Outcome::NotStarted);
 
-    // The whole set is read through before the first command, so the failing read is found
-    // then, and nothing reaches the controller.
+    // The whole set is looked at before the first command, so the link is found then, and
+    // nothing reaches the controller.
     CHECK(Bytes(r.line.sent()) == Bytes(""));
-    CHECK(r.view.statuses == Lines{"BackUp Files not found - please check directory"});
+    CHECK(r.view.statuses == Lines{"BackUp Files not found - please check directory - " +
+                                   r.file(3).string() + " is a link or not an ordinary file"});
     CHECK(r.view.dots.empty());
 }
 

@@ -15,6 +15,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -434,3 +435,139 @@ TEST_CASE("A commit record without History moves is completed as before") {
     CHECK(finishInterruptedCommit(c.dir.path()).state == CommitFinish::State::Finished);
     CHECK(keptfiles::entries(c.dir.path()) == c.fresh);
 }
+
+// ---- Clocks set wrong --------------------------------------------------------------------
+
+namespace {
+
+// A version folder under History holding one section, kept `hoursAgo` hours before now (its
+// folder's own time: when its files were moved in).
+void keptVersion(const fs::path& folder, const std::string& name, int hoursAgo) {
+    const fs::path version = folder / "History" / name;
+    REQUIRE(fs::create_directories(version));
+    REQUIRE(bytefiles::write(version / "1.KVX", name + "\r\n"));
+    fs::last_write_time(version, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+}
+
+std::vector<std::string> versionNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& v : history::sectionVersions(folder))
+        names.push_back(v.name);
+    return names;
+}
+
+}  // namespace
+
+// Names are the times the sets were made, by whatever clock made them; pruning keeps the
+// version the run has just made whatever its name says, then the others in the order they
+// were kept. Each row: the versions (name, kept hours ago; the last one is the run's own),
+// HistoryKeep, and the names that stay.
+TEST_CASE("Pruning keeps the version just made and orders the rest by when they were kept") {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, int>> versions;
+        int keep;
+        std::vector<std::string> stay;
+    };
+    const Row rows[] = {
+        {"a version from a PC whose clock was ahead",
+         {{"2030-01-01 000000", 5}, {"2026-12-17 100000", 0}},
+         1,
+         {"2026-12-17 100000"}},
+        {"a set dated ahead, kept earlier",
+         {{"2027-06-01 000000", 3}, {"2026-12-01 000000", 2}, {"2026-12-17 100000", 0}},
+         2,
+         {"2026-12-17 100000", "2026-12-01 000000"}},
+        {"the clock turned back between two backups",
+         {{"2026-12-17 120000", 1}, {"2026-12-17 110000", 0}},
+         1,
+         {"2026-12-17 110000"}},
+        {"clocks right: the newest names stay",
+         {{"2026-12-15 100000", 48}, {"2026-12-16 100000", 24}, {"2026-12-17 100000", 0}},
+         2,
+         {"2026-12-17 100000", "2026-12-16 100000"}},
+    };
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        TempDir dir;
+        for (const auto& [name, hoursAgo] : row.versions)
+            keptVersion(dir.path(), name, hoursAgo);
+        history::prune(dir.path(), row.keep, row.versions.back().first);
+        std::vector<std::string> stay = versionNames(dir.path());
+        std::sort(stay.begin(), stay.end());
+        std::vector<std::string> expected = row.stay;
+        std::sort(expected.begin(), expected.end());
+        CHECK(stay == expected);
+    }
+}
+
+// The whole run: a version from the future under History, HistoryKeep=1, a changed backup.
+// The set it replaced stays in History; the version from the future goes.
+TEST_CASE("A changed backup with HistoryKeep=1 keeps the set it replaced, whatever the names") {
+    TempDir dir;
+    Controller controller;
+    REQUIRE(backup(dir.path(), controller).outcome == Outcome::Success);
+    const Entries replaced = controller.set();
+    keptVersion(dir.path(), "2030-01-01 000000", 1);
+    const std::string version = history::stamp(*history::sectionSetTime(dir.path()));
+    controller.lines[4] = "changed";
+    const Run run = backup(dir.path(), controller, 1);
+    CHECK(run.outcome == Outcome::Success);
+    CHECK(keptfiles::entries(dir.path() / "History" / version) == replaced);
+    CHECK_FALSE(fs::exists(dir.path() / "History" / "2030-01-01 000000"));
+}
+
+// ---- Nothing outside the folder ----------------------------------------------------------
+
+#ifndef _WIN32
+// History as a link out of the folder: a backup is refused before anything is sent, and
+// neither the listing nor pruning looks through it; a record naming History targets through
+// it (or through a version folder that is a link) is refused, nothing moved.
+TEST_CASE("History or a version folder that is a link is never gone through") {
+    TempDir dir;
+    TempDir outside;
+    Controller controller;
+    REQUIRE(backup(dir.path(), controller).outcome == Outcome::Success);
+    const Entries set = controller.set();
+    for (const char* name : {"2026-01-01 000000", "2026-01-02 000000"}) {
+        REQUIRE(fs::create_directories(outside.path() / name));
+        REQUIRE(bytefiles::write(outside.path() / name / "1.KVX", "theirs\r\n"));
+    }
+    const Entries outsideBefore = keptfiles::entries(outside.path());
+    fs::create_directory_symlink(outside.path(), dir.path() / "History");
+
+    controller.lines[2] = "changed";
+    const Run run = backup(dir.path(), controller, 1);
+    CHECK(run.outcome == Outcome::NotStarted);
+    CHECK(run.statuses == Lines{"Error - " + (dir.path() / "History").string() +
+                                " is a link or not a folder - History must be a folder inside "
+                                "the backup folder - nothing sent"});
+    CHECK(versionNames(dir.path()) == std::vector<std::string>{"current"});
+    CHECK(history::prune(dir.path(), 1) == 0);
+    CHECK(keptfiles::entries(outside.path()) == outsideBefore);
+
+    // A crafted record that keeps 1.KVX and 2.KVX "in History": nothing leaves the folder.
+    const auto craft = [&] {
+        std::vector<commitrecord::Move> moves;
+        for (int n = 1; n <= 2; ++n)
+            moves.push_back({sectionName(n), "History/2026-03-03 000000/" + sectionName(n), true});
+        std::string error;
+        REQUIRE(commitrecord::write(dir.path(), moves, error));
+    };
+    craft();
+    CHECK(finishInterruptedCommit(dir.path()).state == CommitFinish::State::Failed);
+    CHECK(keptfiles::entries(outside.path()) == outsideBefore);
+    for (const auto& [name, bytes] : set)
+        CHECK(bytefiles::read(dir.path() / name) == bytes);
+
+    // History a folder, its version folder a link out.
+    fs::remove(dir.path() / "History");
+    fs::create_directory(dir.path() / "History");
+    fs::create_directory_symlink(outside.path() / "2026-01-01 000000",
+                                 dir.path() / "History" / "2026-03-03 000000");
+    CHECK(finishInterruptedCommit(dir.path()).state == CommitFinish::State::Failed);
+    CHECK(keptfiles::entries(outside.path()) == outsideBefore);
+    for (const auto& [name, bytes] : set)
+        CHECK(bytefiles::read(dir.path() / name) == bytes);
+}
+#endif

@@ -352,14 +352,15 @@ TEST_CASE("Recipe restore: a line of more than fifty values") {
 
 // A file that opens but cannot be read must not pass for an empty one ("Successful
 // restore" with nothing sent).
-TEST_CASE(
-    "Recipe restore: a file that cannot be read" *
-    doctest::description("needs /proc/self/mem, a file that opens but fails to read (Linux)") *
-    doctest::skip(!corechecks::haveProcSelfMem())) {
+TEST_CASE("Recipe restore: a link in place of the recipe file is refused and named" *
+          doctest::description("needs /proc/self/mem to link to (Linux)") *
+          doctest::skip(!corechecks::haveProcSelfMem())) {
     RecipeRun run;
+    // Never followed, whatever it points to.
     fs::create_symlink("/proc/self/mem", run.file());
     CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
-    CHECK(run.view.statuses == Lines{"Error - cannot read recipe file"});
+    CHECK(run.view.statuses == Lines{"Backup File not found - please check directory - " +
+                                     run.file().string() + " is a link or not an ordinary file"});
     CHECK(run.view.questions.empty());
     CHECK(run.line.sent().empty());
 }
