@@ -66,6 +66,24 @@ long long ReadOnlyFile::read(char* into, std::size_t size) {
     return got;
 }
 
+std::optional<std::chrono::nanoseconds> entryChangeTime(const std::filesystem::path& path) {
+    // A folder opens only with backup semantics; the link itself, never its target.
+    const HANDLE h = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FILE_BASIC_INFO info{};
+    const bool got = GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) != 0;
+    CloseHandle(h);
+    if (!got)
+        return std::nullopt;
+    const LARGE_INTEGER& at =
+        (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? info.LastWriteTime : info.ChangeTime;
+    // 100 ns steps since 1601; 1970 is 11644473600 s later.
+    return std::chrono::nanoseconds((at.QuadPart - 116444736000000000LL) * 100);
+}
+
 void ReadOnlyFile::close() {
     if (m_handle)
         CloseHandle(static_cast<HANDLE>(m_handle));
@@ -124,6 +142,14 @@ long long ReadOnlyFile::read(char* into, std::size_t size) {
             continue;
         return n;
     }
+}
+
+std::optional<std::chrono::nanoseconds> entryChangeTime(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    const struct timespec& at = S_ISDIR(st.st_mode) ? st.st_mtim : st.st_ctim;
+    return std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec);
 }
 
 void ReadOnlyFile::close() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // What stands at a name in a backup folder, taken as it stands: a link (a symbolic link, or on
@@ -22,6 +24,12 @@ inline bool isPlainFile(const std::filesystem::path& path) {
 inline bool isPlainFolder(const std::filesystem::path& path) {
     return plainKind(path) == PlainKind::Folder;
 }
+
+// When the entry at the name itself (not followed) last changed as an entry, in nanoseconds
+// since 1970 by this PC's clock: for a folder its modification time (an entry added or
+// removed), for a file its status-change time (a rename counts, a copy of old bytes does not
+// hide it). Nothing when the system says nothing.
+std::optional<std::chrono::nanoseconds> entryChangeTime(const std::filesystem::path& path);
 
 // A file this program only reads, opened only when an ordinary file stands at the name
 // itself: a link there is not followed, and a pipe or device is refused without a wait (the

@@ -15,10 +15,6 @@
 #include <system_error>
 #include <utility>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace history {
@@ -284,28 +280,12 @@ namespace {
 // When a version went into History, by this PC's clock at the time: a version folder's own
 // modification time is when the files were moved into it (nothing writes there after); a
 // recipe version's status-change time is when it was renamed there (its modification time is
-// when the recipes were read, which its name already says). Where the system keeps no such
-// time (Windows, for a file) the name's own time stands in. Versions of equal time keep their
-// order by name.
+// when the recipes were read, which its name already says). Versions of equal time (or whose
+// time the system does not give) keep their order by name.
 using KeptTime = std::pair<int, std::chrono::nanoseconds>;
 
 std::chrono::nanoseconds keptTime(const fs::path& path) {
-#ifdef _WIN32
-    std::error_code ec;
-    if (isPlainFolder(path)) {
-        const auto time = fs::last_write_time(path, ec);
-        if (!ec)
-            return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::file_clock::to_sys(time).time_since_epoch());
-    }
-    return std::chrono::nanoseconds::min();
-#else
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return std::chrono::nanoseconds::min();
-    const struct timespec& at = S_ISDIR(st.st_mode) ? st.st_mtim : st.st_ctim;
-    return std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec);
-#endif
+    return entryChangeTime(path).value_or(std::chrono::nanoseconds::min());
 }
 
 }  // namespace

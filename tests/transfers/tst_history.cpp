@@ -19,6 +19,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -441,12 +442,17 @@ TEST_CASE("A commit record without History moves is completed as before") {
 namespace {
 
 // A version folder under History holding one section, kept `hoursAgo` hours before now (its
-// folder's own time: when its files were moved in).
+// folder's own time: when its files were moved in). Where a folder's time cannot be set (the
+// C++ library under Windows), the order the folders are made in stands for it: callers make
+// them in the order they were kept, a moment apart.
 void keptVersion(const fs::path& folder, const std::string& name, int hoursAgo) {
     const fs::path version = folder / "History" / name;
     REQUIRE(fs::create_directories(version));
     REQUIRE(bytefiles::write(version / "1.KVX", name + "\r\n"));
-    fs::last_write_time(version, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+    std::error_code ec;
+    fs::last_write_time(version, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo),
+                        ec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 std::vector<std::string> versionNames(const fs::path& folder) {
