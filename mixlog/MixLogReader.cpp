@@ -1,0 +1,218 @@
+#include "MixLogReader.h"
+
+#include "OwnFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#endif
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Whether `line` is what the header holds after `seen` of its lines.
+bool headerLineAt(int seen, std::string_view line) {
+    switch (seen) {
+        case 1:
+            return startsWith(line, kMixLogTitlePrefix);
+        case 2:
+            return line == kMixLogRule;
+        case 3:
+            return startsWith(line, kMixLogCreatedPrefix);
+        case 4:
+            return line.empty();
+        case 5:
+            return line == mixLogColumnHeader();
+        default:
+            return false;
+    }
+}
+
+constexpr int kHeaderLines = 6;
+
+}  // namespace
+
+void MixLogReader::feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, end);
+        // Only the first kMaxLineBytes of a line are held; the rest is passed over to its end.
+        if (!m_tooLong) {
+            if (m_buffer.size() + piece.size() > kMaxLineBytes) {
+                m_buffer.append(piece.substr(0, kMaxLineBytes - m_buffer.size()));
+                m_tooLong = true;
+            } else {
+                m_buffer.append(piece);
+            }
+        }
+        m_open = true;
+        if (end == std::string_view::npos)
+            return;
+        endLine();
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+void MixLogReader::finish() {
+    if (m_open)
+        endLine();
+}
+
+void MixLogReader::endLine() {
+    ++m_line;
+    std::string_view line = m_buffer;
+    // A CR LF line end counts as LF alone. A line cut at the bound keeps its last byte: it
+    // was not the line's end.
+    if (!m_tooLong && !line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const bool tooLong = m_tooLong;
+    const MixLogPlace place{m_block, m_line};
+
+    if (tooLong) {
+        if (m_state == State::Header)
+            m_state = State::Log;
+        m_sink.unparsedLine(line, place, UnparsedReason::TooLong, 0);
+    } else if (line == kMixLogRule && !(m_state == State::Header && m_headerLine == 2)) {
+        // A rule opens the next block's header (the second rule of a header is its third line).
+        ++m_block;
+        m_state = State::Header;
+        m_headerLine = 1;
+        m_sink.blockStarted({m_block, m_line});
+    } else if (m_state == State::Header && headerLineAt(m_headerLine, line)) {
+        if (++m_headerLine == kHeaderLines)
+            m_state = State::Log;
+    } else if (m_state == State::BeforeHeader) {
+        if (!trimmed(line).empty()) {
+            const auto fields =
+                static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+            m_sink.unparsedLine(line, place, UnparsedReason::BeforeHeader, fields);
+        }
+    } else {
+        // A header cut short (a download stopped while writing it) ends here; what follows
+        // is read as the controller's lines.
+        m_state = State::Log;
+        logLine(line, place);
+    }
+    m_buffer.clear();
+    m_tooLong = false;
+    m_open = false;
+}
+
+void MixLogReader::logLine(std::string_view line, MixLogPlace place) {
+    // The empty line that ends every download (the read that timed out) is not a batch, and a
+    // column header repeated out of place is not one either.
+    if (trimmed(line).empty() || line == mixLogColumnHeader())
+        return;
+    const auto commas = static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+    if (commas + 1 != kMixLogColumns) {
+        m_sink.unparsedLine(line, place, UnparsedReason::FieldCount, commas + 1);
+        return;
+    }
+    MixLogFields fields;
+    std::string_view rest = line;
+    for (std::size_t i = 0; i < kMixLogColumns; ++i) {
+        const std::size_t comma = rest.find(',');
+        fields[i] = trimmed(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    m_sink.batchLine(fields, place);
+}
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr const char* kNotOrdinary = "not an ordinary file";
+
+}  // namespace
+
+#ifdef _WIN32
+
+std::string readMixLogFile(const std::filesystem::path& path, MixLogSink& sink) {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return lastSystemError();
+    // A pipe, a console or a port would wait for bytes that may never come.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        return kNotOrdinary;
+    }
+    MixLogReader reader(sink);
+    std::vector<char> chunk(kChunkBytes);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+            std::string error = lastSystemError();
+            CloseHandle(h);
+            return error;
+        }
+        if (got == 0)
+            break;
+        reader.feed({chunk.data(), got});
+    }
+    CloseHandle(h);
+    reader.finish();
+    return {};
+}
+
+#else
+
+std::string readMixLogFile(const std::filesystem::path& path, MixLogSink& sink) {
+    // Opened without waiting, so that a FIFO with no writer does not hold the program; what
+    // the name leads to is then checked on the open file itself.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return lastSystemError();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        std::string error = lastSystemError();
+        ::close(fd);
+        return error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotOrdinary;
+    }
+    MixLogReader reader(sink);
+    std::vector<char> chunk(kChunkBytes);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            std::string error = lastSystemError();
+            ::close(fd);
+            return error;
+        }
+        if (got == 0)
+            break;
+        reader.feed({chunk.data(), static_cast<std::size_t>(got)});
+    }
+    ::close(fd);
+    reader.finish();
+    return {};
+}
+
+#endif
