@@ -1,6 +1,7 @@
 // The batch window's logic on a small mix log: read on its own thread, counted, shown as a
 // table sorted and filtered through row numbers, charted and exported as CSV; and "View
 // batches…" on the main window opening the last downloaded file or asking for one.
+#include "BatchFixture.h"
 #include "BatchTexts.h"
 #include "BatchView.h"
 #include "FormBench.h"
@@ -61,32 +62,7 @@ struct PostQueue {
     }
 };
 
-std::string header() {
-    const std::string rule(kMixLogRule);
-    return rule + "\r\n   Korvane Utility: QT4815 V1.1\r\n" + rule +
-           "\r\nMix Log created: 17/12/2026  06:00:00\r\n\r\n" + std::string(mixLogColumnHeader()) +
-           "\r\n";
-}
-
-// One controller line: the fields a test looks at, the rest as a controller writes them.
-std::string batch(int recipe, int number, const std::string& actual, const std::string& error,
-                  const std::string& alarms, const std::string& time, const std::string& date) {
-    return std::to_string(recipe) + ", " + std::to_string(number) + ", 1000, 120.0, AUTO, " +
-           actual + ", 2.1, 6.5, 0.45, 0.0, " + error + ", 0.0, 0.0, 10, 20, 30, 60, " + alarms +
-           ", 00, 0, 0, 0, " + time + ", " + date + "\r\n";
-}
-
-const std::string kB1 = batch(3, 1, "118.5", "-1.5", "00", "06:05:00", "01/12/26");
-const std::string kB2 = batch(5, 2, "121.0", "1.0", "04", "06:15:00", "01/12/26");
-const std::string kB3 = batch(3, 3, "---", "0.0", "00", "07:00:00", "02/12/26");
-const std::string kB4 = batch(5, 4, "130.0", "0.5", "00", "08:00:00", "30/11/26");
-
-// Three downloads: the second found the controller silent, the third repeats the first's
-// batches, holds a line that is no batch (line 27) and one new batch.
-std::string fixture() {
-    return header() + kB1 + kB2 + kB3 + "\r\n" + header() + "\r\n" + header() + kB1 + kB2 + kB3 +
-           "garbage,line\r\n" + kB4 + "\r\n";
-}
+using namespace batchfixture;
 
 struct Viewed {
     TempDir dir;
@@ -116,7 +92,7 @@ using Numbers = std::vector<std::string>;
 }  // namespace
 
 TEST_CASE("a log is read on its own thread into one row per batch, with its counts") {
-    Viewed v(fixture());
+    Viewed v(threeDownloads());
     REQUIRE(v.view->state() == BatchView::State::Ready);
     CHECK(v.changes == 1);
     CHECK(v.view->columnCount() == 24);
@@ -134,7 +110,7 @@ TEST_CASE("a log is read on its own thread into one row per batch, with its coun
 }
 
 TEST_CASE("a click on a column's title sorts the rows by it, a second click the other way") {
-    Viewed v(fixture());
+    Viewed v(threeDownloads());
     struct Click {
         std::size_t column;
         Numbers rows;
@@ -165,7 +141,7 @@ TEST_CASE("a click on a column's title sorts the rows by it, a second click the 
 TEST_CASE(
     "the filter by date range and recipe; what does not read leaves the filter as it "
     "was") {
-    Viewed v(fixture());
+    Viewed v(threeDownloads());
     v.view->sortBy(static_cast<int>(MixLogColumn::Actual));
     struct Case {
         std::string from, to, recipe, error;
@@ -195,7 +171,7 @@ TEST_CASE(
 TEST_CASE(
     "the chart shows the ticked columns of the batches in the filter, over their time "
     "or, when one has none, their place") {
-    Viewed v(fixture());
+    Viewed v(threeDownloads());
     const int actual = static_cast<int>(MixLogColumn::Actual);
     const int error = static_cast<int>(MixLogColumn::Error);
     CHECK(v.view->ticked(actual));
@@ -239,7 +215,7 @@ TEST_CASE(
 TEST_CASE(
     "Export CSV writes the batches in the filter in the file's order, whole or not at "
     "all") {
-    Viewed v(fixture());
+    Viewed v(threeDownloads());
     v.view->sortBy(static_cast<int>(MixLogColumn::Actual));
     v.view->applyFilter("", "", "5");
     const fs::path target = v.dir.path() / "batches.csv";
