@@ -36,6 +36,10 @@ TARGETS = {
     'rss_cli': 20.0,     # MB
 }
 
+# korvane batches on a year of nightly downloads: read in at most this many seconds, in at most
+# this much memory.
+BATCHES_TARGETS = {'read_s': 1.0, 'rss_mb': 60.0}
+
 
 class Sim:
     def __init__(self, build, state, extra=()):
@@ -186,6 +190,76 @@ def window_row(build, work):
             'loop_max_ms': p['loop_max_ms'], 'startup_ms': p['startup_ms']}
 
 
+# A busy plant's year: 365 nightly downloads, each appending the whole log the controller
+# keeps (its last 1,000 batches), with 272 new batches a day: 100,008 batches in 365,000 lines.
+YEAR_NIGHTS = 365
+YEAR_KEPT = 1000
+YEAR_PER_NIGHT = 272
+
+RULE = '#' + '=' * 57 + '#'
+COLUMN_HEADER = ('Recipe No., Batch No., Batch (kg), Target (%/L), Water Mode, Actual (L), '
+                 'Dry %, Final %, w/c, Trim (L), Error (L), Hand (L), 2nd Shot (L), '
+                 'Dry-mix (s), Wet-1 (s), Wet-2 (s), Total (s), Alarms-1, Alarms-2, I/P-1, '
+                 'I/P-2, I/P-3, Time, Date')
+
+
+def batch_line(n):
+    """The n-th batch of the year, in the controller's form (about 140 bytes)."""
+    day = datetime.date(2026, 1, 1) + datetime.timedelta(days=n // YEAR_PER_NIGHT)
+    seconds = 6 * 3600 + (n % YEAR_PER_NIGHT) * 150
+    alarm = f'{n % 256:02X}' if n % 12 == 0 else '00'
+    return (f'{n % 40 + 1}, {1001 + n}, {(n % 50 + 10) * 50}, {n % 50 / 10 + 4:.1f}, AUTO, '
+            f'{400 + n % 1800:.1f}, {n % 60 / 10 + 1:.1f}, {n % 50 / 10 + 4:.1f}, '
+            f'0.{35 + n % 25}, {n % 150 / 10:.1f}, {(n % 41 - 20) / 10:.1f}, 0.0, 0.0, '
+            f'{10 + n % 15}, {20 + n % 25}, {25 + n % 35}, {55 + n % 75}, {alarm}, 00, '
+            f'{n % 2}, 1, 0, {seconds // 3600:02d}:{seconds // 60 % 60:02d}:{seconds % 60:02d}, '
+            f'{day.day:02d}/{day.month:02d}/{day.year % 100:02d}')
+
+
+def write_year_of_downloads(path):
+    """The mix log file a nightly job writes in a year; returns (bytes, lines, batches)."""
+    lines = 0
+    with open(path, 'w', newline='') as f:
+        for night in range(YEAR_NIGHTS):
+            newest = YEAR_KEPT + night * YEAR_PER_NIGHT
+            day = datetime.date(2026, 1, 1) + datetime.timedelta(days=night)
+            block = [RULE, '   Korvane Utility: QT4815 V1.1', RULE,
+                     f'Mix Log created: {day.day:02d}/{day.month:02d}/{day.year}  02:30:05', '',
+                     COLUMN_HEADER]
+            block += [batch_line(n) for n in range(newest - YEAR_KEPT, newest)]
+            block.append('')
+            f.write('\r\n'.join(block) + '\r\n')
+            lines += YEAR_KEPT
+    return os.path.getsize(path), lines, YEAR_KEPT + (YEAR_NIGHTS - 1) * YEAR_PER_NIGHT
+
+
+def batches_row(build, work):
+    """korvane batches on a year's file: the summary alone, then with the CSV written."""
+    path = os.path.join(work, 'year.txt')
+    size, lines, batches = write_year_of_downloads(path)
+    korvane = os.path.join(build, 'bin', 'korvane')
+    rc, wall, cpu, rss, output = run_measured([korvane, 'batches', path])
+    rc_csv, wall_csv, _, rss_csv, _ = run_measured(
+        [korvane, 'batches', path, '--csv', os.path.join(work, 'year.csv')])
+    csv_mb = os.path.getsize(os.path.join(work, 'year.csv')) / 1e6
+    os.remove(path)
+    os.remove(os.path.join(work, 'year.csv'))
+    return {'row': f'{batches:,} batches read ({lines:,} lines, {size / 1e6:.0f} MB)',
+            'status': output.strip().splitlines()[0] if output.strip() else '', 'exit': rc,
+            'read_s': wall, 'cpu_s': cpu, 'rss_mb': rss, 'csv_s': wall_csv, 'csv_exit': rc_csv,
+            'csv_rss_mb': rss_csv, 'csv_mb': csv_mb}
+
+
+def batches_table(rows):
+    head = ('file', 'read s', 'CPU s', 'peak MB', 'read + CSV s', 'peak MB with CSV', 'CSV MB', 'summary')
+    lines = ['| ' + ' | '.join(head) + ' |', '|' + '---|' * len(head)]
+    for r in rows:
+        cells = [r['row'], f"{r['read_s']:.2f}", f"{r['cpu_s']:.2f}", f"{r['rss_mb']:.1f}", f"{r['csv_s']:.2f}",
+                 f"{r['csv_rss_mb']:.1f}", f"{r['csv_mb']:.1f}", f"{r['status']} ({r['exit']})"]
+        lines.append('| ' + ' | '.join(cells) + ' |')
+    return '\n'.join(lines)
+
+
 def run_in(folder, argv, env):
     cwd = os.getcwd()
     os.chdir(folder)
@@ -215,13 +289,15 @@ def main():
     ap.add_argument('build')
     ap.add_argument('--windows-build', help='cross build holding bin/korvane.exe (wine rows)')
     ap.add_argument('--rows', default='backup,restore,recipes-backup,recipes-restore,mixlog,window,'
-                    'fast-backup,fast-recipes-backup,fast-recipes-restore,wine-backup,wine-mixlog')
+                    'fast-backup,fast-recipes-backup,fast-recipes-restore,wine-backup,wine-mixlog,'
+                    'batches')
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     wanted = args.rows.split(',')
     work = tempfile.mkdtemp(prefix='korvane-bench-')
     rows = []
     fast_rows = []
+    batches_rows = []
     try:
         backup = os.path.join(work, 'backup')
         os.makedirs(backup)
@@ -248,6 +324,8 @@ def main():
                                 os.path.join(work, 'sim-mixlog'), ['--mixlog-bytes', '20000']))
         if 'window' in wanted:
             rows.append(window_row(build, work))
+        if 'batches' in wanted:
+            batches_rows.append(batches_row(build, work))
         # The same transfers with --fast, each from the same sample controller as its default
         # row, into folders of their own.
         fast_backup = os.path.join(work, 'fast-backup')
@@ -294,7 +372,8 @@ def main():
                             capture_output=True, text=True).stdout.strip() or 'unknown'
     cores = os.cpu_count()
     stamp = datetime.datetime.now().strftime('%Y-%m-%d %H:%M')
-    text = f'Commit {commit}, {cores} cores, {stamp}\n'
+    load = ', load average {:.1f}'.format(os.getloadavg()[0]) if hasattr(os, 'getloadavg') else ''
+    text = f'Commit {commit}, {cores} cores, {stamp}{load}\n'
     if rows:
         text += (f"\n{table(rows)}\n\nTargets: wall/floor <= "
                  f"{TARGETS['wall']}, CPU <= {TARGETS['cpu']} % of one core, loop p99 <= "
@@ -306,6 +385,10 @@ def main():
                  f"restore at least {FAST_TARGETS['recipes_speedup']:.0f}x faster than the "
                  f"default floor; Full backup within {FAST_TARGETS['full_over_wire']} x (its "
                  f"bytes' wire time + the controller's answer times)\n")
+    if batches_rows:
+        text += (f"\nkorvane batches on a year of nightly mix log downloads:\n\n"
+                 f"{batches_table(batches_rows)}\n\nTargets: read in <= "
+                 f"{BATCHES_TARGETS['read_s']} s, peak memory <= {BATCHES_TARGETS['rss_mb']} MB\n")
     print(text)
     out = os.path.join(HERE, 'results',
                        datetime.datetime.now().strftime('%Y%m%d-%H%M') + f'-{commit}.md')

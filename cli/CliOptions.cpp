@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include "BatchFilter.h"
 #include "Ports.h"
 #include "ProgramArguments.h"
 
@@ -26,12 +27,14 @@ const std::map<std::string, Command, std::less<>>& commandNames() {
         {"history", Command::History},
         {"diff", Command::Diff},
         {"ports", Command::Ports},
+        {"batches", Command::Batches},
     };
     return names;
 }
 
 bool takesPort(Command c) {
-    return c != Command::Ports && c != Command::History && c != Command::Diff;
+    return c != Command::Ports && c != Command::History && c != Command::Diff &&
+           c != Command::Batches;
 }
 bool takesDir(Command c) {
     return c == Command::Backup || c == Command::Restore || c == Command::RecipesBackup ||
@@ -53,6 +56,7 @@ struct Seen {
     bool port = false, device = false, dir = false, yes = false, max = false, out = false,
          verify = false, fast = false;
     bool timeout = false;
+    bool csv = false, from = false, to = false, recipe = false;
 };
 
 std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
@@ -80,6 +84,12 @@ std::string checkAgainstCommand(const CliOptions& o, const Seen& seen) {
         return "--fast does not apply to this command";
     if (seen.out != (c == Command::MixLog))
         return seen.out ? "--out applies to mixlog only" : "mixlog needs --out FILE";
+    if ((seen.csv || seen.from || seen.to || seen.recipe) && c != Command::Batches)
+        return "--csv, --from, --to and --recipe apply to batches only";
+    if (c == Command::Batches && o.files.empty())
+        return "batches needs FILE (a mix log file)";
+    if (o.from && o.to && *o.from > *o.to)
+        return "--from is after --to";
     if (c == Command::Diff && o.versions.empty())
         return "diff needs VERSION (a name that korvane history prints)";
     return {};
@@ -98,6 +108,14 @@ bool* valueFlag(Seen& seen, std::string_view arg) {
         return &seen.out;
     if (arg == "--timeout")
         return &seen.timeout;
+    if (arg == "--csv")
+        return &seen.csv;
+    if (arg == "--from")
+        return &seen.from;
+    if (arg == "--to")
+        return &seen.to;
+    if (arg == "--recipe")
+        return &seen.recipe;
     return nullptr;
 }
 
@@ -144,6 +162,21 @@ std::string takeValue(CliOptions& o, std::string_view arg, const std::string& va
         if (!n || *n < 1 || *n > kMaxTimeout)
             return "--timeout takes a number of seconds from 1 to " + std::to_string(kMaxTimeout);
         o.timeout = static_cast<int>(*n);
+    } else if (arg == "--csv") {
+        if (value == "-")
+            o.csvToStdout = true;
+        else
+            o.csv = argumentPath(value);
+    } else if (arg == "--from" || arg == "--to") {
+        const auto day = parseIsoDate(value);
+        if (!day)
+            return std::string(arg) + " takes a date as YYYY-MM-DD";
+        (arg == "--from" ? o.from : o.to) = day;
+    } else if (arg == "--recipe") {
+        const auto n = plainInteger(value);
+        if (!n || *n < 0)
+            return "--recipe takes a recipe number";
+        o.recipe = static_cast<std::uint32_t>(*n);
     }
     return {};
 }
@@ -206,6 +239,12 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             if (o.versions.size() == 2)
                 return fail("diff takes one or two versions");
             o.versions.push_back(arg);
+            continue;
+        }
+        // batches' files follow it, as many as given.
+        if (o.command == Command::Batches) {
+            o.files.push_back(argumentPath(arg));
+            o.fileArguments.push_back(arg);
             continue;
         }
         const auto it = commandNames().find(arg);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ struct CliOptions {
         CompareRecipes,
         History,
         Diff,
+        Batches,
         Ports,
         Help,
         Version
@@ -35,6 +38,15 @@ struct CliOptions {
     bool fast = false;                  // --fast: answers taken as soon as they are complete
     int timeout = 0;                    // --timeout SECONDS; 0: none
     std::vector<std::string> versions;  // diff's VERSION [VERSION2]
+    // batches: FILE..., --csv OUT ("-": standard output), --from and --to (YYYY-MM-DD),
+    // --recipe N.
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> fileArguments;  // the same, as typed
+    std::optional<std::filesystem::path> csv;
+    bool csvToStdout = false;
+    std::optional<std::chrono::year_month_day> from;
+    std::optional<std::chrono::year_month_day> to;
+    std::optional<std::uint32_t> recipe;
 };
 
 struct ParsedArguments {

@@ -1,5 +1,6 @@
 #include "CommandRun.h"
 
+#include "BatchesCommand.h"
 #include "Compare.h"
 #include "ExitBound.h"
 #include "ExitStatus.h"
@@ -161,6 +162,8 @@ int runCommand(const CliOptions& o) {
             return listHistory(backupFolder(o), stdout);
         case Command::Diff:
             return diffVersionsCommand(backupFolder(o), o.versions, stdout, stderr);
+        case Command::Batches:
+            return batchesCommand(o, stdout, stderr);
         default:
             break;
     }

@@ -15,6 +15,8 @@ std::string helpText() {
   korvane [--port N | --device PATH] [--fast] mixlog --out FILE
   korvane [--dir DIR] history
   korvane [--dir DIR] diff VERSION [VERSION2]
+  korvane batches FILE... [--csv OUT] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+          [--recipe N]
   korvane ports
   korvane --help | --version
 
@@ -36,6 +38,11 @@ Commands:
                    its time and what changed from the set before it.
   diff             Compares VERSION (a name history prints) with the current
                    set, or with VERSION2, as compare does. Writes nothing.
+  batches          Reads mix log FILEs (as mixlog writes them) and lists what
+                   they hold: each batch once, where it first appeared. Each
+                   download repeats every batch the controller still keeps;
+                   lines equal in all 24 fields within one file are one batch,
+                   nothing else is merged (never across files). No port.
   ports            Lists ports 1 to 10, their devices and whether each opens.
 
 Options:
@@ -55,6 +62,16 @@ Options:
   --verify         After a successful restore, compare the controller with
                    what was restored (as compare or compare-recipes does).
   --out FILE       Mix log file; created when missing, appended to otherwise.
+  --csv OUT        batches: write the batches as CSV (RFC 4180, UTF-8, CR LF)
+                   to OUT, whole or not at all; "-" for standard output. A
+                   header row of the 24 column names, one row per batch; with
+                   several FILEs a first column "Source" names each batch's
+                   file.
+  --from YYYY-MM-DD, --to YYYY-MM-DD
+                   batches: only the batches of those days (both included),
+                   by the log's Date column read as day/month/year; a batch
+                   whose Date and Time do not read so is left out.
+  --recipe N       batches: only the batches of recipe N.
   --fast           Fast transfers: take each answer of the controller as soon
                    as it is complete instead of after the protocol's fixed
                    wait, then send the next command once the line has stayed
@@ -96,6 +113,13 @@ Output:
   diff prints the same lines per section, labelled with the two versions'
   names; the last line is "Versions identical" or "Versions differ in N
   sections".
+  batches prints one line per FILE: its blocks (downloads; those without
+  lines are downloads the controller did not answer), lines, batches,
+  repeats dropped and unparsed lines; with several FILEs a line for all;
+  then each unparsed line (another number of fields than 24, text before
+  the first header, or a line over 4096 bytes) with its file, block and
+  line number (the first 1000 of them); with a filter, the batches in it.
+  With --csv - this goes to standard error.
   With --verify the restore's statuses come first; the last line is then
   "Restore verified: controller and backup identical", or "Restore not
   verified: ..." with the differences above it.
@@ -103,14 +127,17 @@ Output:
 Exit status:
   0    success ("Successful backup", "Successful restore", "Backup complete",
        "Mix log captured"); compare and --verify: controller and backup
-       identical; diff: versions identical
+       identical; diff: versions identical; batches: every line read
   1    the transfer failed, was stopped by Ctrl-C, SIGTERM or SIGHUP, or
        reached its --timeout; compare and --verify: a difference, or a read
-       that failed; diff: a difference
+       that failed; diff: a difference; batches: a line that is not a batch
+       (the CSV is still written)
   2    usage error, a port that cannot be opened, an existing file without
        --yes, a backup folder another run is using, or a folder or file
        problem found before anything was sent (compare: no n.KVX at all, or
-       one that cannot be read; a backup over 16 MB; diff: no such version)
+       one that cannot be read; a backup over 16 MB; diff: no such version;
+       batches: a FILE that is not an ordinary file or cannot be read, or a
+       CSV that cannot be written)
 
 History:
   A backup that replaces a different set first moves the old one, by

@@ -98,6 +98,13 @@ void MixLogReader::endLine() {
         m_state = State::Header;
         m_headerLine = 1;
         m_sink.blockStarted({m_block, m_line});
+    } else if (m_state == State::Header && m_headerLine == 3 &&
+               startsWith(line, kMixLogTitlePrefix)) {
+        // Rule, title, rule, title: the first header was cut after its title, and the second
+        // rule opened the next block.
+        ++m_block;
+        m_headerLine = 2;
+        m_sink.blockStarted({m_block, m_line - 1});
     } else if (m_state == State::Header && headerLineAt(m_headerLine, line)) {
         if (++m_headerLine == kHeaderLines)
             m_state = State::Log;

@@ -1,6 +1,7 @@
 #include "Controller.h"
 
 #include "Reply.h"
+#include "SampleState.h"
 #include "StateFolder.h"
 
 #include <algorithm>
@@ -240,6 +241,15 @@ void Controller::sendMixLog(std::string& out) {
         reply.dataLine(line);
     }
     send(reply, out);
+    // The batches mixed until the next download, as a working plant adds them.
+    std::vector<std::string>& log = m_state.mixLog;
+    const std::size_t room = ControllerOptions::kMaxMixLogLines -
+                             std::min(log.size(), ControllerOptions::kMaxMixLogLines);
+    if (const std::size_t more = std::min(m_options.growLog, room); more > 0) {
+        std::vector<std::string> batches = moreSampleMixLog(m_options.sampleSeed, log.size(), more);
+        log.insert(log.end(), batches.begin(), batches.end());
+        m_folder.saveMixLog(m_state);
+    }
 }
 
 void Controller::sendStatus(std::string_view status, std::string& out) {

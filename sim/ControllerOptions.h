@@ -29,6 +29,12 @@ struct ControllerOptions {
     std::optional<char> endlessAnswer;
     // A section write longer than this is dropped unanswered.
     std::size_t maxSectionBytes = 4 * 1024 * 1024;
+    // The plant at work between downloads: after each mix log it sends, the controller adds
+    // this many batches to its log (the sample log's next ones, from sampleSeed), up to
+    // kMaxMixLogLines in all.
+    std::size_t growLog = 0;
+    std::uint64_t sampleSeed = 1;
+    static constexpr std::size_t kMaxMixLogLines = 500000;
 };
 
 }  // namespace korvane::sim

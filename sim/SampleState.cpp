@@ -292,4 +292,10 @@ std::vector<std::string> sampleMixLog(std::uint64_t seed) {
     return mixLog(seed, static_cast<std::size_t>(-1), kDefaultMixLogLines);
 }
 
+std::vector<std::string> moreSampleMixLog(std::uint64_t seed, std::size_t from, std::size_t count) {
+    std::vector<std::string> log = mixLog(seed, static_cast<std::size_t>(-1), from + count);
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(from));
+    return log;
+}
+
 }  // namespace korvane::sim

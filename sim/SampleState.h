@@ -26,5 +26,8 @@ std::vector<std::vector<std::string>> sampleRecipes(std::uint64_t seed);
 // LF-ended file within that size; otherwise kDefaultMixLogLines batches.
 std::vector<std::string> sampleMixLog(std::uint64_t seed, std::size_t targetBytes);
 std::vector<std::string> sampleMixLog(std::uint64_t seed);
+// The `count` batch lines of the sample log that follow its first `from` ones: a log made by
+// sampleMixLog(seed, ...) and extended with these reads as one log.
+std::vector<std::string> moreSampleMixLog(std::uint64_t seed, std::size_t from, std::size_t count);
 
 }  // namespace korvane::sim

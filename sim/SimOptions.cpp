@@ -10,6 +10,7 @@ namespace {
 
 // Large enough for any test of a long log, small enough to bound memory.
 constexpr std::uint64_t kMaxMixLogBytes = 64ULL * 1024 * 1024;
+constexpr std::uint64_t kMaxGrowLog = 100000;
 // A minute is slower than any controller; more is a mistake on the command line.
 constexpr std::uint64_t kMaxSlownessMs = 60'000;
 
@@ -76,6 +77,15 @@ const std::vector<Flag>& flags() {
                  return badNumber("--mixlog-bytes", v);
              }
              o.mixLogBytes = static_cast<std::size_t>(*n);
+             return std::string();
+         }},
+        {"--grow-log", true,
+         [](SimOptions& o, const std::string& v) {
+             auto n = parseCount(v);
+             if (!n || *n > kMaxGrowLog) {
+                 return badNumber("--grow-log", v);
+             }
+             o.controller.growLog = static_cast<std::size_t>(*n);
              return std::string();
          }},
         {"--link", true,
@@ -246,8 +256,8 @@ ParsedOptions parseSimOptions(const std::vector<std::string>& args) {
 }
 
 std::string simUsage() {
-    return "usage: korvane-sim [--state DIR] [--seed N] [--mixlog-bytes N] [--link PATH]\n"
-           "                   [--fast] [--answer-delay MS] [--busy-after-reply MS]\n"
+    return "usage: korvane-sim [--state DIR] [--seed N] [--mixlog-bytes N] [--grow-log N]\n"
+           "                   [--link PATH] [--fast] [--answer-delay MS] [--busy-after-reply MS]\n"
            "                   [--trace FILE] [--report FILE]\n"
            "                   [--not-ready] [--silent] [--refuse-section-writes]\n"
            "                   [--drop-section-writes] [--corrupt-section N]\n"
@@ -283,6 +293,9 @@ std::string simHelp() {
            "                   recipe lengths are the same for every seed\n"
            "  --mixlog-bytes N make a sample mix log of about N bytes\n"
            "                   (--seed and --mixlog-bytes only shape missing files)\n"
+           "  --grow-log N     after each mix log it sends, add N batches (0 to 100000)\n"
+           "                   to the log, as a plant at work does between downloads:\n"
+           "                   the sample log's next batches (up to 500000 lines)\n"
            "\n"
            "Line:\n"
            "  --link PATH      also make a symbolic link PATH to the device\n"

@@ -86,7 +86,9 @@ int runSim(const SimOptions& options) {
     std::fprintf(stderr, "korvane-sim: serving %s, state in %s\n", pty->slavePath().c_str(),
                  stateDir.c_str());
 
-    Controller controller(folder, std::move(*state), options.controller);
+    ControllerOptions controllerOptions = options.controller;
+    controllerOptions.sampleSeed = options.seed;
+    Controller controller(folder, std::move(*state), controllerOptions);
     SimLoop::Slowness slowness;
     slowness.answerDelayNs = static_cast<std::int64_t>(options.answerDelayMs) * 1'000'000;
     slowness.busyAfterReplyNs = static_cast<std::int64_t>(options.busyAfterReplyMs) * 1'000'000;

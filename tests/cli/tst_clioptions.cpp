@@ -100,6 +100,27 @@ TEST_CASE("history and diff take a folder, diff one or two versions, whatever th
     CHECK(two.options.versions == Args{"backup", "current"});
 }
 
+TEST_CASE("batches takes its files and its CSV, dates and recipe") {
+    const auto p = parseArguments({"batches", "north.txt", "--csv", "out.csv", "south.txt",
+                                   "--from", "2026-12-01", "--to", "2026-12-31", "--recipe", "12"});
+    REQUIRE(p.error.empty());
+    CHECK(p.options.command == Command::Batches);
+    CHECK(p.options.files == std::vector<std::filesystem::path>{"north.txt", "south.txt"});
+    CHECK(p.options.csv == std::filesystem::path("out.csv"));
+    CHECK_FALSE(p.options.csvToStdout);
+    CHECK(p.options.from == std::chrono::year{2026} / 12 / 1);
+    CHECK(p.options.to == std::chrono::year{2026} / 12 / 31);
+    CHECK(p.options.recipe == 12u);
+    // A file may carry a command's name; "-" is standard output for the CSV alone.
+    const auto q = parseArguments({"batches", "backup", "--csv", "-"});
+    REQUIRE(q.error.empty());
+    CHECK(q.options.files == std::vector<std::filesystem::path>{"backup"});
+    CHECK(q.options.csvToStdout);
+    CHECK_FALSE(q.options.csv);
+    CHECK_FALSE(q.options.from);
+    CHECK_FALSE(q.options.recipe);
+}
+
 TEST_CASE("Arguments that make no sense are refused with the reason") {
     struct Case {
         Args args;
@@ -147,6 +168,20 @@ TEST_CASE("Arguments that make no sense are refused with the reason") {
         {{"history", "--port", "1"}, "--port and --device do not apply to this command"},
         {{"diff", "a", "--fast"}, "--fast does not apply to this command"},
         {{"diff", "a", "--yes"}, "--yes does not apply to this command"},
+        {{"batches"}, "batches needs FILE (a mix log file)"},
+        {{"batches", "--csv", "x.csv"}, "batches needs FILE (a mix log file)"},
+        {{"batches", "a", "--port", "1"}, "--port and --device do not apply to this command"},
+        {{"batches", "a", "--dir", "."}, "--dir does not apply to this command"},
+        {{"batches", "a", "--fast"}, "--fast does not apply to this command"},
+        {{"batches", "a", "--csv", "x", "--csv", "y"}, "--csv given twice"},
+        {{"batches", "a", "--from", "2026-02-30"}, "--from takes a date as YYYY-MM-DD"},
+        {{"batches", "a", "--to", "17/12/2026"}, "--to takes a date as YYYY-MM-DD"},
+        {{"batches", "a", "--from", "2026-12-02", "--to", "2026-12-01"}, "--from is after --to"},
+        {{"batches", "a", "--recipe", "x"}, "--recipe takes a recipe number"},
+        {{"batches", "a", "--recipe", "-1"}, "--recipe takes a recipe number"},
+        {{"mixlog", "--out", "x", "--csv", "y"},
+         "--csv, --from, --to and --recipe apply to batches only"},
+        {{"history", "--recipe", "3"}, "--csv, --from, --to and --recipe apply to batches only"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -1,6 +1,7 @@
 // The controller logic on its own: bytes in, bytes out, state in a folder.
 
 #include "Controller.h"
+#include "SampleState.h"
 #include "SimOptions.h"
 #include "StateFixture.h"
 #include "StateFolder.h"
@@ -83,6 +84,7 @@ private slots:
     void writes();
     void sectionWriteRecovery_data();
     void sectionWriteRecovery();
+    void logGrowsAfterEachDownload();
 };
 
 void SimControllerTest::answers_data() {
@@ -411,3 +413,26 @@ void SimControllerTest::sectionWriteRecovery() {
 
 QTEST_GUILESS_MAIN(SimControllerTest)
 #include "SimControllerTest.moc"
+
+// With --grow-log the controller adds batches after each mix log it sends: the next download
+// brings the earlier lines again and the new ones after them, and the folder keeps them.
+void SimControllerTest::logGrowsAfterEachDownload() {
+    const auto options = optionsFrom({"--grow-log", "2"});
+    QVERIFY(options);
+    StateFixture dir;
+    QVERIFY(dir.isValid());
+    // The log after n downloads: the fixture's three lines and 2n of the sample log's next.
+    const auto more = ks::moreSampleMixLog(1, 3, 6);
+    QCOMPARE(more.size(), std::size_t{6});
+    QCOMPARE(QByteArray::fromStdString(more[0]).split(',').value(1).trimmed(), QByteArray("1004"));
+    const auto after = [&](std::size_t downloads) {
+        QByteArray log = kMixLog;
+        for (std::size_t i = 0; i < 2 * downloads; ++i)
+            log += QByteArray::fromStdString(more[i]) + "\r\n";
+        return log;
+    };
+    const auto output = converse(dir.path(), *options, "*4\r*4\r*4\r", Chunking::Whole);
+    QVERIFY(output);
+    QCOMPARE(*output, after(0) + after(1) + after(2));
+    QCOMPARE(dir.file("mixlog.txt"), after(3).replace("\r\n", "\n"));
+}

@@ -345,6 +345,7 @@ void SimProgramTest::arguments_data() {
     QTest::newRow("zeroth write") << QStringList{"--refuse-param-writes-from", "0"} << 2;
     QTest::newRow("think time past a minute") << QStringList{"--answer-delay", "60001"} << 2;
     QTest::newRow("busy time not a number") << QStringList{"--busy-after-reply", "5ms"} << 2;
+    QTest::newRow("growth past a hundred thousand") << QStringList{"--grow-log", "100001"} << 2;
     QTest::newRow("value on a switch") << QStringList{"--fast=1"} << 2;
     QTest::newRow("help") << QStringList{"--help"} << 0;
 }
@@ -369,11 +370,11 @@ void SimProgramTest::arguments() {
     QVERIFY(split > 0);
     const QByteArray usage = out.left(split);
     const QByteArray explained = out.mid(split);
-    for (const char* flag : {"--state", "--seed", "--mixlog-bytes", "--link", "--fast",
-                             "--answer-delay", "--busy-after-reply", "--trace", "--report",
-                             "--not-ready", "--silent", "--refuse-section-writes",
-                             "--drop-section-writes", "--corrupt-section",
-                             "--refuse-param-writes-from", "--silent-after", "--no-cr", "--help"}) {
+    for (const char* flag :
+         {"--state", "--seed", "--mixlog-bytes", "--grow-log", "--link", "--fast", "--answer-delay",
+          "--busy-after-reply", "--trace", "--report", "--not-ready", "--silent",
+          "--refuse-section-writes", "--drop-section-writes", "--corrupt-section",
+          "--refuse-param-writes-from", "--silent-after", "--no-cr", "--help"}) {
         QVERIFY2(usage.contains(QByteArray(flag) + ' ') || usage.contains(QByteArray(flag) + ']'),
                  flag);
         QVERIFY2(explained.contains(QByteArray("  ") + flag), flag);
