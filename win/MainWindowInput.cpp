@@ -82,6 +82,8 @@ void MainWindow::command(int id, int code) {
         m_form->CmdCancel_Click();
     else if (isId(id, Control::CmdMixLog))
         m_form->CmdMixLog_Click();
+    else if (isId(id, Control::CmdViewBatches))
+        m_form->CmdViewBatches_Click();
     else if (isId(id, Control::CmdStop))
         m_form->CmdStop_Click();
     else if (isId(id, Control::CmdNewDir))
