@@ -223,8 +223,9 @@ void addSeriesLines(const Data& data, const Series& series, const Plot& plot, Rg
     endLine();
 }
 
+// A label's width, erring wide: digits are wider than the font's average character.
 int labelWidth(const std::string& text, const Canvas& canvas) {
-    return static_cast<int>(text.size()) * canvas.charWidth;
+    return (static_cast<int>(text.size()) * canvas.charWidth * 5 + 3) / 4;
 }
 
 }  // namespace

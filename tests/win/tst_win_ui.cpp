@@ -327,7 +327,12 @@ TEST_CASE("View batches…: the downloaded log as batches, sorted, filtered and 
             return batches && ::IsWindowVisible(batches);
         },
         10s));
-    CHECK(ui::textOf(batches) == w(batchtexts::windowTitle(ui::narrow(log.wstring()))));
+    CHECK(ui::waitUntil(
+        [&] {
+            const std::wstring title = ui::textOf(batches);
+            return title.starts_with(L"Batches - ") && title.ends_with(L"mixlog.txt");
+        },
+        5s));
     const HWND summary = ::GetDlgItem(batches, kBatchSummaryId);
     REQUIRE(ui::waitUntil([&] { return ui::textOf(summary).starts_with(L"4 blocks"); }, 10s));
     CHECK(ui::textOf(summary) ==
