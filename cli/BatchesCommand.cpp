@@ -6,9 +6,11 @@
 #include "ExitStatus.h"
 #include "ProgramArguments.h"
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -67,6 +69,24 @@ std::string shown(std::string_view bytes) {
     return text;
 }
 
+// A file name as a terminal may show it: control bytes as \xHH, everything else as it is (a
+// name in UTF-8 stays readable).
+std::string nameShown(const std::string& name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 std::string reasonText(const UnparsedLine& line) {
     switch (line.reason) {
         case UnparsedReason::BeforeHeader:
@@ -81,13 +101,13 @@ std::string reasonText(const UnparsedLine& line) {
 
 void printSummary(const BatchTable& table, std::size_t shownRows, bool filtered, std::FILE* to) {
     for (std::size_t s = 0; s < table.sourceCount(); ++s)
-        std::fprintf(to, "%s: %s\n", table.sourceName(s).c_str(),
+        std::fprintf(to, "%s: %s\n", nameShown(table.sourceName(s)).c_str(),
                      countsLine(table.counts(s)).c_str());
     if (table.sourceCount() > 1)
         std::fprintf(to, "All files: %s\n", countsLine(table.counts()).c_str());
     for (const UnparsedLine& line : table.unparsed()) {
         std::fprintf(to, "Unparsed: %s, block %llu, line %llu (%s): %s\n",
-                     table.sourceName(line.source).c_str(),
+                     nameShown(table.sourceName(line.source)).c_str(),
                      static_cast<unsigned long long>(line.place.block),
                      static_cast<unsigned long long>(line.place.line), reasonText(line).c_str(),
                      shown(line.bytes).c_str());
@@ -107,6 +127,18 @@ int batchesCommand(const CliOptions& o, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "korvane: %s\n", text.c_str());
         std::fflush(err);
     };
+    // The CSV never takes the place of a mix log it is made from: that file is the only record
+    // of the batches.
+    if (o.csv) {
+        for (const auto& file : o.files) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(*o.csv, file, ec)) {
+                complain("the CSV " + pathText(*o.csv) + " would replace the mix log file " +
+                         pathText(file));
+                return kExitUsage;
+            }
+        }
+    }
     // Every file first: a CSV of only some of them would pass for the whole record.
     BatchTable table;
     const std::vector<std::string> names = sourceNames(o);

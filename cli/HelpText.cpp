@@ -136,8 +136,8 @@ Exit status:
        --yes, a backup folder another run is using, or a folder or file
        problem found before anything was sent (compare: no n.KVX at all, or
        one that cannot be read; a backup over 16 MB; diff: no such version;
-       batches: a FILE that is not an ordinary file or cannot be read, or a
-       CSV that cannot be written)
+       batches: a FILE that is not an ordinary file or cannot be read, a
+       CSV that cannot be written, or a CSV named as one of the FILEs)
 
 History:
   A backup that replaces a different set first moves the old one, by

@@ -119,6 +119,26 @@ TEST_CASE("korvane batches: the summary, the CSV and the exit status") {
               0);
         CHECK(bytefiles::read(csv) == "earlier");
     }
+    SUBCASE("a CSV named as one of the mix log files it is made from: refused, the file kept") {
+        const std::string before = bytefiles::read(south);
+        const Run r = run({"batches", north, south, "--csv", south});
+        CHECK(r.status == kExitUsage);
+        CHECK(r.err ==
+              "korvane: the CSV " + south + " would replace the mix log file " + south + "\n");
+        CHECK(bytefiles::read(south) == before);
+    }
+#ifndef _WIN32
+    // Windows allows no control characters in a file name.
+    SUBCASE("control bytes in a file's name are not sent to the terminal") {
+        const std::string odd = (dir.path() / "a\x1b[2Jb.txt").string();
+        REQUIRE(bytefiles::write(odd, block({batchLine(1)})));
+        const Run r = run({"batches", odd});
+        CHECK(r.status == kExitSuccess);
+        CHECK(r.out ==
+              "a\\x1B[2Jb.txt: 1 block, 1 line, 1 batch, 0 repeats dropped, 0 unparsed "
+              "lines\n");
+    }
+#endif
     SUBCASE("a CSV that cannot be written") {
         const Run r = run({"batches", north, "--csv", (dir.path() / "no" / "b.csv").string()});
         CHECK(r.status == kExitUsage);

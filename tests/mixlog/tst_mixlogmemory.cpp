@@ -13,16 +13,10 @@
 #include <new>
 #include <string>
 
-#ifdef _WIN32
-#include <psapi.h>
-#include <windows.h>
-#endif
-
 using namespace mixlogtext;
 
 namespace {
 
-#ifndef _WIN32
 // Every allocation of this program, counted: the bytes held now and the most held since the
 // last reset. Each block carries its size in front of it.
 std::atomic<std::size_t> g_held{0};
@@ -58,35 +52,12 @@ public:
 private:
     std::size_t m_base;
 };
-#else
-// The process's peak private memory above what it held when this was made. The test program
-// does nothing else meanwhile, so the growth is the reader's.
-class PeakMemory {
-public:
-    PeakMemory() : m_base(usage().PrivateUsage) {}
-    std::size_t growth() const {
-        const std::size_t peak = usage().PeakPagefileUsage;
-        return peak > m_base ? peak - m_base : 0;
-    }
-
-private:
-    static PROCESS_MEMORY_COUNTERS_EX usage() {
-        PROCESS_MEMORY_COUNTERS_EX counters{};
-        counters.cb = sizeof counters;
-        GetProcessMemoryInfo(GetCurrentProcess(),
-                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof counters);
-        return counters;
-    }
-    std::size_t m_base;
-};
-#endif
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
 }  // namespace
 
-#ifndef _WIN32
+// Linked statically on Windows too, so these replace every allocation there as well.
 void* operator new(std::size_t size) {
     return counted(size);
 }
@@ -105,7 +76,6 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     released(p);
 }
-#endif
 
 TEST_CASE("A year of downloads that repeat the controller's log holds only its batches") {
     // The controller keeps its last 4,000 batches; each night 300 more come, and each night's

@@ -175,7 +175,12 @@ TEST_CASE("Files are read only when they are ordinary files") {
               "blocks 2 empty 0 lines 3 batches 2 repeats 1 unparsed 0");
     }
     SUBCASE("a folder is refused") {
-        CHECK(table.addFile(dir.path(), "dir") == "not an ordinary file");
+        const std::string error = table.addFile(dir.path(), "dir");
+#ifdef _WIN32
+        CHECK(error != "");  // Windows does not open a folder as a file at all
+#else
+        CHECK(error == "not an ordinary file");
+#endif
         CHECK(table.sourceCount() == 1);
     }
 #ifndef _WIN32
