@@ -84,9 +84,9 @@ void TestAppBatches::showsSortsFiltersChartsAndExports() {
     };
     table->scrollTo(table->model()->index(0, static_cast<int>(MixLogColumn::Actual)));
     clickTitle(static_cast<int>(MixLogColumn::Actual));
-    QCOMPARE(column(table, MixLogColumn::BatchNo), QStringList({"1", "2", "4", "3"}));
+    QCOMPARE(column(table, MixLogColumn::BatchNo), QStringList({"4", "1", "2", "3"}));
     clickTitle(static_cast<int>(MixLogColumn::Actual));
-    QCOMPARE(column(table, MixLogColumn::BatchNo), QStringList({"4", "2", "1", "3"}));
+    QCOMPARE(column(table, MixLogColumn::BatchNo), QStringList({"2", "1", "4", "3"}));
     QCOMPARE(titles->sortIndicatorSection(), static_cast<int>(MixLogColumn::Actual));
 
     // The filter: recipe 5, then a date that does not read (said, and nothing changes).
@@ -96,12 +96,12 @@ void TestAppBatches::showsSortsFiltersChartsAndExports() {
     auto* note = window->findChild<QLabel*>(QStringLiteral("BatchNote"));
     recipe->setText(QStringLiteral("5"));
     apply->click();
-    QCOMPARE(column(table, MixLogColumn::BatchNo), QStringList({"4", "2"}));
+    QCOMPARE(column(table, MixLogColumn::BatchNo), QStringList({"2", "4"}));
     QVERIFY(note->text().isEmpty());
     from->setText(QStringLiteral("2026-02-30"));
     apply->click();
     QCOMPARE(note->text(), qtext(batchtexts::kBadFrom));
-    QCOMPARE(column(table, MixLogColumn::BatchNo), QStringList({"4", "2"}));
+    QCOMPARE(column(table, MixLogColumn::BatchNo), QStringList({"2", "4"}));
     from->clear();
 
     // The chart draws the ticked columns: "Actual (L)" and "Error (L)" at first.

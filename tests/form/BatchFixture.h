@@ -26,7 +26,7 @@ inline std::string batch(int recipe, int number, const std::string& actual,
 inline const std::string kB1 = batch(3, 1, "118.5", "-1.5", "00", "06:05:00", "01/12/26");
 inline const std::string kB2 = batch(5, 2, "121.0", "1.0", "04", "06:15:00", "01/12/26");
 inline const std::string kB3 = batch(3, 3, "---", "0.0", "00", "07:00:00", "02/12/26");
-inline const std::string kB4 = batch(5, 4, "130.0", "0.5", "00", "08:00:00", "30/11/26");
+inline const std::string kB4 = batch(5, 4, "99.5", "0.5", "00", "08:00:00", "30/11/26");
 
 // Three downloads: the second found the controller silent, the third repeats the first's
 // batches, holds a line that is no batch (line 27) and one new batch. Batch 2 has an alarm.

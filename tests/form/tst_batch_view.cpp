@@ -119,8 +119,8 @@ TEST_CASE("a click on a column's title sorts the rows by it, a second click the 
     // time (30/11 before 01/12, which text would put last); Recipe: equal rows in the file's
     // order.
     const std::vector<Click> clicks{
-        {MixLogColumn::Actual, {"1", "2", "4", "3"}},
-        {MixLogColumn::Actual, {"4", "2", "1", "3"}},
+        {MixLogColumn::Actual, {"4", "1", "2", "3"}},
+        {MixLogColumn::Actual, {"2", "1", "4", "3"}},
         {MixLogColumn::Date, {"4", "1", "2", "3"}},
         {MixLogColumn::Date, {"3", "2", "1", "4"}},
         {MixLogColumn::RecipeNo, {"1", "3", "2", "4"}},
@@ -149,12 +149,12 @@ TEST_CASE(
     };
     const std::vector<Case> cases{
         {"2026-12-01", "2026-12-01", "", "", {"1", "2"}},
-        {"", "", "5", "", {"2", "4"}},
+        {"", "", "5", "", {"4", "2"}},
         {"2026-12-01", "", "3", "", {"1", "3"}},
         {"2026-13-01", "", "", batchtexts::kBadFrom, {"1", "3"}},
         {"", "1.12.2026", "", batchtexts::kBadTo, {"1", "3"}},
         {"", "", "3a", batchtexts::kBadRecipe, {"1", "3"}},
-        {"", "", "", "", {"1", "2", "4", "3"}},
+        {"", "", "", "", {"4", "1", "2", "3"}},
     };
     for (const Case& c : cases) {
         CAPTURE(c.from);
@@ -186,7 +186,7 @@ TEST_CASE(
     CHECK(timed.x.low <= 1795996800.0 + 8 * 3600);  // 2026-11-30 08:00
     CHECK(timed.x.high >= 1796194800.0);            // 2026-12-02 07:00
     CHECK(timed.y.low <= -1.5);
-    CHECK(timed.y.high >= 130);
+    CHECK(timed.y.high >= 121);
 
     auto legend = [&] {
         std::vector<std::string> names;
@@ -228,7 +228,7 @@ TEST_CASE(
     CHECK(csv == names + "\r\n" +
                      "5,2,1000,120.0,AUTO,121.0,2.1,6.5,0.45,0.0,1.0,0.0,0.0,10,20,30,60,04,00,"
                      "0,0,0,06:15:00,01/12/26\r\n"
-                     "5,4,1000,120.0,AUTO,130.0,2.1,6.5,0.45,0.0,0.5,0.0,0.0,10,20,30,60,00,00,"
+                     "5,4,1000,120.0,AUTO,99.5,2.1,6.5,0.45,0.0,0.5,0.0,0.0,10,20,30,60,00,00,"
                      "0,0,0,08:00:00,30/11/26\r\n");
     CHECK(v.view->exportName() == "KorvaneMixLog.csv");
 
@@ -239,8 +239,8 @@ TEST_CASE(
 }
 
 TEST_CASE(
-    "a file that cannot be read says so; a view closed while it reads waits for nothing "
-    "it posted") {
+    "a file that cannot be read says so; a view closed while it reads stops, and what it posted "
+    "does nothing; a large file is read whole") {
     TempDir dir;
     PostQueue queue;
     {
@@ -264,6 +264,11 @@ TEST_CASE(
     REQUIRE(fs::file_size(big) < 20'000'000);
     { BatchView view(big, queue.post()); }
     queue.runAll();
+    // The same file read to its end: every batch a row, asked for by place.
+    BatchView whole(big, queue.post());
+    REQUIRE(queue.pumpUntil([&] { return whole.state() != BatchView::State::Reading; }));
+    CHECK(whole.rowCount() == 100000);
+    CHECK(whole.cell(99999, static_cast<int>(MixLogColumn::BatchNo)) == "99999");
 }
 
 TEST_CASE("View batches… opens the last downloaded file, else asks for one") {

@@ -363,9 +363,9 @@ TEST_CASE("View batches…: the downloaded log as batches, sorted, filtered and 
         ::PostMessageW(titles, WM_LBUTTONUP, 0, MAKELPARAM(x, 4));
     };
     clickTitle(MixLogColumn::Actual);
-    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"1", L"2", L"4", L"3"}; }, 5s));
+    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"4", L"1", L"2", L"3"}; }, 5s));
     clickTitle(MixLogColumn::Actual);
-    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"4", L"2", L"1", L"3"}; }, 5s));
+    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"2", L"1", L"4", L"3"}; }, 5s));
 
     // The filter: recipe 5; then a date that does not read, said under the filter.
     const HWND recipe = ::GetDlgItem(batches, kBatchRecipeId);
@@ -374,11 +374,11 @@ TEST_CASE("View batches…: the downloaded log as batches, sorted, filtered and 
     const HWND note = ::GetDlgItem(batches, kBatchNoteId);
     ::SendMessageW(recipe, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"5"));
     ::PostMessageW(apply, BM_CLICK, 0, 0);
-    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"4", L"2"}; }, 5s));
+    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"2", L"4"}; }, 5s));
     ::SendMessageW(from, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2026-13-01"));
     ::PostMessageW(apply, BM_CLICK, 0, 0);
     CHECK(ui::waitUntil([&] { return ui::textOf(note) == w(batchtexts::kBadFrom); }, 5s));
-    CHECK(numbers() == Rows{L"4", L"2"});
+    CHECK(numbers() == Rows{L"2", L"4"});
     ::SendMessageW(from, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
 
     // Export CSV…: the save dialog offers the log's name as .csv; the filter's batches land.
