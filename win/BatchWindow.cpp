@@ -406,6 +406,8 @@ LRESULT BatchWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 applyFilter();
             else if (id == kBatchExportId)
                 exportCsv();
+            else if (id == IDCANCEL)
+                ::DestroyWindow(m_hwnd);
             else if (id >= kBatchTickFirst && id < kBatchTickFirst + m_view->columnCount())
                 m_view->setTicked(id - kBatchTickFirst,
                                   ::SendMessageW(reinterpret_cast<HWND>(lParam), BM_GETCHECK, 0,

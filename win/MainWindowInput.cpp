@@ -209,6 +209,13 @@ bool MainWindow::preTranslate(MSG& msg) {
     }
     if (m_help && ::IsDialogMessageW(m_help->handle(), &msg))
         return true;
+    // A batch window: Tab between its controls, Enter applies its filter, Esc closes it.
+    if (const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT); root && root != m_hwnd) {
+        wchar_t cls[64] = {};
+        ::GetClassNameW(root, cls, static_cast<int>(std::size(cls)));
+        if (lstrcmpW(cls, kBatchWindowClass) == 0 && ::IsDialogMessageW(root, &msg))
+            return true;
+    }
     return m_hwnd && ::IsDialogMessageW(m_hwnd, &msg);
 }
 
