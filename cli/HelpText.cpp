@@ -114,7 +114,8 @@ Output:
   names; the last line is "Versions identical" or "Versions differ in N
   sections".
   batches prints one line per FILE: its blocks (downloads; those without
-  lines are downloads the controller did not answer), lines, batches,
+  lines are downloads the controller did not answer), lines (the
+  controller's, headers and empty lines aside), batches,
   repeats dropped and unparsed lines; with several FILEs a line for all;
   then each unparsed line (another number of fields than 24, text before
   the first header, or a line over 4096 bytes) with its file, block and

@@ -41,6 +41,8 @@ public:
 
     BatchTable();
     ~BatchTable();
+    // Moved only between sources (no beginSource() without its endSource()): the open
+    // source's sink points at the table.
     BatchTable(BatchTable&&) noexcept;
     BatchTable& operator=(BatchTable&&) noexcept;
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+// The fields' places are kept in 16 bits: a line the reader hands over is never longer.
+static_assert(MixLogReader::kMaxLineBytes < 65536);
+
 namespace {
 
 // Digits only, one to `maxDigits` of them.

@@ -81,7 +81,7 @@ dpkg-deb -x "$deb" "$root"
 root=$(cd "$root" && pwd -P)
 
 # The nightly Full backup is gone: it needs a person at the controller.
-[ ! -e "$root/lib/systemd/system/korvane-backup@.timer" ] || fail "the package has a backup timer"
+[ ! -e "$root/usr/lib/systemd/system/korvane-backup@.timer" ] || fail "the package has a backup timer"
 for file in usr/bin/korvane-utility usr/bin/korvane usr/bin/korvane-sim \
   usr/share/korvane/help.txt \
   usr/share/applications/korvane-utility.desktop \
@@ -90,8 +90,8 @@ for file in usr/bin/korvane-utility usr/bin/korvane usr/bin/korvane-sim \
   usr/share/man/man1/korvane-utility.1.gz \
   usr/share/doc/korvane-utility/copyright \
   usr/share/doc/korvane-utility/examples/korvane.conf \
-  lib/systemd/system/korvane-mixlog@.service lib/systemd/system/korvane-mixlog@.timer \
-  lib/systemd/system/korvane-backup@.service; do
+  usr/lib/systemd/system/korvane-mixlog@.service usr/lib/systemd/system/korvane-mixlog@.timer \
+  usr/lib/systemd/system/korvane-backup@.service; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 # The menu entry's icon, in every size of the hicolor theme it is drawn at.
