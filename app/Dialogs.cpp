@@ -140,3 +140,24 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& folder, const QS
         return {};
     return dialog.selectedFiles().value(0);
 }
+
+QString QtDialogs::openFileName(QWidget* parent, const QString& folder, const QString& filter) {
+    QFileDialog dialog(parent, QString(), folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    readableColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString QtDialogs::exportFileName(QWidget* parent, const QString& folder,
+                                  const QString& defaultName, const QString& filter) {
+    QFileDialog dialog(parent, QString(), folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(defaultName);
+    readableColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}

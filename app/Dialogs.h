@@ -28,6 +28,12 @@ public:
     // or empty text after a cancel.
     virtual QString saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
                                  const QString& filter) = 0;
+    // An open dialog in `folder` for an existing file; its full path, or empty text after a
+    // cancel.
+    virtual QString openFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
+    // A save-as dialog for a new file (the batches' CSV), which asks before it replaces one.
+    virtual QString exportFileName(QWidget* parent, const QString& folder,
+                                   const QString& defaultName, const QString& filter) = 0;
     // A line of text asked with `prompt`, starting as `current`: what was typed after OK,
     // nothing after Cancel.
     virtual std::optional<QString> textLine(QWidget* parent, const QString& prompt,
@@ -49,6 +55,9 @@ public:
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override;
     QString saveFileName(QWidget* parent, const QString& folder, const QString& defaultName,
                          const QString& filter) override;
+    QString openFileName(QWidget* parent, const QString& folder, const QString& filter) override;
+    QString exportFileName(QWidget* parent, const QString& folder, const QString& defaultName,
+                           const QString& filter) override;
     std::optional<QString> textLine(QWidget* parent, const QString& prompt,
                                     const QString& current) override;
     void withdraw(const QString& text) override;

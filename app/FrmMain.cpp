@@ -107,6 +107,7 @@ void FrmMain::connectControls() {
     });
     connect(CmdCancel, &QPushButton::clicked, this, to(&Form::CmdCancel_Click));
     connect(CmdMixLog, &QPushButton::clicked, this, to(&Form::CmdMixLog_Click));
+    connect(CmdViewBatches, &QPushButton::clicked, this, to(&Form::CmdViewBatches_Click));
     connect(CmdStop, &QPushButton::clicked, this, to(&Form::CmdStop_Click));
     // Enter in the recipe-number box presses OK.
     connect(TextNum, &QLineEdit::returnPressed, CmdOK, &QPushButton::click);

@@ -102,6 +102,7 @@ private:
     QPushButton* CmdCancel = nullptr;
     QLabel* LblMixLogFile = nullptr;
     QPushButton* CmdMixLog = nullptr;
+    QPushButton* CmdViewBatches = nullptr;
     QTimer* Timer1 = nullptr;
     QMenu* MnuComPort = nullptr;
     QList<QAction*> MnuCom;

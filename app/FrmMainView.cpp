@@ -1,5 +1,6 @@
 #include "FrmMainView.h"
 
+#include "BatchWindow.h"
 #include "Dialogs.h"
 #include "FolderName.h"
 #include "FrmMain.h"
@@ -159,6 +160,18 @@ void FrmMainView::askNetworkPort(const std::string& prompt, const std::string& c
                                  std::function<void(std::optional<std::string> typed)> answered) {
     const auto typed = m_window.m_dialogs->textLine(&m_window, qtext(prompt), qtext(current));
     answered(typed ? std::optional<std::string>(typed->toStdString()) : std::nullopt);
+}
+
+void FrmMainView::chooseOpenFile(const OpenFileRequest& request,
+                                 std::function<void(const std::filesystem::path& file)> chosen) {
+    const QString file = m_window.m_dialogs->openFileName(&m_window, textFromPath(request.folder),
+                                                          qtext(request.filterText));
+    chosen(file.isEmpty() ? std::filesystem::path() : pathFromText(file));
+}
+
+void FrmMainView::showBatches(const std::filesystem::path& file) {
+    auto* window = new BatchWindow(&m_window, *m_window.m_dialogs, file);
+    window->show();
 }
 
 void FrmMainView::showHelp(const std::filesystem::path& file) {

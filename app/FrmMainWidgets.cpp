@@ -142,6 +142,7 @@ void FrmMain::buildWidgets() {
     auto* label8 = add<QLabel>("Label8", caption(Control::Label8));
     LblMixLogFile = add<QLabel>("LblMixLogFile");
     CmdMixLog = add<QPushButton>("CmdMixLog", caption(Control::CmdMixLog));
+    CmdViewBatches = add<QPushButton>("CmdViewBatches", caption(Control::CmdViewBatches));
 
     // Labels wrap inside their boxes from the top left, as the old ones did.
     for (QLabel* label : client->findChildren<QLabel*>()) {

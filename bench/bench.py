@@ -250,6 +250,33 @@ def batches_row(build, work):
             'csv_rss_mb': rss_csv, 'csv_mb': csv_mb}
 
 
+def batch_window_row(build, work):
+    """The window's "View batches…" on a year's file: the first rows shown, then scrolling."""
+    path = os.path.join(work, 'year.txt')
+    size, lines, batches = write_year_of_downloads(path)
+    probe = os.path.join(work, 'batch-window.json')
+    env = dict(os.environ, QT_QPA_PLATFORM='offscreen', KORVANE_BENCH_PROBE=probe)
+    rc, wall, cpu, rss, _ = run_measured(
+        [os.path.join(build, 'bin', 'korvane-batch-window-bench'), path], env)
+    os.remove(path)
+    with open(probe) as f:
+        p = json.load(f)
+    os.remove(probe)
+    return {'row': f'{batches:,} batches shown ({size / 1e6:.0f} MB)', 'exit': rc, **p}
+
+
+def batch_window_table(rows):
+    head = ('file', 'read ms', 'first rows shown ms', 'scroll p99 ms', 'scroll max ms',
+            'sort ms', 'month filter ms', 'peak MB', 'exit')
+    lines = ['| ' + ' | '.join(head) + ' |', '|' + '---|' * len(head)]
+    for r in rows:
+        cells = [r['row'], f"{r['read_ms']:.0f}", f"{r['shown_ms']:.0f}",
+                 f"{r['scroll_p99_ms']:.1f}", f"{r['scroll_max_ms']:.1f}", f"{r['sort_ms']:.0f}",
+                 f"{r['filter_ms']:.0f}", f"{r['rss_mb']:.1f}", str(r['exit'])]
+        lines.append('| ' + ' | '.join(cells) + ' |')
+    return '\n'.join(lines)
+
+
 def batches_table(rows):
     head = ('file', 'read s', 'CPU s', 'peak MB', 'read + CSV s', 'peak MB with CSV', 'CSV MB', 'summary')
     lines = ['| ' + ' | '.join(head) + ' |', '|' + '---|' * len(head)]
@@ -298,6 +325,7 @@ def main():
     rows = []
     fast_rows = []
     batches_rows = []
+    batch_window_rows = []
     try:
         backup = os.path.join(work, 'backup')
         os.makedirs(backup)
@@ -326,6 +354,7 @@ def main():
             rows.append(window_row(build, work))
         if 'batches' in wanted:
             batches_rows.append(batches_row(build, work))
+            batch_window_rows.append(batch_window_row(build, work))
         # The same transfers with --fast, each from the same sample controller as its default
         # row, into folders of their own.
         fast_backup = os.path.join(work, 'fast-backup')
@@ -389,6 +418,10 @@ def main():
         text += (f"\nkorvane batches on a year of nightly mix log downloads:\n\n"
                  f"{batches_table(batches_rows)}\n\nTargets: read in <= "
                  f"{BATCHES_TARGETS['read_s']} s, peak memory <= {BATCHES_TARGETS['rss_mb']} MB\n")
+    if batch_window_rows:
+        text += (f"\nThe window's View batches… on the same year (Qt, offscreen):\n\n"
+                 f"{batch_window_table(batch_window_rows)}\n\nTarget: first rows shown in "
+                 f"under 1 s\n")
     print(text)
     out = os.path.join(HERE, 'results',
                        datetime.datetime.now().strftime('%Y%m%d-%H%M') + f'-{commit}.md')

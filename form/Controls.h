@@ -52,9 +52,11 @@ enum class Control {
     MnuHistory,
     // "Network port…", the last item of the "Com Port" menu.
     MnuNetworkPort,
+    // Tab "Mix Log": the batches of the log file in a window of their own.
+    CmdViewBatches,
 };
 
-inline constexpr int kControlCount = static_cast<int>(Control::MnuNetworkPort) + 1;
+inline constexpr int kControlCount = static_cast<int>(Control::CmdViewBatches) + 1;
 
 // The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
 std::string_view controlName(Control control);

@@ -239,13 +239,30 @@ void Form::CmdMixLog_Click() {
                               // extension is one.
                               if (!file.empty() && !file.has_extension())
                                   file += ".txt";
-                              if (!file.empty())
+                              if (!file.empty()) {
                                   form.m_view.setText(Control::LblMixLogFile, utf8FromPath(file));
+                                  form.m_mixLogFile = file;
+                              }
                               // A cancelled dialog still runs the download, which says that no file
                               // was given.
                               form.runTransfer([download = form.m_setup.jobs.mixLog,
                                                 file](Transfer& t) { return download(t, file); },
                                                false);
+                          });
+}
+
+void Form::CmdViewBatches_Click() {
+    if (!m_mixLogFile.empty()) {
+        m_view.showBatches(m_mixLogFile);
+        return;
+    }
+    const OpenFileRequest request{m_folder.get(), formtexts::kMixLogFilter,
+                                  formtexts::kMixLogPattern};
+    m_view.chooseOpenFile(request,
+                          [self = std::weak_ptr<Form*>(m_self)](const std::filesystem::path& file) {
+                              const auto alive = self.lock();
+                              if (alive && !file.empty())
+                                  (**alive).m_view.showBatches(file);
                           });
 }
 

@@ -85,6 +85,9 @@ public:
     void CmdOK_Click(std::string_view typedNumber);
     void CmdCancel_Click();
     void CmdMixLog_Click();
+    // "View batches…": the batches of the log file last downloaded into (LblMixLogFile), or,
+    // before any download, of a log file the user picks.
+    void CmdViewBatches_Click();
     // "Stop": the running transfer is stopped; during a Full restore only after the user has
     // said OK to leaving the section being sent incomplete in the controller.
     void CmdStop_Click();
@@ -222,7 +225,8 @@ private:
     bool m_fastTransfers = false;
     HistoryPanel m_history;
     PortState m_ports;
-    int m_checkedPort = 0;              // the Com Port item with the check mark; 0: none
-    std::string m_networkPort;          // the network port in use; empty: a numbered one
-    std::vector<PortSlot> m_portSlots;  // the devices behind the numbers, as last looked at
+    int m_checkedPort = 0;               // the Com Port item with the check mark; 0: none
+    std::string m_networkPort;           // the network port in use; empty: a numbered one
+    std::vector<PortSlot> m_portSlots;   // the devices behind the numbers, as last looked at
+    std::filesystem::path m_mixLogFile;  // the file LblMixLogFile shows; empty before one
 };

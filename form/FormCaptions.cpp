@@ -60,6 +60,8 @@ std::string Form::caption(Control control) const {
             return formtexts::kHistoryItem;
         case Control::MnuNetworkPort:
             return formtexts::kNetworkPortItem;
+        case Control::CmdViewBatches:
+            return formtexts::kViewBatches;
         default:
             return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
     }

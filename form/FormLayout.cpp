@@ -45,6 +45,7 @@ constexpr std::array kMain{
     Place{"Label8",           "Frame3",        360,  420,  735,  255,  4,  7.5,  true,  false},
     Place{"LblMixLogFile",    "Frame3",       1200,  420, 3855,  735,  3,  7.5,  false, false},
     Place{"CmdMixLog",        "Frame3",       1560, 1680, 2055,  372,  2,  7.5,  true,  false},
+    Place{"CmdViewBatches",   "Frame3",       3720, 1680, 1455,  372, 30,  7.5,  true,  false},
 };
 
 constexpr std::array kHelp{

@@ -87,6 +87,7 @@ inline constexpr char kDownload[] = "Download";
 inline constexpr char kMixLogDefaultName[] = "KorvaneMixLog";
 inline constexpr char kMixLogFilter[] = "(*.txt)";
 inline constexpr char kMixLogPattern[] = "*.txt";
+inline constexpr char kViewBatches[] = "View batches\u2026";
 
 // Folder chooser
 inline constexpr char kEnterFolderName[] = "Please enter a directory name in the box provided";

@@ -66,6 +66,14 @@ struct SaveFileRequest {
     std::string filterPattern;     // what it matches: "*.txt"
 };
 
+// The dialog that picks a mix log file to read ("View batches…" before any download): an
+// existing file only.
+struct OpenFileRequest {
+    std::filesystem::path folder;  // where the dialog opens: the backup folder
+    std::string filterText;        // "(*.txt)"
+    std::string filterPattern;     // "*.txt"
+};
+
 // One item "Com n" of the "Com Port" menu, n = index + 1.
 struct PortMenuItem {
     std::string caption;  // "Com 3", or "Com 3  /dev/ttyUSB0  FT232R USB UART"
@@ -136,6 +144,13 @@ public:
     // and Cancel. `answered` gets the line as typed (UTF-8) after OK, nothing after Cancel.
     virtual void askNetworkPort(const std::string& prompt, const std::string& current,
                                 std::function<void(std::optional<std::string> typed)> answered) = 0;
+    // The open dialog; `chosen` gets the full path of the file, or an empty path after Cancel.
+    virtual void chooseOpenFile(const OpenFileRequest& request,
+                                std::function<void(const std::filesystem::path& file)> chosen) = 0;
+    // "View batches…": a window of its own over a BatchView (BatchView.h) of `file`, which
+    // reads the file on its own thread; the main window stays usable meanwhile. Each call
+    // opens another such window.
+    virtual void showBatches(const std::filesystem::path& file) = 0;
     // The help window on `file` (help.txt), read-only. If it is open already it stays as it
     // is: neither read again nor moved.
     virtual void showHelp(const std::filesystem::path& file) = 0;

@@ -32,6 +32,21 @@ inline constexpr int kShowDifferencesId = 1301;
 inline constexpr int kCompareVersionId = 1302;
 inline constexpr int kRestoreVersionId = 1303;
 
+// The batch window ("View batches…"), its chart and its children.
+inline constexpr wchar_t kBatchWindowClass[] = L"KorvaneUtilityBatches";
+inline constexpr wchar_t kBatchChartClass[] = L"KorvaneUtilityBatchChart";
+inline constexpr int kBatchListId = 1400;
+inline constexpr int kBatchFromId = 1401;
+inline constexpr int kBatchToId = 1402;
+inline constexpr int kBatchRecipeId = 1403;
+inline constexpr int kBatchApplyId = 1404;
+inline constexpr int kBatchExportId = 1405;
+inline constexpr int kBatchSummaryId = 1406;
+inline constexpr int kBatchNoteId = 1407;
+inline constexpr int kBatchChartId = 1408;
+// The chart's check box for a column: this plus the column's index.
+inline constexpr int kBatchTickFirst = 1450;
+
 // Window properties of the main window, for those who watch it from outside (the UI test):
 // set to 1 once the port has been chosen (or none found), and the number of transfers ended.
 inline constexpr wchar_t kStartUpDoneProperty[] = L"KorvaneStartUpDone";

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BatchWindow.h"
 #include "Container.h"
 #include "ControlIds.h"
 #include "Dpi.h"
@@ -73,6 +74,7 @@ void MainWindow::registerClasses(HINSTANCE instance) {
     registerContainerClass(instance);
     HelpWindow::registerClass(instance);
     HistoryWindow::registerClass(instance);
+    BatchWindow::registerClasses(instance);
 }
 
 MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instance) {
@@ -414,6 +416,31 @@ void MainWindow::showHistory(const std::vector<HistoryRow>& rows) {
             if (m_hwnd)
                 ::PostMessageW(m_hwnd, kDropClosedHistory, 0, 0);
         });
+}
+
+void MainWindow::chooseOpenFile(const OpenFileRequest& request,
+                                std::function<void(const fs::path& file)> chosen) {
+    // "(*.txt)" listing *.txt: the filter's text and pattern, each ended by a nul.
+    std::wstring filter = wideFromUtf8(request.filterText);
+    filter.push_back(L'\0');
+    filter += wideFromUtf8(request.filterPattern);
+    filter.push_back(L'\0');
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring folder = request.folder.wstring();
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = m_hwnd;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = folder.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
+    chosen(::GetOpenFileNameW(&dialog) ? fs::path(file.data()) : fs::path());
+}
+
+void MainWindow::showBatches(const fs::path& file) {
+    BatchWindow::open(m_hwnd, file);
 }
 
 void MainWindow::closeWindow() {

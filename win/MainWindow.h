@@ -70,6 +70,9 @@ public:
     void showHistory(const std::vector<HistoryRow>& rows) override;
     void askNetworkPort(const std::string& prompt, const std::string& current,
                         std::function<void(std::optional<std::string> typed)> answered) override;
+    void chooseOpenFile(const OpenFileRequest& request,
+                        std::function<void(const std::filesystem::path& file)> chosen) override;
+    void showBatches(const std::filesystem::path& file) override;
     void showHelp(const std::filesystem::path& file) override;
     void closeWindow() override;
     void startUpDone() override;

@@ -82,6 +82,8 @@ void MainWindow::command(int id, int code) {
         m_form->CmdCancel_Click();
     else if (isId(id, Control::CmdMixLog))
         m_form->CmdMixLog_Click();
+    else if (isId(id, Control::CmdViewBatches))
+        m_form->CmdViewBatches_Click();
     else if (isId(id, Control::CmdStop))
         m_form->CmdStop_Click();
     else if (isId(id, Control::CmdNewDir))
@@ -207,6 +209,13 @@ bool MainWindow::preTranslate(MSG& msg) {
     }
     if (m_help && ::IsDialogMessageW(m_help->handle(), &msg))
         return true;
+    // A batch window: Tab between its controls, Enter applies its filter, Esc closes it.
+    if (const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT); root && root != m_hwnd) {
+        wchar_t cls[64] = {};
+        ::GetClassNameW(root, cls, static_cast<int>(std::size(cls)));
+        if (lstrcmpW(cls, kBatchWindowClass) == 0 && ::IsDialogMessageW(root, &msg))
+            return true;
+    }
     return m_hwnd && ::IsDialogMessageW(m_hwnd, &msg);
 }
 

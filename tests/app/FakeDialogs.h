@@ -64,6 +64,24 @@ public:
         return saveAnswer;
     }
 
+    // The open dialog and the export's save-as dialog: what they were asked, and their answers
+    // ("" = cancelled).
+    QString openAnswer;
+    int openAsked = 0;
+    QString openFolder;
+    QString openFileName(QWidget*, const QString& folder, const QString&) override {
+        ++openAsked;
+        openFolder = folder;
+        return openAnswer;
+    }
+    QString exportAnswer;
+    QString exportDefaultName;
+    QString exportFileName(QWidget*, const QString&, const QString& defaultName,
+                           const QString&) override {
+        exportDefaultName = defaultName;
+        return exportAnswer;
+    }
+
     // The line asked for by textLine(): each prompt and the text it started with, and the
     // answer (nothing: Cancel).
     QStringList linePrompts;

@@ -50,6 +50,12 @@ public:
     std::vector<SaveFileRequest> saveRequests;
     std::filesystem::path saveAnswer;
 
+    // The open dialog: what it was asked, and the answer it gives at once (empty: Cancel).
+    std::vector<OpenFileRequest> openRequests;
+    std::filesystem::path openAnswer;
+    // Every batch window opened, on its file.
+    std::vector<std::filesystem::path> batchesShown;
+
     // The "Network port…" dialog: the current address it offered each time, and the answer it
     // gives at once (nothing: Cancel).
     std::vector<std::string> networkPortOffered;
@@ -110,6 +116,12 @@ public:
         networkPortOffered.push_back(current);
         answered(networkPortAnswer);
     }
+    void chooseOpenFile(const OpenFileRequest& request,
+                        std::function<void(const std::filesystem::path&)> chosen) override {
+        openRequests.push_back(request);
+        chosen(openAnswer);
+    }
+    void showBatches(const std::filesystem::path& file) override { batchesShown.push_back(file); }
     void showHelp(const std::filesystem::path& file) override { helpShown.push_back(file); }
     void closeWindow() override { ++closeRequests; }
     void startUpDone() override { ++startUps; }

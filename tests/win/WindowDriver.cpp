@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include <thread>
 #include <vector>
 
@@ -177,6 +179,32 @@ std::wstring boxText(HWND box) {
 void pressBox(HWND box, int button) {
     ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(box, button)));
+}
+
+std::wstring listViewText(HANDLE process, HWND list, int row, int column) {
+    constexpr int kChars = 512;
+    const SIZE_T bytes = sizeof(LVITEMW) + kChars * sizeof(wchar_t);
+    auto* remote = static_cast<char*>(
+        ::VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!remote)
+        return {};
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iSubItem = column;
+    item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+    item.cchTextMax = kChars;
+    std::wstring text;
+    if (::WriteProcessMemory(process, remote, &item, sizeof(item), nullptr)) {
+        DWORD_PTR n = 0;
+        ::SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                              reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 2000, &n);
+        std::vector<wchar_t> buffer(kChars, L'\0');
+        if (::ReadProcessMemory(process, remote + sizeof(LVITEMW), buffer.data(),
+                                kChars * sizeof(wchar_t), nullptr))
+            text.assign(buffer.data(), std::min<std::size_t>(n, kChars - 1));
+    }
+    ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return text;
 }
 
 HWND findChildOfClass(HWND parent, const wchar_t* cls) {

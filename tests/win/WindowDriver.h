@@ -53,6 +53,9 @@ HWND waitForBox(HWND owner, std::chrono::milliseconds limit);
 std::wstring boxText(HWND box);
 // Presses a button of a box (IDOK, IDCANCEL).
 void pressBox(HWND box, int button);
+// The text of a cell of another process's list view (through memory lent in that process:
+// the list view's messages carry pointers, which are not carried across).
+std::wstring listViewText(HANDLE process, HWND list, int row, int column);
 // The first descendant of `parent` of that window class.
 HWND findChildOfClass(HWND parent, const wchar_t* cls);
 

@@ -4,11 +4,16 @@
 // technician: start-up, a Full backup, the restore question, Fast transfers, a recipe backup,
 // the mix log, and closing during a transfer. "no port" runs on its own, before the simulator
 // is there.
+#include "BatchFixture.h"
+#include "BatchTexts.h"
 #include "FormTexts.h"
+#include "MixLogColumns.h"
 #include "Texts.h"
 #include "WindowDriver.h"
 
 #include <doctest/doctest.h>
+
+#include <commctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -299,6 +304,106 @@ TEST_CASE("the mix log through the save dialog, which opens in the backup folder
     CHECK(lines[6] == "line a");
     CHECK(lines[7] == "line b");
     CHECK(lines[8].empty());
+    v.program.showTab(0);
+}
+
+TEST_CASE("View batches…: the downloaded log as batches, sorted, filtered and exported") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    // The download's file, grown by three more downloads of a plant's batches.
+    const fs::path log = v.backup / "mixlog.txt";
+    {
+        std::ofstream out(log, std::ios::binary | std::ios::app);
+        out << batchfixture::threeDownloads();
+    }
+    v.program.showTab(1);
+    REQUIRE(ui::waitUntil(
+        [&] { return ::IsWindowVisible(v.program.control(Control::CmdViewBatches)) != 0; }, 5s));
+    v.program.click(Control::CmdViewBatches);
+    HWND batches = nullptr;
+    REQUIRE(ui::waitUntil(
+        [&] {
+            batches = ::FindWindowW(kBatchWindowClass, nullptr);
+            return batches && ::IsWindowVisible(batches);
+        },
+        10s));
+    CHECK(ui::waitUntil(
+        [&] {
+            const std::wstring title = ui::textOf(batches);
+            return title.starts_with(L"Batches - ") && title.ends_with(L"mixlog.txt");
+        },
+        5s));
+    const HWND summary = ::GetDlgItem(batches, kBatchSummaryId);
+    REQUIRE(ui::waitUntil([&] { return ui::textOf(summary).starts_with(L"4 blocks"); }, 10s));
+    CHECK(ui::textOf(summary) ==
+          L"4 blocks, 10 lines, 4 batches, 3 repeats dropped, 3 unparsed lines: block 1 line 7, "
+          L"block 1 line 8, block 4 line 36\r\nShowing 4 of 4 batches");
+
+    const HWND list = ::GetDlgItem(batches, kBatchListId);
+    const HANDLE process = v.program.process.hProcess;
+    auto numbers = [&] {
+        std::vector<std::wstring> out;
+        const auto rows = ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+        for (int r = 0; r < rows; ++r)
+            out.push_back(ui::listViewText(process, list, r, MixLogColumn::BatchNo));
+        return out;
+    };
+    using Rows = std::vector<std::wstring>;
+    CHECK(numbers() == Rows{L"1", L"2", L"3", L"4"});
+    CHECK(ui::listViewText(process, list, 0, MixLogColumn::Actual) == L"118.5");
+
+    // A click on the title "Actual (L)", twice.
+    const HWND titles = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+    auto clickTitle = [&](int column) {
+        // The middle of the title, away from the dividers (where a press resizes instead).
+        int x = static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0)) / 2;
+        for (int c = 0; c < column; ++c)
+            x += static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0));
+        ::PostMessageW(titles, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 4));
+        ::PostMessageW(titles, WM_LBUTTONUP, 0, MAKELPARAM(x, 4));
+    };
+    clickTitle(MixLogColumn::Actual);
+    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"4", L"1", L"2", L"3"}; }, 5s));
+    clickTitle(MixLogColumn::Actual);
+    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"2", L"1", L"4", L"3"}; }, 5s));
+
+    // The filter: recipe 5; then a date that does not read, said under the filter.
+    const HWND recipe = ::GetDlgItem(batches, kBatchRecipeId);
+    const HWND from = ::GetDlgItem(batches, kBatchFromId);
+    const HWND apply = ::GetDlgItem(batches, kBatchApplyId);
+    const HWND note = ::GetDlgItem(batches, kBatchNoteId);
+    ::SendMessageW(recipe, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"5"));
+    ::PostMessageW(apply, BM_CLICK, 0, 0);
+    CHECK(ui::waitUntil([&] { return numbers() == Rows{L"2", L"4"}; }, 5s));
+    ::SendMessageW(from, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2026-13-01"));
+    ::PostMessageW(apply, BM_CLICK, 0, 0);
+    CHECK(ui::waitUntil([&] { return ui::textOf(note) == w(batchtexts::kBadFrom); }, 5s));
+    CHECK(numbers() == Rows{L"2", L"4"});
+    ::SendMessageW(from, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+
+    // Export CSV…: the save dialog offers the log's name as .csv; the filter's batches land.
+    ::PostMessageW(::GetDlgItem(batches, kBatchExportId), BM_CLICK, 0, 0);
+    const HWND dialog = ui::waitForBox(batches, 20s);
+    REQUIRE(dialog);
+    HWND name = nullptr;
+    REQUIRE(ui::waitUntil(
+        [&] {
+            name = ui::findChildOfClass(dialog, L"Edit");
+            return name && ui::textOf(name) == L"mixlog.csv";
+        },
+        5s));
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"batches.csv"));
+    ui::pressBox(dialog, IDOK);
+    const fs::path csv = v.backup / "batches.csv";
+    REQUIRE(ui::waitUntil([&] { return ui::textOf(note).starts_with(L"2 batches written"); }, 10s));
+    const std::vector<std::string> rows = linesOf(readFile(csv));
+    REQUIRE(rows.size() == 3);
+    CHECK(rows[0].starts_with("Recipe No.,Batch No.,Batch (kg),"));
+    CHECK(rows[1].starts_with("5,2,"));
+    CHECK(rows[2].starts_with("5,4,"));
+
+    ::PostMessageW(batches, WM_CLOSE, 0, 0);
+    CHECK(ui::waitUntil([&] { return ::FindWindowW(kBatchWindowClass, nullptr) == nullptr; }, 5s));
     v.program.showTab(0);
 }
 
