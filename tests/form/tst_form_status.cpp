@@ -441,21 +441,29 @@ TEST_CASE("the line under the folder list shows the current backup folder") {
     CHECK(form.backupFolder() == other);
 }
 
-TEST_CASE("the mix log: a name chosen without an extension gets \".txt\"") {
+TEST_CASE(
+    "the mix log: a name chosen without an extension gets \".txt\", unless a file of that "
+    "name is there") {
     struct Case {
         std::string chosen;  // relative to the test folder; empty: Cancel
+        bool exists;         // a file of the chosen name is there already
         std::string used;
     };
     const Case cases[] = {
-        {"KorvaneMixLog", "KorvaneMixLog.txt"},
-        {"site.v2/log", "site.v2/log.txt"},
-        {"log.txt", "log.txt"},
-        {"log.csv", "log.csv"},
-        {"", ""},
+        {"KorvaneMixLog", false, "KorvaneMixLog.txt"},
+        {"site.v2/log", false, "site.v2/log.txt"},
+        {"log.txt", false, "log.txt"},
+        {"log.csv", false, "log.csv"},
+        {"", false, ""},
+        // A plant that has kept its log under the name without an extension for years.
+        {"KorvaneMixLog", true, "KorvaneMixLog"},
     };
     for (const Case& c : cases) {
         CAPTURE(c.chosen);
+        CAPTURE(c.exists);
         FormBench bench;
+        if (c.exists)
+            bench.writeFile(bench.dir.path() / c.chosen, "older blocks\r\n");
         fs::path given;
         bench.setup.jobs.mixLog = [&given](Transfer&, const fs::path& file) {
             given = file;
@@ -512,3 +520,25 @@ TEST_CASE("the status line names the port opened at start-up and after a choice"
     CHECK(bench.view.tone == StatusTone::Normal);
 }
 #endif
+
+TEST_CASE("New Folder is made inside the backup folder the line under the list shows") {
+    FormBench bench;
+    Form& form = bench.start();
+    const fs::path sub = bench.dir.path() / "sub";
+    fs::create_directory(sub);
+    bench.view.messages.clear();  // the start-up's, about the ports
+    // A click on "sub" in the list: it is the backup folder, though the list has its parent
+    // open.
+    form.DirBackup_Change(sub);
+    CHECK(form.CmdNewDir_Click("2027") == sub / "2027");
+    CHECK(fs::is_directory(sub / "2027"));
+    CHECK_FALSE(fs::exists(bench.dir.path() / "2027"));
+    CHECK(bench.view.messages.empty());
+
+    // Nothing made: the form says why, and nothing changes.
+    CHECK(form.CmdNewDir_Click("2027").empty());
+    CHECK(form.CmdNewDir_Click("").empty());
+    CHECK(bench.view.messages ==
+          std::vector<std::string>{formtexts::kCreateFolderFailed, formtexts::kEnterFolderName});
+    CHECK(form.backupFolder() == sub);
+}
