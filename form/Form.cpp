@@ -71,8 +71,6 @@ void Form::toWindow(std::function<void(Form&)> call) const {
 // ---- Start-up ----------------------------------------------------------------------------
 
 void Form::Form_Load() {
-    // The devices are looked at once here, at start-up, and then each time the menu opens.
-    m_portSlots = refreshPortSlots();
     m_view.setChecked(Control::MnuFastTransfers, m_fastTransfers);
     // Nothing is probed until the window has shown itself.
     setActivity(Activity::NotStarted);
@@ -81,6 +79,9 @@ void Form::Form_Load() {
 void Form::WindowPainted() {
     if (m_activity != Activity::NotStarted)
         return;
+    // The devices are looked at once the window shows (on Windows the system's device list
+    // takes a while to load), and then each time the menu opens.
+    m_portSlots = refreshPortSlots();
     setActivity(Activity::ChoosingPort);
     // The port is chosen and opened on the link thread, with the remembered one first.
     m_link->post([this](SerialLink& com1) {

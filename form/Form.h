@@ -70,10 +70,11 @@ public:
 
     // ---- Start-up ----
     // The controls' state at start: the interlock holds (nothing runs before the port has been
-    // chosen), the Com Port items as the devices are now, Options as config.ini remembers.
+    // chosen), the Com Port items all disabled, Options as config.ini remembers.
     void Form_Load();
-    // The window has been painted: the port is chosen and opened on the link thread, the
-    // remembered one first. Later calls do nothing.
+    // The window has been painted: the devices are looked at (the Com Port items as they are
+    // now), then the port is chosen and opened on the link thread, the remembered one first.
+    // Later calls do nothing.
     void WindowPainted();
 
     // ---- Handlers ----
