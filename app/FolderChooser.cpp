@@ -5,20 +5,22 @@
 #include "DriveList.h"
 #include "FolderName.h"
 #include "FormTexts.h"
-#include "NewFolder.h"
 #include "QtText.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace fs = std::filesystem;
 
-FolderChooser::FolderChooser(Controls controls, Dialogs& dialogs, int newFolderPauseMs,
-                             QWidget* dialogParent)
+FolderChooser::FolderChooser(Controls controls, Dialogs& dialogs, MakeFolder makeFolder,
+                             int newFolderPauseMs, QWidget* dialogParent)
     : QObject(dialogParent),
       m_controls(controls),
       m_dialogs(dialogs),
+      m_makeFolder(std::move(makeFolder)),
       m_newFolderPauseMs(newFolderPauseMs),
       m_dialogParent(dialogParent) {
     connect(m_controls.dirBackup, &DirList::pathChanged, this, &FolderChooser::remember);
@@ -50,15 +52,11 @@ void FolderChooser::Drive1_Change(const fs::path& drive) {
 }
 
 void FolderChooser::CmdNewDir_Click() {
-    // That one folder, inside the backup folder, as typed; an empty name or a folder that
-    // cannot be made is told and changes nothing.
-    const NewFolder made =
-        makeNewFolder(m_controls.dirBackup->path(), utf8(m_controls.textNewDir->text()));
-    if (made.created.empty()) {
-        m_dialogs.inform(m_dialogParent, qtext(made.message));
+    // That one folder, inside the backup folder the line under the list shows, as typed; an
+    // empty name or a folder that cannot be made is told (by the form) and changes nothing.
+    const fs::path created = m_makeFolder(utf8(m_controls.textNewDir->text()));
+    if (created.empty())
         return;
-    }
-    const fs::path created = made.created;
     // A short pause while the window stays live, then the list shows it and opens it.
     QTimer::singleShot(m_newFolderPauseMs, this, [this, created] {
         m_controls.dirBackup->refresh();

@@ -3,7 +3,9 @@
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <string>
 
 class Dialogs;
 class DirList;
@@ -25,7 +27,12 @@ public:
         QPushButton* cmdNewDir;
     };
 
-    FolderChooser(Controls controls, Dialogs& dialogs, int newFolderPauseMs, QWidget* dialogParent);
+    // Makes the folder typed in TextNewDir (UTF-8) inside the backup folder and returns it, or
+    // says why not and returns an empty path (Form::CmdNewDir_Click).
+    using MakeFolder = std::function<std::filesystem::path(const std::string& typedName)>;
+
+    FolderChooser(Controls controls, Dialogs& dialogs, MakeFolder makeFolder, int newFolderPauseMs,
+                  QWidget* dialogParent);
 
     // Opens `folder` (the working folder at start-up) and shows its drive.
     void start(const std::filesystem::path& folder);
@@ -42,6 +49,7 @@ private:
 
     Controls m_controls;
     Dialogs& m_dialogs;
+    MakeFolder m_makeFolder;
     int m_newFolderPauseMs;
     QWidget* m_dialogParent;
     // Each drive's current folder, as the system keeps one per drive letter: picking a drive

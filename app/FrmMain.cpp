@@ -73,8 +73,12 @@ FrmMain::FrmMain(AppOptions options)
     Timer1->setInterval(m_options.timing.dotInterval);
     connectControls();
 
-    m_folderChooser = new FolderChooser({Drive1, DirBackup, TextNewDir, CmdNewDir}, *m_dialogs,
-                                        m_options.timing.newFolderPause, this);
+    m_folderChooser = new FolderChooser(
+        {Drive1, DirBackup, TextNewDir, CmdNewDir}, *m_dialogs,
+        [this](const std::string& typed) {
+            return m_form ? m_form->CmdNewDir_Click(typed) : std::filesystem::path();
+        },
+        m_options.timing.newFolderPause, this);
     m_folderChooser->start(m_options.workingFolder.empty() ? std::filesystem::current_path()
                                                            : m_options.workingFolder);
     m_form->DirBackup_Change(DirBackup->path());

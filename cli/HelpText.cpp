@@ -156,12 +156,15 @@ a running transfer at its next step: its file is closed and the status
 A file-size limit (ulimit -f) is reported as a failed write.
 
 Every transfer first drops what the line brings until it has been quiet for
-250 ms. After a transfer that may have left an answer on its way (stopped or
-killed while a command was out, or ended waiting for an answer; it leaves an
-empty korvane-unsettled-... file in the folder for temporary files) the next
-one on that port says it is waiting for the line to go quiet, and waits
-until the line has been quiet for 10.5 s; a line that keeps talking for 30 s
-ends it with exit status 1, nothing sent.
+250 ms (after its question, if it asks one). After a transfer that may have
+left an answer on its way (stopped or killed while a command was out, or
+ended waiting for an answer; it leaves an empty unsettled-... file in the
+user's own folder: $XDG_RUNTIME_DIR/korvane, else ~/.cache/korvane;
+%LOCALAPPDATA%\Korvane on Windows) the next one on that port says it is
+waiting for the line to go quiet, and waits until the line has been quiet
+for 10.5 s; a line that keeps talking for 30 s ends it with exit status 1,
+nothing sent. That wait has then run its course, so the run after it waits
+only the 250 ms again.
 
 On a terminal, control characters in a status (the controller's bytes, the
 fields of a recipe file) are shown as \xNN instead of being obeyed.

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "LinkThread.h"
 #include "LinkWork.h"
+#include "NewFolder.h"
 #include "PortTexts.h"
 #include "RecipeBackup.h"
 #include "RunStatus.h"
@@ -14,12 +15,25 @@
 #include "Texts.h"
 #include "Utf8Text.h"
 
+#include <system_error>
+
 namespace {
 
 constexpr const char* kFastTransfersKey = "FastTransfers";
 
 std::string portOpenFailed(int port, PortOpenFailure failure) {
     return utf8FromEightBit(portOpenFailedText(comName(port), failure));
+}
+
+// The mix log file for the name the save-as dialog returned: ".txt" added to a name without an
+// extension, unless something already stands at the name as typed (then that is the file
+// meant, and appending to it goes on as before). Empty stays empty (a cancelled dialog).
+std::filesystem::path mixLogFileName(std::filesystem::path chosen) {
+    std::error_code ec;
+    if (chosen.empty() || chosen.has_extension() ||
+        std::filesystem::symlink_status(chosen, ec).type() != std::filesystem::file_type::not_found)
+        return chosen;
+    return chosen += ".txt";
 }
 
 }  // namespace
@@ -57,8 +71,6 @@ void Form::toWindow(std::function<void(Form&)> call) const {
 // ---- Start-up ----------------------------------------------------------------------------
 
 void Form::Form_Load() {
-    // The devices are looked at once here, at start-up, and then each time the menu opens.
-    m_portSlots = refreshPortSlots();
     m_view.setChecked(Control::MnuFastTransfers, m_fastTransfers);
     // Nothing is probed until the window has shown itself.
     setActivity(Activity::NotStarted);
@@ -67,6 +79,9 @@ void Form::Form_Load() {
 void Form::WindowPainted() {
     if (m_activity != Activity::NotStarted)
         return;
+    // The devices are looked at once the window shows (on Windows the system's device list
+    // takes a while to load), and then each time the menu opens.
+    m_portSlots = refreshPortSlots();
     setActivity(Activity::ChoosingPort);
     // The port is chosen and opened on the link thread, with the remembered one first.
     m_link->post([this](SerialLink& com1) {
@@ -236,9 +251,9 @@ void Form::CmdMixLog_Click() {
                                   return;
                               Form& form = **alive;
                               // The dialog offers text files: a name typed without an
-                              // extension is one.
-                              if (!file.empty() && !file.has_extension())
-                                  file += ".txt";
+                              // extension is one, unless a file of that very name is there
+                              // (a log kept as "KorvaneMixLog" for years goes on in it).
+                              file = mixLogFileName(file);
                               if (!file.empty()) {
                                   form.m_view.setText(Control::LblMixLogFile, utf8FromPath(file));
                                   form.m_mixLogFile = file;
@@ -365,4 +380,11 @@ void Form::DirBackup_Change(const std::filesystem::path& folder) {
     // meets its folder, at start or when the user picks it (a folder without one is only
     // looked at).
     finishInterruptedCommit(folder);
+}
+
+std::filesystem::path Form::CmdNewDir_Click(std::string_view typedName) {
+    const NewFolder made = makeNewFolder(m_folder.get(), typedName);
+    if (made.created.empty())
+        m_view.showMessage(made.message);
+    return made.created;
 }

@@ -70,10 +70,11 @@ public:
 
     // ---- Start-up ----
     // The controls' state at start: the interlock holds (nothing runs before the port has been
-    // chosen), the Com Port items as the devices are now, Options as config.ini remembers.
+    // chosen), the Com Port items all disabled, Options as config.ini remembers.
     void Form_Load();
-    // The window has been painted: the port is chosen and opened on the link thread, the
-    // remembered one first. Later calls do nothing.
+    // The window has been painted: the devices are looked at (the Com Port items as they are
+    // now), then the port is chosen and opened on the link thread, the remembered one first.
+    // Later calls do nothing.
     void WindowPainted();
 
     // ---- Handlers ----
@@ -123,6 +124,12 @@ public:
     // a drive change, a new folder): that folder is the backup folder from the next file a
     // transfer opens, shown on LblBackupFolder.
     void DirBackup_Change(const std::filesystem::path& folder);
+    // "New Folder" with TextNewDir's text (UTF-8, as typed): the folder is made inside the
+    // backup folder, the one LblBackupFolder shows (the highlighted entry, which need not be
+    // the folder the list has open). Returns the folder made; the view then pauses
+    // (Timing::newFolderPause), refreshes its list and opens it. Empty when nothing was made:
+    // the form has shown why.
+    std::filesystem::path CmdNewDir_Click(std::string_view typedName);
     // The user asks to close the main window. True: close now (the port has been closed).
     // False: keep the window; a transfer runs and the form either let it run (the user said
     // Cancel) or is stopping it and calls FormView::closeWindow() once it has ended.
@@ -220,6 +227,7 @@ private:
     Activity m_activity = Activity::NotStarted;
     std::optional<RunningTransfer> m_transfer;
     Closing m_closing = Closing::No;
+    Question m_closeAsked;  // the close question as it was put, while m_closing is Asking
     RecipePanelFor m_recipePanelFor = RecipePanelFor::Backup;
     bool m_recipeMode = false;
     bool m_fastTransfers = false;

@@ -101,7 +101,9 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
             // question goes and the window closes once it has (closeAnswered).
             formlog::debug("the transfer ended while the close question was up");
             m_closing = Closing::Stopping;
-            m_view.withdraw(closeQuestion());
+            // The question as it was asked: the transfer has gone, so closeQuestion() would
+            // now build another text, one that is not up.
+            m_view.withdraw(m_closeAsked);
             break;
         case Closing::Stopping:
             m_view.closeWindow();
@@ -189,7 +191,8 @@ bool Form::Form_QueryUnload() {
     if (m_closing != Closing::No)
         return false;
     m_closing = Closing::Asking;
-    m_view.ask(closeQuestion(), [self = std::weak_ptr<Form*>(m_self)](bool ok) {
+    m_closeAsked = closeQuestion();
+    m_view.ask(m_closeAsked, [self = std::weak_ptr<Form*>(m_self)](bool ok) {
         if (const auto form = self.lock())
             (*form)->closeAnswered(ok);
     });

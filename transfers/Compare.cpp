@@ -1,5 +1,6 @@
 #include "Compare.h"
 
+#include "LineQuiet.h"
 #include "PortCheck.h"
 
 #include "BackupReading.h"
@@ -319,6 +320,8 @@ Outcome verifiedOutcome(Outcome verified) {
 Outcome CmdCompare_Full(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
+    if (const auto ended = waitForQuietLine(t))
+        return *ended;
     const std::filesystem::path folder = t.view.backupFolder();
     // Readers share the folder; one that has a cut-off commit to finish needs it alone.
     const FolderLock lock(folder, readerUse(folder));
@@ -334,6 +337,8 @@ Outcome CmdCompare_Recipes(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
     if (portMissing(t))
         return Outcome::NotStarted;
+    if (const auto ended = waitForQuietLine(t))
+        return *ended;
     const std::filesystem::path folder = t.view.backupFolder();
     const FolderLock lock(folder, FolderLock::Use::Shared);
     if (std::string refusal = folderRefusal(lock, folder, false); !refusal.empty())
@@ -366,10 +371,8 @@ Outcome CmdRestore_RecipesVerified(Transfer& t) {
     const FolderLock lock(folder, FolderLock::Use::Shared);
     std::string bytes;
     const Outcome sent = recipeRestoreInHeldFolder(t, lock, folder, bytes);
-    if (sent == Outcome::NotStarted || sent == Outcome::Cancelled || sent == Outcome::Declined)
+    if (sent != Outcome::Success)
         return sent;
-    if (finishRestore(t) != Outcome::Success)
-        return Outcome::Failed;
     // What was restored is what was sent; every recipe it names is read back.
     const RecipeFileContent file = recipeFileContent(bytes);
     const RecipeBackupSet named = indexRecipes(file);

@@ -13,7 +13,8 @@
 // trusted, and the final status says the comparison is incomplete, never that the two are
 // identical.
 //
-// Outcome: Success (identical); Failed (a difference, or a read that failed); NotStarted (no
+// Outcome: Success (identical); Failed (a difference, a read that failed, or a line that
+// would not go quiet before the first command); NotStarted (no
 // port open, no backup in the folder, or a backup file that cannot be read: nothing sent);
 // Cancelled.
 

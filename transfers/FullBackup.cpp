@@ -7,6 +7,7 @@
 #include "FolderClaim.h"
 #include "History.h"
 #include "LineFile.h"
+#include "LineQuiet.h"
 #include "PortCheck.h"
 #include "Texts.h"
 
@@ -274,6 +275,9 @@ Outcome CmdBackUp_Full(Transfer& t) {
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
+    // The line goes quiet once the question has been answered: nothing is sent before.
+    if (const auto ended = waitForQuietLine(t))
+        return *ended;
     set.removeStale();
     const bool previousExists = set.previousExists();
 

@@ -24,8 +24,8 @@
 // Outcome: Success; Declined (1.KVX exists and the question was answered Cancel: nothing
 // sent, status untouched); NotStarted (no port open, the folder in use by another run or
 // holding a cut-off set that cannot be finished, or the folder cannot take the set: nothing
-// sent); Failed (any later failure, the folder error of a later section included);
-// Cancelled.
+// sent); Failed (any later failure, the folder error of a later section included, or a line
+// that would not go quiet after the question); Cancelled.
 Outcome CmdBackUp_Full(Transfer& t);
 
 // How one section ended, for the branch that decides the final status.

@@ -5,6 +5,7 @@
 #include "Exchange.h"
 #include "FileNames.h"
 #include "FolderClaim.h"
+#include "LineQuiet.h"
 #include "PortCheck.h"
 #include "Texts.h"
 
@@ -183,6 +184,9 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
     }
     if (!t.view.confirmRestore(texts::restoreFullQuestion(folder), folder))
         return Outcome::Declined;
+    // The line goes quiet once the question has been answered: nothing is sent before.
+    if (const auto ended = waitForQuietLine(t))
+        return *ended;
 
     // Sections 1 to 9 until one fails.
     for (int n = 1; n <= kSectionCount; ++n) {

@@ -17,7 +17,8 @@
 // Outcome: Success; NotStarted (no port open, the folder in use by another run or holding a
 // cut-off backup that cannot be finished, a section file missing, unreadable, unsafe or the
 // set too large: nothing sent); Declined (the question was answered Cancel: nothing sent,
-// status untouched); Failed (a refused or unanswered section); Cancelled.
+// status untouched); Failed (a refused or unanswered section, or a line that would not go
+// quiet after the question: nothing sent); Cancelled.
 Outcome CmdRestore_Full(Transfer& t);
 
 // The same for a caller that has taken the folder already (`lock`): `files` receives the set

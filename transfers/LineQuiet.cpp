@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-bool letLineGoQuiet(Transfer& t) {
+std::optional<Outcome> waitForQuietLine(Transfer& t) {
     using std::chrono::milliseconds;
     const bool unsettled = t.line.leftUnsettled();
     const int quiet = unsettled ? t.timing.quietAfterUnsettled() : t.timing.quietAfterSettled();
@@ -18,17 +18,21 @@ bool letLineGoQuiet(Transfer& t) {
         t.line.setUnsettled(false);
         if (unsettled)
             t.view.setStatus({});
-        return true;
+        return std::nullopt;
     }
     t.state.TransferFailed = true;
-    if (t.line.cancelled())
+    if (t.line.cancelled()) {
         t.view.setStatus(std::string(texts::kStopped));
-    else if (!t.line.portOpen())
-        t.view.setStatus(std::string(texts::kNoPortOpen));
-    else {
-        // Whatever keeps talking may yet answer something: the next run waits long too.
-        t.line.setUnsettled(true);
-        t.view.setStatus(texts::lineNotQuiet(t.timing.quietLimit / 1000));
+        return Outcome::Cancelled;
     }
-    return false;
+    if (!t.line.portOpen()) {
+        t.view.setStatus(std::string(texts::kNoPortOpen));
+        return Outcome::Failed;
+    }
+    // The wait ran its full course: whatever answer was due has come and gone in it, so the
+    // next run need not wait long. What keeps talking is no answer of ours; the user is told
+    // to see to it.
+    t.line.setUnsettled(false);
+    t.view.setStatus(texts::lineNotQuiet(t.timing.quietLimit / 1000));
+    return Outcome::Failed;
 }

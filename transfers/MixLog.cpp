@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Exchange.h"
 #include "LineFile.h"
+#include "LineQuiet.h"
 #include "PortCheck.h"
 #include "SafeFiles.h"
 #include "Texts.h"
@@ -68,6 +69,8 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     // Without a port no file is touched and nothing is sent.
     if (portMissing(t))
         return Outcome::NotStarted;
+    if (const auto ended = waitForQuietLine(t))
+        return *ended;
 
     // A name, a file that takes the header: both before the controller hears anything.
     LineFile log;

@@ -24,6 +24,7 @@ std::vector<std::string> mixLogHeaderLines(const MixLogHeader& header);
 // The "Download" click after the save-as dialog: `file` is the name the dialog returned
 // (empty after a cancel). Appends one block to the file, never truncating it.
 // NotStarted: no name, or the file cannot be opened or its header written (nothing sent).
-// Failed: no answer to the probe, or the file stopped taking lines during the log.
+// Failed: no answer to the probe, the file stopped taking lines during the log, or the line
+// would not go quiet before the first command (nothing sent).
 Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
                            const MixLogHeader& header);

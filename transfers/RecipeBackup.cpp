@@ -8,6 +8,7 @@
 #include "FolderLock.h"
 #include "History.h"
 #include "LineFile.h"
+#include "LineQuiet.h"
 #include "NumberText.h"
 #include "PortCheck.h"
 #include "ProgressDots.h"
@@ -220,6 +221,9 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
+    // The line goes quiet once the question has been answered: nothing is sent before.
+    if (const auto ended = waitForQuietLine(t))
+        return *ended;
     return RecipeBackup(t);
 }
 

@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "FolderClaim.h"
 #include "FullRestore.h"
+#include "LineQuiet.h"
 #include "PlainFile.h"
 #include "PortCheck.h"
 #include "ProgressDots.h"
@@ -167,6 +168,9 @@ Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
     if (!t.view.confirmRestore(texts::restoreRecipesQuestion(t.state.TransferFile),
                                t.state.TransferFile))
         return Outcome::Declined;
+    // The line goes quiet once the question has been answered: nothing is sent before.
+    if (const auto ended = waitForQuietLine(t))
+        return *ended;
 
     // Line by line until the end of the file or a refused write.
     RecipeReader file(bytes);
@@ -198,9 +202,9 @@ Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
             t.state.TransferFailed = true;
     }
 
-    // Quiet, whichever way the run ended.
+    // Quiet, whichever way the run ended, and the final status.
     dots.stop();
-    return t.state.TransferFailed ? Outcome::Failed : Outcome::Success;
+    return finishRestore(t);
 }
 
 RecipeFileContent recipeFileContent(std::string_view bytes) {
@@ -238,9 +242,5 @@ RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
 Outcome CmdRestore_Recipes(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
-    const Outcome outcome = RecipeRestore(t);
-    if (outcome == Outcome::NotStarted || outcome == Outcome::Cancelled ||
-        outcome == Outcome::Declined)
-        return outcome;
-    return finishRestore(t);
+    return RecipeRestore(t);
 }

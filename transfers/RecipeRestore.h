@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// The Recipes branch of the "Restore" click: RecipeRestore, then the final status step
-// unless nothing was sent (no port open, the file refused: NotStarted; the question answered
-// Cancel: Declined) or the user stopped the run (Cancelled).
+// The Recipes branch of the "Restore" click: RecipeRestore once a port is open (NotStarted
+// without one).
 Outcome CmdRestore_Recipes(Transfer& t);
 
 // Sends every value of Recipes.KVX with the write-parameter command, line by line, until a
@@ -21,8 +20,9 @@ Outcome CmdRestore_Recipes(Transfer& t);
 // values sent are those of the bytes checked, whatever happens to the file meanwhile.
 // NotStarted: the folder is in use by another run, or the file is missing, cannot be read, is
 // larger than texts::kMaxBackupBytes or holds a line of more than 50 values (nothing sent).
-// Declined: the question was answered Cancel. Otherwise Success or Failed as
-// t.state.TransferFailed says; the status is left for the final status step.
+// Declined: the question was answered Cancel. Cancelled: the user stopped it. Failed without
+// anything sent: the line would not go quiet after the question (see LineQuiet.h). Otherwise
+// the final status step (finishRestore) says Success or Failed as t.state.TransferFailed says.
 Outcome RecipeRestore(Transfer& t);
 
 // The same for a caller that has taken the folder already (`lock`): `bytes` receives the file

@@ -243,10 +243,13 @@ inline std::string cannotReadFile(const std::filesystem::path& file) {
 // way: the line must stay quiet for a while first.
 inline constexpr std::string_view kWaitingForQuiet =
     "Waiting for the line to go quiet (the last transfer did not finish)";
-// The line kept bringing bytes for as long as a run waits for it to go quiet.
+// The line kept bringing bytes for as long as a run waits for it to go quiet. The next run
+// waits only briefly (see LineQuiet.h), so trying again is the way on once the sender has
+// been seen to.
 inline std::string lineNotQuiet(int seconds) {
     return "Error - the line did not go quiet in " + std::to_string(seconds) +
-           " s - the Korvane or another device keeps sending";
+           " s - the Korvane or another device keeps sending - check what is connected to "
+           "the port, then try again";
 }
 
 // Shown when the user stopped a transfer (closing the window, Ctrl-C).

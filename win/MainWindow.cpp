@@ -93,12 +93,11 @@ MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instanc
 
     m_form = std::make_unique<Form>(*this, std::move(setup));
     setCaptions();
-    // The folder list opens on the working folder, the drive list on its drive.
+    // The working folder is the backup folder from the start; the lists show it once the
+    // window has been painted (reading folders and drives would only delay the first paint).
     std::error_code ec;
-    m_dirBackup.setPath(fs::current_path(ec));
-    m_drive1.showDriveOf(m_dirBackup.path());
-    m_driveFolders[DriveList::driveOf(m_dirBackup.path()).wstring()] = m_dirBackup.path();
-    m_form->DirBackup_Change(m_dirBackup.path());
+    m_startFolder = fs::current_path(ec);
+    m_form->DirBackup_Change(m_startFolder);
     m_form->Form_Load();
 
     // Sized, centred, captioned and shown; the port is chosen once it has been painted.
@@ -114,6 +113,16 @@ MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instanc
     ::UpdateWindow(m_hwnd);
     ::SetFocus(control(Control::OptionFull));
     ::PostMessageW(m_hwnd, kWindowPainted, 0, 0);
+}
+
+void MainWindow::fillFolderLists() {
+    // The folder list opens on the working folder, the drive list on its drive.
+    m_dirBackup.setPath(m_startFolder);
+    m_drive1.showDriveOf(m_dirBackup.path());
+    m_driveFolders[DriveList::driveOf(m_dirBackup.path()).wstring()] = m_dirBackup.path();
+    // The list may name the folder otherwise (its own spelling of the path).
+    if (m_form && m_dirBackup.path() != m_startFolder)
+        m_form->DirBackup_Change(m_dirBackup.path());
 }
 
 MainWindow::~MainWindow() {
@@ -136,6 +145,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case kWindowPainted:
+            fillFolderLists();
             if (m_form)
                 m_form->WindowPainted();
             return 0;

@@ -103,6 +103,9 @@ private:
     void DirBackup_SelChange();
     void CmdNewDir_Click();
     void newFolderPauseEnded();
+    // Once the window has been painted: the folder list on the working folder, the drive list
+    // on its drive.
+    void fillFolderLists();
     // Enter, for `target` (null: the window with the focus).
     void enterPressed(HWND target);
     void escapePressed();
@@ -121,7 +124,8 @@ private:
     DriveList m_drive1;
     FolderList m_dirBackup;
     std::map<std::wstring, std::filesystem::path> m_driveFolders;  // last folder on each drive
-    std::filesystem::path m_newFolder;  // made, waiting for the pause before it is opened
+    std::filesystem::path m_startFolder;  // the working folder at start, the first backup folder
+    std::filesystem::path m_newFolder;    // made, waiting for the pause before it is opened
     int m_newFolderPauseMs = 250;
 
     std::wstring m_status;

@@ -4,7 +4,6 @@
 #include "Dpi.h"
 #include "FormTexts.h"
 #include "MainWindow.h"
-#include "NewFolder.h"
 #include "WideText.h"
 
 #include <commctrl.h>
@@ -158,14 +157,13 @@ void MainWindow::DirBackup_SelChange() {
 }
 
 void MainWindow::CmdNewDir_Click() {
-    const NewFolder made =
-        makeNewFolder(m_dirBackup.path(), utf8FromWide(windowText(control(Control::TextNewDir))));
-    if (made.created.empty()) {
-        showMessage(made.message);
+    // Made inside the backup folder the line under the list shows; the form says why not.
+    const fs::path created =
+        m_form->CmdNewDir_Click(utf8FromWide(windowText(control(Control::TextNewDir))));
+    if (created.empty())
         return;
-    }
     // A short pause while the window stays live, then the list shows it and opens it.
-    m_newFolder = made.created;
+    m_newFolder = created;
     ::SetTimer(m_hwnd, kNewFolderTimer, static_cast<UINT>(m_newFolderPauseMs), nullptr);
 }
 

@@ -151,6 +151,27 @@ private slots:
         QVERIFY(fs::is_directory(bench.path("work") / "Jobs" / "Jobs"));
     }
 
+    // A click on "sub" makes it the backup folder while the list still has its parent open:
+    // the new folder goes inside "sub", where the line under the list says the backup goes.
+    void newFolderInsideTheHighlightedFolder() {
+        WindowBench bench({1});
+        bench.options.timing.newFolderPause = 10;
+        QDir(bench.dir.path()).mkpath(QStringLiteral("work/sub"));
+        FrmMain& w = bench.start();
+        auto* list = bench.find<DirList>("DirBackup");
+        QListWidgetItem* sub = entry(list, "sub");
+        QVERIFY(sub);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(sub).center());
+        QCOMPARE(w.backupFolder(), bench.path("work") / "sub");
+        QCOMPARE(list->path(), bench.path("work"));
+        bench.find<QLineEdit>("TextNewDir")->setText(QStringLiteral("2027"));
+        bench.find<QPushButton>("CmdNewDir")->click();
+        QVERIFY(fs::is_directory(bench.path("work") / "sub" / "2027"));
+        QVERIFY(!fs::exists(bench.path("work") / "2027"));
+        QTRY_COMPARE(w.backupFolder(), bench.path("work") / "sub" / "2027");
+        QCOMPARE(list->path(), bench.path("work") / "sub" / "2027");
+    }
+
     void folderListShowsTheWayAndTheSubfolders() {
         WindowBench bench({1});
         for (const char* name : {"work/beta", "work/Alpha", "work/.hidden", "work/gamma/deep"})

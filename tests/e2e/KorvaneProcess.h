@@ -66,8 +66,8 @@ inline QByteArray programPath(const QString& path) {
     return "Z:" + windows.toLocal8Bit();
 }
 
-// The folder for temporary files each run gets unless the test names one (TMPDIR): a fresh
-// one per run, so that the note a stopped or failed run leaves on its device (see
+// The user's runtime folder each run gets unless the test names one (XDG_RUNTIME_DIR): a
+// fresh one per run, so that the note a stopped or failed run leaves on its device (see
 // link/LineNote.h) never reaches a later test's run on a pseudo-terminal of the same name.
 inline QString freshTempFolder() {
     static QTemporaryDir root;
@@ -80,8 +80,8 @@ inline QString freshTempFolder() {
 inline void startKorvane(QProcess& process, const QStringList& args, const QProcessEnvironment& env,
                          const QString& workDir) {
     QProcessEnvironment runEnv = env;
-    if (!runEnv.contains(QStringLiteral("TMPDIR")))
-        runEnv.insert(QStringLiteral("TMPDIR"), freshTempFolder());
+    if (!runEnv.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        runEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), freshTempFolder());
     process.setProcessEnvironment(runEnv);
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);

@@ -218,7 +218,7 @@ void TestE2eFast::rerunAfterStop() {
     const QString folder = m_tmp.filePath(QStringLiteral("rerun-%1").arg(++m_folders));
     const QString temp = m_tmp.filePath(QStringLiteral("rerun-temp-%1").arg(m_folders));
     QVERIFY(QDir().mkpath(folder) && QDir().mkpath(temp));
-    const QProcessEnvironment env = environmentWith("TMPDIR", temp);
+    const QProcessEnvironment env = environmentWith("XDG_RUNTIME_DIR", temp);
     const QStringList args{"--device",       sim.device(), "--dir", folder,
                            "recipes-backup", "--max",      "3",     "--yes"};
 

@@ -155,6 +155,26 @@ TEST_CASE(
     CHECK(form.Form_QueryUnload());
 }
 
+// During a Full restore the close question is the restore's own; when the restore ends while
+// it is up, that question (not the other close question) is taken down and the window closes.
+TEST_CASE("a Full restore that ends while its close question is up takes that question down") {
+    HeldJob held;
+    FormBench bench;
+    bench.setup.jobs.fullRestore = held.job();
+    Form& form = bench.start();
+    form.CmdRestore_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return held.started.load(); }));
+    CHECK_FALSE(form.Form_QueryUnload());
+    REQUIRE(bench.view.asked.size() == 1);
+    CHECK(bench.view.asked[0].question.text == formtexts::kStopRestoreQuestion);
+    held.release = true;
+    bench.waitForEnd();
+    CHECK(bench.view.asked[0].withdrawn);
+    CHECK(bench.view.openQuestion() == nullptr);
+    CHECK(bench.view.closeRequests == 1);
+    CHECK(form.Form_QueryUnload());
+}
+
 TEST_CASE("a question still open when the transfer is stopped does not hold the link thread") {
     AskingJob asking;
     FormBench bench;

@@ -5,13 +5,16 @@
 #include "FileNames.h"
 #include "FormBench.h"
 #include "FormTexts.h"
+#include "LineNote.h"
 #include "RunStatus.h"
 #include "Texts.h"
 #include "Utf8Text.h"
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -441,21 +444,29 @@ TEST_CASE("the line under the folder list shows the current backup folder") {
     CHECK(form.backupFolder() == other);
 }
 
-TEST_CASE("the mix log: a name chosen without an extension gets \".txt\"") {
+TEST_CASE(
+    "the mix log: a name chosen without an extension gets \".txt\", unless a file of that "
+    "name is there") {
     struct Case {
         std::string chosen;  // relative to the test folder; empty: Cancel
+        bool exists;         // a file of the chosen name is there already
         std::string used;
     };
     const Case cases[] = {
-        {"KorvaneMixLog", "KorvaneMixLog.txt"},
-        {"site.v2/log", "site.v2/log.txt"},
-        {"log.txt", "log.txt"},
-        {"log.csv", "log.csv"},
-        {"", ""},
+        {"KorvaneMixLog", false, "KorvaneMixLog.txt"},
+        {"site.v2/log", false, "site.v2/log.txt"},
+        {"log.txt", false, "log.txt"},
+        {"log.csv", false, "log.csv"},
+        {"", false, ""},
+        // A plant that has kept its log under the name without an extension for years.
+        {"KorvaneMixLog", true, "KorvaneMixLog"},
     };
     for (const Case& c : cases) {
         CAPTURE(c.chosen);
+        CAPTURE(c.exists);
         FormBench bench;
+        if (c.exists)
+            bench.writeFile(bench.dir.path() / c.chosen, "older blocks\r\n");
         fs::path given;
         bench.setup.jobs.mixLog = [&given](Transfer&, const fs::path& file) {
             given = file;
@@ -511,4 +522,103 @@ TEST_CASE("the status line names the port opened at start-up and after a choice"
     CHECK(bench.view.status == open);
     CHECK(bench.view.tone == StatusTone::Normal);
 }
+
+// After a stopped run the next one waits 10.5 s for the line to go quiet; the overwrite or
+// restore question comes first, so the user is not kept waiting for it, and the wait follows
+// the answer (nothing is sent before either). The real transfers on a pseudo-terminal.
+TEST_CASE("after a stopped run the overwrite and restore questions come before the quiet wait") {
+    struct Case {
+        const char* name;
+        bool restore;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"backup over 1.KVX, OK", false, true},
+        {"backup over 1.KVX, Cancel", false, false},
+        {"Full restore, OK", true, true},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        PortOne port;
+        REQUIRE_FALSE(port.device.empty());
+        FormBench bench;
+        // The notes of this test's runs in a folder of its own.
+        const fs::path runtime = bench.dir.path() / "run";
+        fs::create_directory(runtime);
+        const char* before = std::getenv("XDG_RUNTIME_DIR");
+        const std::string kept = before ? before : "";
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::string ports = port.device;
+        for (int n = 2; n <= 10; ++n)
+            ports += ":" + (bench.dir.path() / ("no-port-" + std::to_string(n))).string();
+        setenv("KORVANE_PORTS", ports.c_str(), 1);
+        for (int n = 1; n <= 9; ++n)
+            bench.writeFile(bench.dir.path() / (std::to_string(n) + ".KVX"), "line\r\n");
+
+        Form& form = bench.start();
+        REQUIRE(form.portState().ComPort == 1);
+        // The run before was stopped with a command out.
+        LineNote(port.device).leave();
+        REQUIRE(LineNote(port.device).present());
+        const std::string waiting(texts::kWaitingForQuiet);
+        const auto waited = [&] {
+            return std::find(bench.view.statuses.begin(), bench.view.statuses.end(), waiting) !=
+                   bench.view.statuses.end();
+        };
+
+        if (c.restore)
+            form.CmdRestore_Click();
+        else
+            form.CmdBackUp_Click();
+        // The question at once, well within the wait it would otherwise follow.
+        REQUIRE(bench.view.pumpUntil([&] { return bench.view.openQuestion() != nullptr; },
+                                     std::chrono::seconds(5)));
+        CHECK(bench.view.openQuestion()->question.kind ==
+              (c.restore ? QuestionKind::Restore : QuestionKind::Overwrite));
+        CHECK_FALSE(waited());
+
+        FakeView::answer(*bench.view.openQuestion(), c.ok);
+        if (c.ok) {
+            // Then the wait, which a stop ends (OK to the Stop question of a Full restore).
+            REQUIRE(bench.view.pumpUntil(waited, std::chrono::seconds(5)));
+            bench.view.onAsk = [](FakeView::Asked& asked) { FakeView::answer(asked, true); };
+            form.CmdStop_Click();
+        }
+        bench.waitForEnd();
+        CHECK(bench.view.ended.back() == (c.ok ? Outcome::Cancelled : Outcome::Declined));
+        CHECK(waited() == c.ok);
+        // Nothing reached the line.
+        char byte = 0;
+        const int flags = ::fcntl(port.master, F_GETFL);
+        ::fcntl(port.master, F_SETFL, flags | O_NONBLOCK);
+        CHECK(::read(port.master, &byte, 1) < 0);
+        bench.form.reset();
+        if (before)
+            setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+}
 #endif
+
+TEST_CASE("New Folder is made inside the backup folder the line under the list shows") {
+    FormBench bench;
+    Form& form = bench.start();
+    const fs::path sub = bench.dir.path() / "sub";
+    fs::create_directory(sub);
+    bench.view.messages.clear();  // the start-up's, about the ports
+    // A click on "sub" in the list: it is the backup folder, though the list has its parent
+    // open.
+    form.DirBackup_Change(sub);
+    CHECK(form.CmdNewDir_Click("2027") == sub / "2027");
+    CHECK(fs::is_directory(sub / "2027"));
+    CHECK_FALSE(fs::exists(bench.dir.path() / "2027"));
+    CHECK(bench.view.messages.empty());
+
+    // Nothing made: the form says why, and nothing changes.
+    CHECK(form.CmdNewDir_Click("2027").empty());
+    CHECK(form.CmdNewDir_Click("").empty());
+    CHECK(bench.view.messages ==
+          std::vector<std::string>{formtexts::kCreateFolderFailed, formtexts::kEnterFolderName});
+    CHECK(form.backupFolder() == sub);
+}

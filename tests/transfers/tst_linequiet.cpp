@@ -6,8 +6,10 @@
 #include "SectionRun.h"
 #include "TempDir.h"
 
+#include "ExitStatus.h"
 #include "FullBackup.h"
 #include "FullRestore.h"
+#include "LineNote.h"
 #include "MixLog.h"
 #include "RecipeBackup.h"
 #include "RecipeRestore.h"
@@ -15,9 +17,15 @@
 
 #include <doctest/doctest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 // The line goes quiet before every run's first command: briefly after a run that ended with
 // its last answer in, for longer than any answer may take to begin after one that may have
@@ -130,23 +138,34 @@ TEST_CASE("Line quiet: the wait before a run's first command") {
          3000 * kMs + Us(sectionAnswer(2).size() - 1) * kChar + kLongQuiet,
          {waiting, "", "Receiving data 1"},
          false},
-        {"a line that never goes quiet ends the run after 30 s, nothing sent",
+        {"a line that never goes quiet ends the run after 30 s, nothing sent, line settled",
          false,
          [](Rig& r) {
              for (Us at = 0; at < 60000 * kMs; at += 100 * kMs)
                  r.line.arriveAt(at, "\r");
          },
-         Outcome::NotStarted,
+         Outcome::Failed,
          -1,
          {texts::lineNotQuiet(30)},
-         true},
-        {"a stop during the wait ends the run, nothing sent",
+         false},
+        {"the same after an unsettled run: the full wait settles the line",
+         true,
+         [](Rig& r) {
+             for (Us at = 0; at < 60000 * kMs; at += 100 * kMs)
+                 r.line.arriveAt(at, "\r");
+         },
+         Outcome::Failed,
+         -1,
+         {waiting, texts::lineNotQuiet(30)},
+         false},
+        {"a stop during the wait ends the run, nothing sent, the note kept",
          true,
          [](Rig& r) { r.line.stopAtUs = 2000 * kMs; },
-         Outcome::NotStarted,
+         Outcome::Cancelled,
          -1,
          {waiting, std::string(texts::kStopped)},
          true},
+
     };
     for (const Row& row : rows) {
         for (const bool fast : {false, true}) {
@@ -294,4 +313,163 @@ TEST_CASE("Line quiet: a rerun after a stop does not take the stopped run's late
                   Bytes("1\t10\t20\r\n2\t30\r\n3\t40\t50\r\n"));
         }
     }
+}
+
+// A converter or terminal on the line that sends a line end every 2 s, after a stopped run:
+// the run after the stop waits its full 30 s for 10.5 s of quiet that never comes and fails,
+// saying what to do and with the exit status --help gives; that wait has run its course, so
+// the run after it waits the reply silence only and goes through.
+TEST_CASE("Line quiet: a line that chatters every 2 s stops one run, not every later one") {
+    for (const bool fast : {false, true}) {
+        CAPTURE(fast);
+        Rig rig;
+        rig.fast = fast;
+        rig.line.unsettledNote = true;
+        for (Us at = 1000 * kMs; at < 400000 * kMs; at += 2000 * kMs)
+            rig.line.arriveAt(at, "\r");
+
+        const Outcome first = rig.fullBackup();
+        CHECK(first == Outcome::Failed);
+        CHECK(exitStatusFor(first) == kExitFailed);
+        CHECK(rig.view.statuses ==
+              Lines{std::string(texts::kWaitingForQuiet), texts::lineNotQuiet(30)});
+        CHECK(rig.view.statuses.back().find("try again") != std::string::npos);
+        CHECK(rig.line.sent().empty());
+        CHECK(rig.line.nowUs() == 30000 * kMs);
+        CHECK_FALSE(rig.line.unsettledNote);
+
+        const std::size_t rerunFrom = rig.line.events().size();
+        rig.view.statuses.clear();
+        CHECK(rig.fullBackup() == Outcome::Success);
+        const auto& opening = rig.line.events()[rerunFrom];
+        CHECK(opening.op == ScriptedLine::Op::Quiet);
+        CHECK(opening.ms == 250);
+        CHECK(rig.firstSend(rerunFrom) < 32000 * kMs);
+        for (int n = 1; n <= 9; ++n)
+            CHECK(Bytes(bytefiles::read(sectionPath(rig.dir.path(), n))) ==
+                  Bytes("line " + std::to_string(n) + "\r\n"));
+    }
+}
+
+// The note itself on disk: in the user's own folder, an ordinary file made new, never through a
+// link; what another user left in the old shared folder for temporary files counts for nothing.
+namespace {
+
+// Sets an environment variable for the test's span, and puts back what was there.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const std::optional<fs::path>& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        set(value ? std::optional<std::string>(value->string()) : std::nullopt);
+    }
+    ~EnvironmentValue() { set(m_old); }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+        ::_putenv_s(m_name.c_str(), value ? value->c_str() : "");
+#else
+        if (value)
+            ::setenv(m_name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+#endif
+    }
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+bool standsThere(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+}  // namespace
+
+TEST_CASE("Line note: in the user's own folder, an ordinary file, never through a link") {
+    const std::string device = "/dev/ttyUSB7";
+    TempDir home;
+#ifdef _WIN32
+    const EnvironmentValue local("LOCALAPPDATA", home.path());
+    const fs::path folder = home.path() / "Korvane";
+#else
+    const fs::path runtime = home.path() / "run";
+    fs::create_directory(runtime);
+    const EnvironmentValue xdg("XDG_RUNTIME_DIR", runtime);
+    const fs::path folder = runtime / "korvane";
+#endif
+
+    SUBCASE("left, seen, and taken away, in the user's folder") {
+        const LineNote note(device);
+        CHECK(note.path() == folder / "unsettled-_dev_ttyUSB7");
+        CHECK_FALSE(note.present());
+        note.leave();
+        CHECK(note.present());
+        CHECK(fs::is_regular_file(note.path()));
+        // Another run on the same device sees it.
+        CHECK(LineNote(device).present());
+        CHECK_FALSE(LineNote("/dev/ttyUSB8").present());
+        note.remove();
+        CHECK_FALSE(note.present());
+        CHECK_FALSE(standsThere(note.path()));
+    }
+
+    SUBCASE("a note in the shared folder for temporary files, as older runs kept it, is ignored") {
+        std::string planted = "korvane-unsettled-";
+#ifndef _WIN32
+        planted += std::to_string(::getuid()) + "-";
+#endif
+        planted += "_dev_ttyUSB7";
+        const fs::path old = fs::temp_directory_path() / planted;
+        bytefiles::write(old, "");
+        CHECK_FALSE(LineNote(device).present());
+        fs::remove(old);
+    }
+
+#ifndef _WIN32
+    SUBCASE("a link at the note's name is no note, is never followed, and goes alone") {
+        const fs::path target = home.path() / "elsewhere";
+        bytefiles::write(target, "keep");
+        const LineNote note(device);
+        fs::create_symlink(target, note.path());
+        CHECK_FALSE(note.present());
+        note.leave();
+        CHECK(bytefiles::read(target) == "keep");
+        CHECK(fs::is_symlink(note.path()));
+        note.remove();
+        CHECK_FALSE(standsThere(note.path()));
+        CHECK(bytefiles::read(target) == "keep");
+    }
+
+    SUBCASE("a folder others may write into, or a link in its place, keeps no notes") {
+        SUBCASE("writable by others") {
+            fs::create_directory(folder);
+            fs::permissions(folder, fs::perms::all);
+        }
+        SUBCASE("a link to a folder") {
+            fs::create_directory(home.path() / "shared");
+            fs::create_symlink(home.path() / "shared", folder);
+        }
+        const LineNote note(device);
+        CHECK(note.path().empty());
+        note.leave();
+        CHECK_FALSE(note.present());
+        CHECK(fs::is_empty(fs::canonical(folder)));
+    }
+
+    SUBCASE("without a runtime folder: ~/.cache/korvane, made for the user alone") {
+        const EnvironmentValue noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+        const EnvironmentValue noCache("XDG_CACHE_HOME", std::nullopt);
+        const EnvironmentValue userHome("HOME", home.path());
+        const LineNote note(device);
+        CHECK(note.path() == home.path() / ".cache" / "korvane" / "unsettled-_dev_ttyUSB7");
+        CHECK((fs::status(home.path() / ".cache" / "korvane").permissions() & fs::perms::all) ==
+              fs::perms::owner_all);
+        note.leave();
+        CHECK(note.present());
+    }
+#endif
 }
