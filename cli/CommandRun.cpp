@@ -97,20 +97,25 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
         return kExitUsage;
     }
     SerialLink link;
+    // A stop from here on cancels the link's waits, a network port's setting up included.
+    stopOnSignals(link);
+    const auto stoppedBeforeTransfer = [] {
+        // Nothing has been sent.
+        complain("stopped by signal " + std::to_string(stopSignal()) +
+                 " before the transfer began");
+        return kExitFailed;
+    };
     std::string error;
     PortOpenFailure failure = PortOpenFailure::None;
     if (!openDevice(link, choice.device, &error, &failure)) {
+        if (stopSignal() != 0)
+            return stoppedBeforeTransfer();
         complain(openFailureMessage(choice, failure, error));
         return kExitUsage;
     }
     link.setPortLostHandler([](const std::string& why) { complain("port lost: " + why); });
-    stopOnSignals(link);
-    if (stopSignal() != 0) {
-        // Stopped while the program started: nothing is sent.
-        complain("stopped by signal " + std::to_string(stopSignal()) +
-                 " before the transfer began");
-        return kExitFailed;
-    }
+    if (stopSignal() != 0)
+        return stoppedBeforeTransfer();
     const TimeLimit limit(link, o.timeout);
 
     // Then the transfer, with its statuses on standard output.
