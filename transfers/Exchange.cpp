@@ -1,6 +1,7 @@
 #include "Exchange.h"
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -19,11 +20,16 @@ std::string firstTwo(Transfer& t) {
     return chars;
 }
 
-// True when nothing is waiting and nothing comes for `quiet`. What comes is dropped.
+// True when nothing but LF bytes (which every read drops, and which end many controllers'
+// lines after their CR) is waiting or comes for `quiet`. What came is taken.
 bool staysQuiet(Transfer& t, milliseconds quiet) {
-    if (t.line.takeChar())
+    if (t.line.waitForLine(t.line.now() + quiet))
         return false;
-    return t.line.waitQuiet(quiet, t.line.now() + quiet).quiet;
+    while (const std::optional<char> c = t.line.takeChar()) {
+        if (*c != '\n')
+            return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -41,8 +41,11 @@ constexpr Us kMs = 1000;
 // Every run opens with the line quiet for the reply silence (its last run ended settled).
 constexpr Us kOpening = 250 * kMs;
 const std::string kOpeningQuiet = "quiet 250";
-// After a run's first fast answer, and at the end of a fast pass: the line quiet for the guard.
-const std::string kGuard = "quiet 100";
+// After a run's first fast answer, and at the end of a fast pass: the line quiet for the guard,
+// from the answer's CR at `at`.
+std::string guardUntil(Us at) {
+    return "waitline " + std::to_string(at + 100 * 1000);
+}
 // Before a pass is made again at the default pace: the quiet after an unsettled run.
 constexpr Us kRedoQuiet = 10500 * kMs;
 
@@ -382,8 +385,15 @@ TEST_CASE("Fast transfers: the waits of a quick controller's run") {
             CHECK(delays(quick.line) == kept);
             // The opening quiet at either pace; at the fast pace the guard after the first
             // answer and the checkpoint at the end.
+            const auto guards = [](const ScriptedLine& line) {
+                const auto waits = line.eventsOf(ScriptedLine::Op::WaitLine);
+                return std::count_if(waits.begin(), waits.end(),
+                                     [](const auto& e) { return e.until - e.at == 100 * kMs; });
+            };
             CHECK(countOf(standard.line, ScriptedLine::Op::Quiet) == 1);
-            CHECK(countOf(quick.line, ScriptedLine::Op::Quiet) == 3);
+            CHECK(countOf(quick.line, ScriptedLine::Op::Quiet) == 1);
+            CHECK(guards(standard.line) == 0);
+            CHECK(guards(quick.line) == 2);
             const Us saved = standard.line.nowUs() - quick.line.nowUs();
             CHECK(saved > Us(row.defaultPauses) * row.pause * kMs * 9 / 10 - 200 * kMs);
         }
@@ -420,13 +430,15 @@ TEST_CASE("Fast transfers: a recipe backup of a quick controller, call by call")
     // the next command; the checkpoint at the end.
     const Us answered = drained + 2 * kMs + 2 * kChar;
     const Us second = answered + 100 * kMs + 7 * kChar;
+    const Us secondAnswered = second + 2 * kMs + 3 * kChar;
     CHECK(trace(rig.line.events()) ==
           Lines{kOpeningQuiet, "clear", "send 23 52 20 31 20 31 0d", "drain",
-                "read until " + std::to_string(drained + 500 * kMs), "take", kGuard, "clear",
-                "send 23 52 20 31 20 32 0d", "drain",
-                "read until " + std::to_string(second + 500 * kMs), "take", kGuard});
+                "read until " + std::to_string(drained + 500 * kMs), guardUntil(answered), "take",
+                "clear", "send 23 52 20 31 20 32 0d", "drain",
+                "read until " + std::to_string(second + 500 * kMs), guardUntil(secondAnswered),
+                "take"});
     const auto& events = rig.line.events();
-    CHECK(events[6].at == answered);
+    CHECK(events[5].at == answered);
     CHECK(events[7].at == answered + 100 * kMs);
     CHECK(Bytes(bytefiles::read(rig.dir.path() / "Recipes.KVX")) == Bytes("1\t10\r\n"));
 }
@@ -455,7 +467,8 @@ TEST_CASE("Fast transfers: what makes a fast pass go again at the default pace")
         {"answers that begin 60 ms after their command: too late",
          [](Rig& r) { r.line.latencyUs = 60 * kMs; }, true},
         {"a CR 90 ms after the first answer: in the guard", once(90 * kMs, "\r", 1), true},
-        {"an LF 90 ms after the first answer: in the guard", once(90 * kMs, "\n", 1), true},
+        {"an LF 90 ms after the first answer: dropped as reads drop it", once(90 * kMs, "\n", 1),
+         false},
         {"a CR 30 ms after the second answer: taken for an answer, one more at the end",
          once(30 * kMs, "\r", 2), true},
         {"a CR 50 ms after the last answer: at the checkpoint", once(50 * kMs, "\r", 8), true},
@@ -520,13 +533,15 @@ TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then ke
     Rig rig;
     Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
     REQUIRE(CmdMixLog_Download(t, rig.mixLogFile(), MixLogHeader{}) == Outcome::Success);
-    // "*3" CR leaves in 3 characters, one second into the run.
+    // "*3" CR leaves in 3 characters, one second into the run; its answer's CR comes 14
+    // characters after the first 2 ms later.
     const Us drained = kOpening + 1000 * kMs + 3 * kChar;
+    const Us answered = drained + 2 * kMs + 13 * kChar;
     CHECK(trace(rig.line.events()) ==
           Lines{kOpeningQuiet, "delay 1000", "clear", "send 2a 33 0d", "drain",
-                "read until " + std::to_string(drained + 2000 * kMs), "take", kGuard, "take",
-                kGuard, "delay 2000", "clear", "send 2a 34 0d", "drain", "delay 10000", "read",
-                "read", "read"});
+                "read until " + std::to_string(drained + 2000 * kMs), guardUntil(answered), "take",
+                guardUntil(answered + 100 * kMs), "take", "delay 2000", "clear", "send 2a 34 0d",
+                "drain", "delay 10000", "read", "read", "read"});
 }
 
 // A controller that never answers: the same final text at either pace, and not sooner. The
