@@ -20,8 +20,8 @@ struct Timing {
     // The fast pace (transfers/Exchange.h): an answer is taken for its command's only when it
     // begins this soon after the command has drained (a deaf controller's stray comes later);
     // the line stays quiet this long after a run's first fast answer and at each checkpoint.
-    int fastAnswerStart = 50;
-    int fastGuard = 100;
+    int fastAnswerStart = 40;
+    int fastGuard = 60;
     // The longest a run waits for the line to go quiet before its first command; a line that
     // keeps talking past it ends the run.
     int quietLimit = 30000;

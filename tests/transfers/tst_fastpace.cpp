@@ -44,7 +44,7 @@ const std::string kOpeningQuiet = "quiet 250";
 // After a run's first fast answer, and at the end of a fast pass: the line quiet for the guard,
 // from the answer's CR at `at`.
 std::string guardUntil(Us at) {
-    return "waitline " + std::to_string(at + 100 * 1000);
+    return "waitline " + std::to_string(at + 60 * 1000);
 }
 // Before a pass is made again at the default pace: the quiet after an unsettled run.
 constexpr Us kRedoQuiet = 10500 * kMs;
@@ -281,7 +281,7 @@ TEST_CASE("Fast transfers: what the user and the controller see is that of the d
                                   Job::RecipeRestore, Job::MixLog};
     const std::vector<Row> rows = {
         {"a quick controller", [](Rig&) {}, all, all},
-        {"a controller that thinks 40 ms", [](Rig& r) { r.line.latencyUs = 40 * kMs; }, all, all},
+        {"a controller that thinks 30 ms", [](Rig& r) { r.line.latencyUs = 30 * kMs; }, all, all},
         {"a controller that thinks 300 ms", [](Rig& r) { r.line.latencyUs = 300 * kMs; }, all, {}},
         {"an answer after the default wait, within the reply silence",
          [](Rig& r) { r.line.latencyUs = 600 * kMs; },
@@ -388,7 +388,7 @@ TEST_CASE("Fast transfers: the waits of a quick controller's run") {
             const auto guards = [](const ScriptedLine& line) {
                 const auto waits = line.eventsOf(ScriptedLine::Op::WaitLine);
                 return std::count_if(waits.begin(), waits.end(),
-                                     [](const auto& e) { return e.until - e.at == 100 * kMs; });
+                                     [](const auto& e) { return e.until - e.at == 60 * kMs; });
             };
             CHECK(countOf(standard.line, ScriptedLine::Op::Quiet) == 1);
             CHECK(countOf(quick.line, ScriptedLine::Op::Quiet) == 1);
@@ -429,7 +429,7 @@ TEST_CASE("Fast transfers: a recipe backup of a quick controller, call by call")
     // "10" CR: three characters; the guard after this first answer; "?12" CR at once after
     // the next command; the checkpoint at the end.
     const Us answered = drained + 2 * kMs + 2 * kChar;
-    const Us second = answered + 100 * kMs + 7 * kChar;
+    const Us second = answered + 60 * kMs + 7 * kChar;
     const Us secondAnswered = second + 2 * kMs + 3 * kChar;
     CHECK(trace(rig.line.events()) ==
           Lines{kOpeningQuiet, "clear", "send 23 52 20 31 20 31 0d", "drain",
@@ -439,7 +439,7 @@ TEST_CASE("Fast transfers: a recipe backup of a quick controller, call by call")
                 "take"});
     const auto& events = rig.line.events();
     CHECK(events[5].at == answered);
-    CHECK(events[7].at == answered + 100 * kMs);
+    CHECK(events[7].at == answered + 60 * kMs);
     CHECK(Bytes(bytefiles::read(rig.dir.path() / "Recipes.KVX")) == Bytes("1\t10\r\n"));
 }
 
@@ -462,17 +462,17 @@ TEST_CASE("Fast transfers: what makes a fast pass go again at the default pace")
         };
     };
     const std::vector<Row> rows = {
-        {"answers that begin 45 ms after their command",
-         [](Rig& r) { r.line.latencyUs = 45 * kMs; }, false},
-        {"answers that begin 60 ms after their command: too late",
-         [](Rig& r) { r.line.latencyUs = 60 * kMs; }, true},
-        {"a CR 90 ms after the first answer: in the guard", once(90 * kMs, "\r", 1), true},
-        {"an LF 90 ms after the first answer: dropped as reads drop it", once(90 * kMs, "\n", 1),
+        {"answers that begin 38 ms after their command",
+         [](Rig& r) { r.line.latencyUs = 38 * kMs; }, false},
+        {"answers that begin 45 ms after their command: too late",
+         [](Rig& r) { r.line.latencyUs = 45 * kMs; }, true},
+        {"a CR 55 ms after the first answer: in the guard", once(55 * kMs, "\r", 1), true},
+        {"an LF 55 ms after the first answer: dropped as reads drop it", once(55 * kMs, "\n", 1),
          false},
         {"a CR 30 ms after the second answer: taken for an answer, one more at the end",
          once(30 * kMs, "\r", 2), true},
         {"a CR 50 ms after the last answer: at the checkpoint", once(50 * kMs, "\r", 8), true},
-        {"a CR 150 ms after the last answer: after the run", once(150 * kMs, "\r", 8), false},
+        {"a CR 100 ms after the last answer: after the run", once(100 * kMs, "\r", 8), false},
     };
     for (const Row& row : rows) {
         SUBCASE(row.name.c_str()) {
@@ -540,7 +540,7 @@ TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then ke
     CHECK(trace(rig.line.events()) ==
           Lines{kOpeningQuiet, "delay 1000", "clear", "send 2a 33 0d", "drain",
                 "read until " + std::to_string(drained + 2000 * kMs), guardUntil(answered), "take",
-                guardUntil(answered + 100 * kMs), "take", "delay 2000", "clear", "send 2a 34 0d",
+                guardUntil(answered + 60 * kMs), "take", "delay 2000", "clear", "send 2a 34 0d",
                 "drain", "delay 10000", "read", "read", "read"});
 }
 
@@ -642,7 +642,7 @@ TEST_CASE("Fast transfers: controllers that send more than their answers, at bot
         {"each answer sent twice, 100 ms apart, 40 ms after each command",
          [doubled](Rig& r) {
              doubled(100 * kMs)(r);
-             r.line.latencyUs = 40 * kMs;
+             r.line.latencyUs = 30 * kMs;
          }},
         {"each answer sent twice, a refused read and a refused write among them",
          [doubled](Rig& r) {
@@ -652,8 +652,12 @@ TEST_CASE("Fast transfers: controllers that send more than their answers, at bot
          }},
         {"each answer sent twice 5 ms apart, deaf until the copy has gone",
          deaf(1 * kMs, doubled(5 * kMs))},
-        {"each answer sent twice 45 ms apart, deaf until the copy has gone",
-         deaf(1 * kMs, doubled(45 * kMs))},
+        {"each answer sent twice 38 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(38 * kMs))},
+        {"each answer sent twice 55 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(55 * kMs))},
+        {"each answer sent twice 80 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(80 * kMs))},
         {"each answer sent twice 270 ms apart, deaf until the copy has gone",
          deaf(1 * kMs, doubled(270 * kMs))},
         {"each answer sent twice 400 ms apart, deaf until the copy has gone",
