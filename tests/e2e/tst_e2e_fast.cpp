@@ -56,9 +56,14 @@ private:
     Run m_defaultRestore;
 };
 
-// True when `all` ends with `tail`: a fast pass made again at the default pace shows its own
-// lines first, then exactly the default run's.
-static bool endsWith(const QByteArrayList& all, const QByteArrayList& tail) {
+// True when `all` ends with the lines of `run` from its first "Recipe " on: a fast pass made
+// again at the default pace shows its own lines first, then exactly the default run's (the
+// note before them, naming the file, comes once).
+static bool endsWith(const QByteArrayList& all, const QByteArrayList& run) {
+    qsizetype first = 0;
+    while (first < run.size() && !run[first].startsWith("Recipe "))
+        ++first;
+    const QByteArrayList tail = run.mid(first);
     return all.size() >= tail.size() && all.mid(all.size() - tail.size()) == tail;
 }
 
