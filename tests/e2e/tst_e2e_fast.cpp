@@ -233,7 +233,12 @@ void TestE2eFast::extraBytesBothPaces() {
     QVERIFY(standard.result.finished && fast.result.finished);
     QCOMPARE(standard.result.exitCode, defaultExit);
     QCOMPARE(fast.result.exitCode, standard.result.exitCode);
-    QVERIFY(endsWith(fast.result.lines(), standard.result.lines()));
+    // A controller that refuses from its K-th write on counts the fast pass's writes too: the
+    // pass made again is refused sooner, so only what it left in the controller compares.
+    if (simArgs.contains("--refuse-param-writes-from"))
+        QVERIFY(fast.result.lines().last().startsWith("Error - Incomplete restore - recipe 1 "));
+    else
+        QVERIFY(endsWith(fast.result.lines(), standard.result.lines()));
     const QByteArray Run::*kept = backupJob ? &Run::file : &Run::controller;
     QCOMPARE(fast.*kept, standard.*kept);
     if (defaultExit == 0)
