@@ -234,9 +234,10 @@ void TestE2eFast::extraBytesBothPaces() {
     QCOMPARE(standard.result.exitCode, defaultExit);
     QCOMPARE(fast.result.exitCode, standard.result.exitCode);
     // A controller that refuses from its K-th write on counts the fast pass's writes too: the
-    // pass made again is refused sooner, so only what it left in the controller compares.
+    // pass made again is refused sooner, so only the final status and what it left in the
+    // controller compare.
     if (simArgs.contains("--refuse-param-writes-from"))
-        QVERIFY(fast.result.lines().last().startsWith("Error - Incomplete restore - recipe 1 "));
+        QCOMPARE(fast.result.lines().last(), standard.result.lines().last());
     else
         QVERIFY(endsWith(fast.result.lines(), standard.result.lines()));
     const QByteArray Run::*kept = backupJob ? &Run::file : &Run::controller;
