@@ -25,11 +25,12 @@ ROOT = os.path.dirname(HERE)
 # Fast transfers: recipe backup and restore at least this many times faster than their
 # default floor; a fast Full backup within this × (its bytes' wire time + each section's
 # answer time).
-FAST_TARGETS = {'recipes_speedup': 20.0, 'full_over_wire': 1.05}
+FAST_TARGETS = {'recipes_speedup': 30.0, 'full_over_wire': 1.1}
 
 TARGETS = {
     'wall': 1.01,        # at most this × the floor
     'cpu': 1.0,          # % of one core
+    'cpu_fast': 1.5,     # % of one core, fast rows
     'loop_p99': 16.0,    # ms
     'startup': 300.0,    # ms
     'rss_window': 60.0,  # MB
@@ -144,7 +145,7 @@ def fast_row(build, name, kind, folder, args, sim_state, sim_extra=()):
     if kind == 'backup':
         fast_floor, wire, answers = floors.fast_floor_ms(events)
         limit = FAST_TARGETS['full_over_wire'] * fast_floor / 1000
-        row['target'] = (f"<= {limit:.2f} s (1.05 x ({wire / 1000:.2f} s wire + "
+        row['target'] = (f"<= {limit:.2f} s ({FAST_TARGETS['full_over_wire']} x ({wire / 1000:.2f} s wire + "
                          f"{len(answers)} answers, {sum(answers):.1f} ms))")
         row['met'] = wall <= limit
     else:

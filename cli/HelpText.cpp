@@ -74,20 +74,19 @@ Options:
   --recipe N       batches: only the batches of recipe N.
   --fast           Fast transfers: take each answer of the controller as soon
                    as it is complete instead of after the protocol's fixed
-                   wait, then send the next command once the line has stayed
-                   quiet for 250 ms. A Full backup then takes about as long as
-                   its bytes need on the line, a recipe backup or restore
-                   about 250 ms per value instead of half a second. An answer
-                   followed by more than stray line ends is asked once more
-                   at the default pace, and the rest of the run goes at that
-                   pace. An answer that is late or missing is still waited
-                   for as long as without --fast, then asked once more at the
-                   default pace, so no transfer fails that would succeed
-                   without it; the statuses and files are the same. Full restore and the
-                   mix log itself (after its first answer) keep every wait.
-                   Leave it off when a controller keeps needing the repeat
-                   (a slow or busy controller, a noisy line, a converter
-                   that buffers): fast mode is then slower than the default.
+                   wait, and send the next command at once. A Full backup
+                   then takes about as long as its bytes need on the line, a
+                   recipe backup or restore a few milliseconds per value
+                   instead of half a second. The run is checked as it goes:
+                   an answer that begins late, bytes after the first answer
+                   or after the last, a missing answer or a refusal, and the
+                   whole run is made again at the default pace (after the
+                   line has been quiet for 10.5 s), so no transfer fails that
+                   would succeed without it and none succeeds with other
+                   data. Full restore and the mix log itself (after its
+                   first answer) keep every wait. Leave it off when a
+                   controller keeps needing the second run (a slow or busy
+                   controller, a noisy line, a converter that buffers).
   --timeout SECONDS
                    End the transfer after SECONDS (1 to 604800), for scheduled
                    jobs: it stops as Ctrl-C stops it, its final status is

@@ -25,8 +25,8 @@ inline constexpr char kFastTransfers[] = "Fast transfers";
 // What "Fast transfers" does, shown as its tooltip (the window has no status bar).
 inline constexpr char kFastTransfersTip[] =
     "Take each answer of the Korvane as soon as it is complete instead of after the fixed "
-    "wait (Full and recipe backups, recipe restore). A late or missing answer is still waited "
-    "for and asked once more at the normal pace. Turn it off if transfers often stall.";
+    "wait (Full and recipe backups, recipe restore). A run whose answers cannot all be "
+    "trusted is made again at the normal pace. Turn it off if transfers often run twice.";
 inline constexpr char kHelpMenu[] = "Help";
 // The History dialog: its menu item, its caption and buttons, and its list's columns.
 inline constexpr char kHistoryItem[] = "History\xE2\x80\xA6";

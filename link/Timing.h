@@ -17,6 +17,11 @@ struct Timing {
     int newFolderPause = 250;  // after creating a folder, before the list refreshes
     int replySilence = 250;    // ReadReply gives up after this long with no byte
     int dotInterval = 1500;    // one progress dot per tick of Timer1
+    // The fast pace (transfers/Exchange.h): an answer is taken for its command's only when it
+    // begins this soon after the command has drained (a deaf controller's stray comes later);
+    // the line stays quiet this long after a run's first fast answer and at each checkpoint.
+    int fastAnswerStart = 40;
+    int fastGuard = 60;
     // The longest a run waits for the line to go quiet before its first command; a line that
     // keeps talking past it ends the run.
     int quietLimit = 30000;

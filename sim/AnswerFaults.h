@@ -17,6 +17,9 @@ struct AnswerFaults {
     std::optional<std::int64_t> doubleAnswers;  // each answer once more
     std::optional<std::int64_t> lateNotReady;   // a line "?10" after each answer
     std::optional<std::int64_t> splitSections;  // a pause before a section answer's "[" line
+    // A pause in the middle of a section answer's data, then one stray byte (0x7F) before the
+    // rest: a glitch on the line inside a long answer.
+    std::optional<std::int64_t> strayInSection;
 };
 
 // One part of an answer as it goes out: `gapNs` after the part before it has been sent.
@@ -26,7 +29,8 @@ struct AnswerPart {
 };
 
 // The parts an answer goes out in: the answer (split before its "[" line when sections are
-// split), then whatever the faults add after it, in the order of AnswerFaults.
+// split, and in the middle of its data, with a stray byte, when that is asked), then whatever
+// the faults add after it, in the order of AnswerFaults.
 std::vector<AnswerPart> shapeAnswer(const std::string& answer, const AnswerFaults& faults);
 
 }  // namespace korvane::sim

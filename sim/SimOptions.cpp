@@ -203,6 +203,7 @@ const std::vector<Flag>& flags() {
         answerFault("--late-not-ready", &AnswerFaults::lateNotReady),
         answerFault("--double-answers", &AnswerFaults::doubleAnswers),
         answerFault("--split-sections", &AnswerFaults::splitSections),
+        answerFault("--stray-in-section", &AnswerFaults::strayInSection),
         {"--hang-up-after-bytes", true,
          [](SimOptions& o, const std::string& v) {
              auto n = parseCount(v);
@@ -265,7 +266,7 @@ std::string simUsage() {
            "                   [--cr-flood | --endless-line] [--drip MS]\n"
            "                   [--stray-cr MS] [--stray-lf MS] [--junk-after MS]\n"
            "                   [--late-not-ready MS] [--double-answers MS]\n"
-           "                   [--split-sections MS]\n"
+           "                   [--split-sections MS] [--stray-in-section MS]\n"
            "                   [--hang-up-after-bytes N] [--help]\n";
 }
 
@@ -369,6 +370,9 @@ std::string simHelp() {
            "  --split-sections MS\n"
            "                   pause MS milliseconds before the [ line of every section\n"
            "                   answer, after its title lines\n"
+           "  --stray-in-section MS\n"
+           "                   pause MS milliseconds in the middle of every section\n"
+           "                   answer's data, then send one stray byte (7F) before the rest\n"
            "  --hang-up-after-bytes N\n"
            "                   once N bytes have been sent and more are due, close the\n"
            "                   pseudo-terminal as a pulled cable would, and exit\n"

@@ -6,6 +6,7 @@
 #include "BackupReading.h"
 #include "CommitRecord.h"
 #include "CompareLines.h"
+#include "Exchange.h"
 #include "FileNames.h"
 #include "FolderClaim.h"
 #include "FolderLock.h"
@@ -151,18 +152,23 @@ Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore)
 
         // The section, read as a backup reads it, compared line by line as it comes.
         ItemComparer comparer(std::move(backup.lines));
+        // At the fast pace each section is a pass of its own: one whose answers do not stand
+        // is read again at the default pace before its result is shown.
         std::string failure;
-        const BackupSectionEnd end = ReadSection(
-            t, n,
-            [&comparer](const std::string& line) {
-                comparer.take(line + "\r\n");
-                return true;
-            },
-            [&comparer] {
-                comparer.restart();
-                return true;
-            },
-            &failure);
+        BackupSectionEnd end = BackupSectionEnd::Stopped;
+        do {
+            t.state.TransferFailed = false;
+            failure.clear();
+            comparer.restart();
+            end = ReadSection(
+                t, n,
+                [&comparer](const std::string& line) {
+                    comparer.take(line + "\r\n");
+                    return true;
+                },
+                &failure);
+        } while (end != BackupSectionEnd::Stopped &&
+                 passToRedo(t, end == BackupSectionEnd::Received));
         if (end == BackupSectionEnd::Stopped)
             return stopped(t);
         if (end != BackupSectionEnd::Received) {
@@ -253,8 +259,12 @@ Outcome compareRecipes(Transfer& t, const RecipeFileContent& file, const std::ve
 
         // The recipe, read as a backup reads it.
         t.view.setStatus(texts::withNumber(texts::kRecipe, r));
-        dots.start();
-        const RecipeRead read = readRecipe(t, dots, r, values);
+        // At the fast pace each recipe is a pass of its own (see the sections).
+        RecipeRead read = RecipeRead::Stopped;
+        do {
+            dots.start();
+            read = readRecipe(t, dots, r, values);
+        } while (read != RecipeRead::Stopped && passToRedo(t, read == RecipeRead::Complete));
         if (read == RecipeRead::Stopped) {
             dots.stop();
             return stopped(t);

@@ -1,10 +1,14 @@
 #include "Exchange.h"
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
 using std::chrono::milliseconds;
+
+// One character of 10 bits at 9600 baud.
+constexpr auto kCharTime = std::chrono::microseconds(1042);
 
 // The first two characters waiting, fewer when fewer have come.
 std::string firstTwo(Transfer& t) {
@@ -14,6 +18,18 @@ std::string firstTwo(Transfer& t) {
             chars += *c;
     }
     return chars;
+}
+
+// True when nothing but LF bytes (which every read drops, and which end many controllers'
+// lines after their CR) is waiting or comes for `quiet`. What came is taken.
+bool staysQuiet(Transfer& t, milliseconds quiet) {
+    if (t.line.waitForLine(t.line.now() + quiet))
+        return false;
+    while (const std::optional<char> c = t.line.takeChar()) {
+        if (*c != '\n')
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -29,9 +45,11 @@ void answerComplete(Transfer& t) {
     t.line.setUnsettled(false);
 }
 
-AnswerWait awaitAnswer(Transfer& t, int ms, bool fast) {
+AnswerWait awaitAnswer(Transfer& t, int ms) {
     t.line.WaitDrained();
-    AnswerWait wait{fast, t.line.now() + milliseconds(ms)};
+    const bool fast = t.pace.fastNow();
+    const Line::TimePoint drained = t.line.now();
+    AnswerWait wait{fast, drained, drained + milliseconds(ms)};
     if (!fast)
         t.line.Delay(ms);
     return wait;
@@ -43,88 +61,81 @@ bool readAnswerLine(Transfer& t, const AnswerWait& wait) {
     return t.state.ReplyOk;
 }
 
-bool settleFastAnswer(Transfer& t, const AnswerWait& wait) {
-    // The default pace empties the buffers and sends its next command at the end of its wait;
-    // from that moment on the fast pace does the same.
-    if (!wait.fast || t.line.now() >= wait.defaultEnd)
-        return true;
-    const Line::QuietWait after =
-        t.line.waitQuiet(milliseconds(t.timing.replySilence), wait.defaultEnd);
-    if (!after.quiet || !after.onlyLineEnds)
-        t.pace.keepDefault();
-    return after.onlyLineEnds;
+void judgeAnswerStart(Transfer& t, const AnswerWait& wait, std::size_t lineBytes) {
+    if (!wait.fast)
+        return;
+    // The line and its CR took their time on the wire before the CR came.
+    const Line::TimePoint began = t.line.now() - kCharTime * static_cast<long long>(lineBytes + 1);
+    if (began - wait.drained > milliseconds(t.timing.fastAnswerStart))
+        t.pace.distrust();
 }
 
-bool repeatAtDefaultPace(Transfer& t, const AnswerWait& wait) {
-    // A stop cuts a wait short; that is not the controller's silence.
-    if (!wait.fast || t.line.cancelled())
-        return false;
-    t.pace.repeating();
-    return true;
-}
-
-bool noSecondAnswer(Transfer& t, Line::TimePoint firstAsked, Line::TimePoint repeatAsked) {
-    const auto apart = std::chrono::ceil<milliseconds>(repeatAsked - firstAsked);
-    const milliseconds watch = apart + milliseconds(t.timing.replySilence);
-    t.line.ClearBuffers();
-    return t.line.waitQuiet(watch, t.line.now() + watch).onlyLineEnds;
+void fastAnswerTaken(Transfer& t) {
+    if (!t.pace.fastNow() || !t.pace.firstAnswer())
+        return;
+    if (!staysQuiet(t, milliseconds(t.timing.fastGuard)))
+        t.pace.distrust();
 }
 
 void askForLine(Transfer& t, std::string_view command, int ms) {
-    const Line::TimePoint asked = sendFresh(t, command);
-    const AnswerWait wait = awaitAnswer(t, ms, t.pace.fastNext());
-    if (readAnswerLine(t, wait) && settleFastAnswer(t, wait)) {
-        answerComplete(t);
+    sendFresh(t, command);
+    const AnswerWait wait = awaitAnswer(t, ms);
+    if (!readAnswerLine(t, wait)) {
+        // No whole line: at the fast pace the default pace judges it.
+        if (wait.fast)
+            t.pace.distrust();
         return;
     }
-    if (!repeatAtDefaultPace(t, wait))
-        return;
-    const Line::TimePoint again = sendFresh(t, command);
-    if (readAnswerLine(t, awaitAnswer(t, ms, false)) && !noSecondAnswer(t, asked, again))
-        t.state.ReplyOk = false;
-    if (t.state.ReplyOk)
-        answerComplete(t);
+    judgeAnswerStart(t, wait, t.state.RxLine.size());
+    answerComplete(t);
+    fastAnswerTaken(t);
 }
 
-bool askForConfirmation(Transfer& t, std::string_view command, int ms, std::string_view taken) {
-    const Line::TimePoint asked = sendFresh(t, command);
-    const AnswerWait wait = awaitAnswer(t, ms, t.pace.fastNext());
-    const bool wholeLine = wait.fast && t.line.waitForLine(wait.defaultEnd);
-    const std::string first = firstTwo(t);
-    if (wholeLine) {
-        // The rest of the confirmation's line belongs to it; only what follows that line is
-        // looked at. A whole line that says something else is the controller's refusal, at
-        // either pace, as long as nothing follows it either.
-        std::string rest;
-        if (first.find('\r') == std::string::npos)
-            t.line.ReadReply(rest);
-        if (settleFastAnswer(t, wait)) {
+bool askForConfirmation(Transfer& t, std::string_view command, int ms, std::string_view taken,
+                        std::string* answer) {
+    sendFresh(t, command);
+    const AnswerWait wait = awaitAnswer(t, ms);
+    if (!wait.fast) {
+        // The first two characters there at the end of the wait; two are the controller's
+        // whole say.
+        const std::string first = firstTwo(t);
+        if (answer)
+            *answer = first;
+        if (first.size() == 2)
             answerComplete(t);
-            return first == taken;
-        }
-    } else if (first == taken) {
-        answerComplete(t);
-        return true;
-    } else if (first.size() == 2) {
-        // At the default pace two characters are the controller's whole say.
-        if (!wait.fast)
-            answerComplete(t);
-    }
-    if (!repeatAtDefaultPace(t, wait))
         return first == taken;
-    const Line::TimePoint again = sendFresh(t, command);
-    awaitAnswer(t, ms, false);
-    const std::string second = firstTwo(t);
-    if (second != taken) {
-        if (second.size() == 2)
-            answerComplete(t);
+    }
+
+    // At the fast pace the confirmation is taken once its whole line has come; the rest of
+    // that line belongs to it.
+    if (!t.line.waitForLine(wait.defaultEnd)) {
+        t.pace.distrust();
         return false;
     }
-    // The rest of the confirmation's line is not a second answer.
+    const std::string first = firstTwo(t);
+    if (answer)
+        *answer = first;
     std::string rest;
-    t.line.ReadReply(rest);
-    if (!noSecondAnswer(t, asked, again))
-        return false;
+    if (first.find('\r') == std::string::npos)
+        t.line.ReadReply(rest);
+    judgeAnswerStart(t, wait, first.substr(0, first.find('\r')).size() + rest.size());
     answerComplete(t);
+    fastAnswerTaken(t);
+    // A refusal is judged at the default pace.
+    if (first != taken)
+        t.pace.distrust();
+    return first == taken;
+}
+
+bool passToRedo(Transfer& t, bool succeeded) {
+    if (!t.pace.fastNow() || t.line.cancelled())
+        return false;
+    if (succeeded && !t.pace.distrusted() && staysQuiet(t, milliseconds(t.timing.fastGuard)))
+        return false;
+    // Whatever the fast pass left on its way comes and goes before the default pass starts,
+    // as before a run after one that left an answer on its way.
+    t.pace.fallBack();
+    t.line.waitQuiet(milliseconds(t.timing.quietAfterUnsettled()),
+                     t.line.now() + milliseconds(t.timing.quietLimit));
     return true;
 }

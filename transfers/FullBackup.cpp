@@ -102,12 +102,12 @@ LinesEnd linesBeforeStop(Transfer& t, SectionLines& lines, std::string line = {}
 }
 
 // Reply lines up to "]": those before "[" are skipped, those after it are the section, each
-// handed to `store` as it comes.
+// handed to `store` as it comes. The first line says whether a fast answer began in time.
 LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWait& wait,
                       std::string* failure) {
     SectionLines lines{store, failure};
     t.state.SectionDone = false;
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (t.line.cancelled())
             return linesBeforeStop(t, lines);
         readAnswerLine(t, wait);
@@ -117,6 +117,8 @@ LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWai
         // Text that came without its CR is a cut line: it is neither judged nor stored.
         if (!t.state.ReplyOk)
             return LinesEnd::Silence;
+        if (first)
+            judgeAnswerStart(t, wait, t.state.RxLine.size());
         if (const std::optional<LinesEnd> end = lines.take(t, t.state.RxLine))
             return *end;
     }
@@ -173,39 +175,25 @@ Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int sectio
 }  // namespace
 
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
-                             const SectionRestart& restart, std::string* failure) {
+                             std::string* failure) {
     // The read-section command.
-    const Line::TimePoint asked = sendFresh(t, commands::readSection(n));
+    sendFresh(t, commands::readSection(n));
     t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
     t.view.setDots(true);
 
     // The controller needs this long to gather the section before it answers; at the fast
     // pace its lines are read as they come.
-    const AnswerWait wait = awaitAnswer(t, t.timing.afterSectionRead, t.pace.fastNext());
+    const AnswerWait wait = awaitAnswer(t, t.timing.afterSectionRead);
 
-    // The reply lines, until "]", "?10" or silence.
-    LinesEnd lines = receiveLines(t, store, wait, failure);
-
-    // A fast read that met a silence before the section's end, or whose "]" was followed by
-    // more than line ends, is asked once more at the default pace, from the start (what was
-    // taken is dropped), with nothing new on the status line. Lines that follow the repeat's
-    // "]" would show a controller too slow for the default pace, whose first answer came
-    // late: then the section fails as at that pace, with nothing taken.
-    const bool notTaken =
-        lines == LinesEnd::Silence || (lines == LinesEnd::Received && !settleFastAnswer(t, wait));
-    if (notTaken && repeatAtDefaultPace(t, wait)) {
-        if (!restart()) {
-            lines = endLines(t, BackupSectionEnd::Failed);
-        } else {
-            const Line::TimePoint again = sendFresh(t, commands::readSection(n));
-            lines =
-                receiveLines(t, store, awaitAnswer(t, t.timing.afterSectionRead, false), failure);
-            if (lines == LinesEnd::Received && !noSecondAnswer(t, asked, again))
-                lines = restart() ? LinesEnd::Silence : endLines(t, BackupSectionEnd::Failed);
-        }
-    }
-    if (lines == LinesEnd::Received)
+    // The reply lines, until "]", "?10" or silence. At the fast pace a failure is not the
+    // last word: the pass is made again at the default pace.
+    const LinesEnd lines = receiveLines(t, store, wait, failure);
+    if (lines == LinesEnd::Received) {
         answerComplete(t);
+        fastAnswerTaken(t);
+    } else if (lines != LinesEnd::Stopped) {
+        t.pace.distrust();
+    }
     const BackupSectionEnd end = judgeLines(t, n, lines, failure);
 
     // Every section that got as far as its command ends with the dots off.
@@ -231,9 +219,8 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     if (!file.create(t.state.TransferFile))
         return endSection(t, BackupSectionEnd::FileProblem);
 
-    const BackupSectionEnd end = ReadSection(
-        t, n, [&file](const std::string& line) { return file.writeLine(line); },
-        [&file, &t] { return file.create(t.state.TransferFile); });
+    const BackupSectionEnd end =
+        ReadSection(t, n, [&file](const std::string& line) { return file.writeLine(line); });
 
     // Every section that got as far as its command ends with its file closed.
     const bool closed = file.close();
@@ -268,9 +255,10 @@ Outcome CmdBackUp_Full(Transfer& t) {
     }
 
     t.state.TransferFailed = false;
-    SectionSet set(folder);
+    std::optional<SectionSet> set;
+    set.emplace(folder);
     // A section name taken by a folder could never be replaced: say so before sending.
-    if (!set.targetsReplaceable()) {
+    if (!set->targetsReplaceable()) {
         t.view.setStatus(std::string(texts::kInvalidDirectory));
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
@@ -278,20 +266,36 @@ Outcome CmdBackUp_Full(Transfer& t) {
     // The line goes quiet once the question has been answered: nothing is sent before.
     if (const auto ended = waitForQuietLine(t))
         return *ended;
-    set.removeStale();
-    const bool previousExists = set.previousExists();
+    set->removeStale();
+    const bool previousExists = set->previousExists();
 
-    // Sections 1 to 9 until one fails, each into its temporary file.
-    for (int n = 1; n <= SectionSet::kSections; ++n) {
-        if (t.line.cancelled())
-            return unfinished(t, set, previousExists, n - 1, BackupSectionEnd::Stopped);
+    // Sections 1 to 9 until one fails, each into its temporary file. A fast pass whose
+    // answers do not stand is made again whole at the default pace, into a new set of
+    // temporary files.
+    for (;;) {
+        int n = 1;
+        BackupSectionEnd end = BackupSectionEnd::Received;
         std::string fileFailure;
-        // The whole set stays within what a restore reads.
-        BackupSectionEnd end = BackupSection(t, n, set.temporary(n), &fileFailure, set.room());
-        if (end == BackupSectionEnd::Received) {
-            set.markReceived(n);
+        for (; n <= SectionSet::kSections; ++n) {
+            if (t.line.cancelled())
+                return unfinished(t, *set, previousExists, n - 1, BackupSectionEnd::Stopped);
+            // The whole set stays within what a restore reads.
+            end = BackupSection(t, n, set->temporary(n), &fileFailure, set->room());
+            if (end != BackupSectionEnd::Received || t.pace.distrusted())
+                break;
+            set->markReceived(n);
+        }
+        const bool whole = n > SectionSet::kSections;
+        // A file that could not be made is no answer of the controller's: that failure stands.
+        const bool redoable =
+            end != BackupSectionEnd::Stopped && end != BackupSectionEnd::FileProblem;
+        if (redoable && passToRedo(t, whole)) {
+            t.state.TransferFailed = false;
+            set.emplace(folder);
             continue;
         }
+        if (whole)
+            break;
         // A stop that cut a file step short made it fail: the failure was the stop.
         if (end == BackupSectionEnd::FileProblem && t.line.cancelled())
             end = BackupSectionEnd::Stopped;
@@ -300,13 +304,13 @@ Outcome CmdBackUp_Full(Transfer& t) {
             t.view.setStatus(std::string(texts::kInvalidDirectory));
             return Outcome::NotStarted;
         }
-        return unfinished(t, set, previousExists, n, end,
+        return unfinished(t, *set, previousExists, n, end,
                           end == BackupSectionEnd::Stopped ? std::string() : fileFailure);
     }
 
     // All nine came. The same bytes as the set in place: that set stays as it is (its files'
     // time keeps saying since when), and nothing goes into History.
-    if (previousExists && set.sameAsPrevious()) {
+    if (previousExists && set->sameAsPrevious()) {
         const auto made = history::sectionSetTime(folder);
         t.view.setFinalStatus(std::string(texts::kSuccessfulBackup),
                               made ? texts::unchangedSince(history::shownTime(*made)) : "");
@@ -314,14 +318,14 @@ Outcome CmdBackUp_Full(Transfer& t) {
     }
 
     // Now, and only now, the new set replaces the previous one, which goes into History.
-    set.keepPreviousInHistory();
-    const SectionSet::CommitResult committed = set.commit();
+    set->keepPreviousInHistory();
+    const SectionSet::CommitResult committed = set->commit();
     if (!committed.done) {
         t.state.TransferFailed = true;
         // Moves cut off: the record and what it names stay for the next run. None made:
         // what came is kept aside, as after any run that did not finish.
         const std::string note =
-            !committed.waiting ? keptNote(set, previousExists, committed.failure)
+            !committed.waiting ? keptNote(*set, previousExists, committed.failure)
             : committed.moved > 0
                 ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
                 : committed.failure + "; " + texts::setPartlyKept(committed.version);

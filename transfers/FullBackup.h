@@ -39,17 +39,15 @@ enum class BackupSectionEnd {
 // Takes each data line of a section as it comes; false when it could not be kept, which fails
 // the section.
 using SectionLineSink = std::function<bool(const std::string& line)>;
-// Drops what the sink took so far, when a section is asked for again from its start; false
-// when that cannot be done, which fails the section.
-using SectionRestart = std::function<bool()>;
 
 // The read-section exchange for section n, as every reader of sections runs it: the command,
 // "Receiving data n" with the dots, the controller's pause, then the reply lines until "]",
 // each data line handed to `store`; "Received data n" or the error on the status line, the
 // dots off at the end. Sets t.state.TransferFailed on failure. When the controller refused or
-// fell silent, `failure` (if given) receives the error text shown.
+// fell silent, `failure` (if given) receives the error text shown. At the fast pace a failure
+// also distrusts the pass (see Exchange.h): the caller makes it again at the default pace.
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
-                             const SectionRestart& restart, std::string* failure = nullptr);
+                             std::string* failure = nullptr);
 
 // One section into `file`, made new first (FileProblem when that fails: nothing sent, and the
 // caller shows the folder error). Also reports through t.state.TransferFailed and the status

@@ -85,6 +85,9 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     if (t.line.cancelled())
         return stopped(t, log);
     askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
+    // A fast probe whose answer does not stand is asked again at the default pace.
+    if (passToRedo(t, t.state.ReplyOk))
+        askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
     if (t.line.cancelled())
         return stopped(t, log);
     if (!t.state.ReplyOk)

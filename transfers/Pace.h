@@ -1,14 +1,12 @@
 #pragma once
 
-// How the exchanges of one run wait for their answers, decided here for each exchange.
+// How the exchanges of one run wait for their answers (see Exchange.h for the waits).
 //
-// The default pace makes every wait the controller's protocol prescribes. The fast pace
-// takes each answer the moment it is complete, then sends the next command only once the
-// line has stayed quiet for the reply silence after it; an answer not complete when the
-// default wait would have ended is handled exactly as the default pace handles it then, so
-// fast never gives up sooner. A fast exchange whose answer is missing or cut, or followed by
-// more than line ends, is asked once more at the default pace before it counts (only reads
-// and parameter writes are asked this way: the same command again asks for the same thing).
+// The default pace makes every wait the controller's protocol prescribes. The fast pace takes
+// each answer the moment it is complete and sends the next command at once; the proof that
+// nothing but answers came follows at checkpoints. A fast pass that cannot be trusted (a
+// failure, an answer that came too late for its command, bytes where none should be) is made
+// again at the default pace, and the rest of the run stays at that pace.
 class Pace {
 public:
     static Pace standard() { return Pace(false); }
@@ -17,26 +15,32 @@ public:
     // What the user chose for the run.
     bool fastChosen() const { return m_fast; }
 
-    // Whether the next exchange takes its answer the fast way. A controller that has needed
-    // kMaxRepeats repeats in one run keeps missing commands that follow its answers closely;
-    // the rest of that run goes at the default pace, which then costs less than a repeat
-    // every other exchange.
-    bool fastNext() const { return m_fast && !m_keepDefault && m_repeats < kMaxRepeats; }
+    // Whether the exchanges go at the fast pace now: chosen, and not yet fallen back.
+    bool fastNow() const { return m_fast && !m_fellBack; }
 
-    // The line did not stay quiet after a fast answer: the rest of the run goes at the
-    // default pace, whose waits leave room for what such a line sends.
-    void keepDefault() { m_keepDefault = true; }
+    // Something came that shows the fast pass's answers cannot all be trusted. Only the fast
+    // pace distrusts; the default pace judges every answer as the protocol says.
+    void distrust() {
+        if (fastNow())
+            m_distrusted = true;
+    }
+    bool distrusted() const { return m_distrusted; }
 
-    // A fast exchange is being asked again at the default pace.
-    void repeating() { ++m_repeats; }
-    int repeats() const { return m_repeats; }
+    // A fast answer has been taken; true for the pass's first, which is followed by a guard.
+    bool firstAnswer() { return m_answers++ == 0; }
 
-    static constexpr int kMaxRepeats = 3;
+    // The exchanges of the fast pass are made again, and every later one, at the default pace.
+    void fallBack() {
+        m_fellBack = true;
+        m_distrusted = false;
+    }
+    bool fellBack() const { return m_fellBack; }
 
 private:
     explicit Pace(bool fast) : m_fast(fast) {}
 
     bool m_fast;
-    bool m_keepDefault = false;
-    int m_repeats = 0;
+    bool m_fellBack = false;
+    bool m_distrusted = false;
+    int m_answers = 0;
 };

@@ -34,9 +34,9 @@ void askParameter(Transfer& t, int recipe, int parameter) {
     askForLine(t, commands::readParameter(recipe, parameter), t.timing.parameterReply);
 }
 
-std::string failureText(int recipe, int parameter) {
-    return "Error - recipe " + std::to_string(recipe) + " parameter " + std::to_string(parameter) +
-           " - Backup cancelled";
+// The failure of a recipe at a parameter, with the answer that failed it.
+std::string failureText(const Transfer& t, int recipe, int parameter) {
+    return texts::recipeReadFailed(recipe, parameter, t.state.ReplyOk, t.state.RxLine);
 }
 
 }  // namespace
@@ -53,7 +53,8 @@ RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
         askParameter(t, recipe, p);
         if (t.line.cancelled())
             return RecipeRead::Stopped;
-        if (t.state.RxLine == commands::kNotReady || !t.state.ReplyOk) {
+        // A fast pass that cannot be trusted ends here; it is made again at the default pace.
+        if (t.state.RxLine == commands::kNotReady || !t.state.ReplyOk || t.pace.distrusted()) {
             dots.stop();
             return RecipeRead::Refused;
         }
@@ -244,7 +245,6 @@ Outcome RecipeBackup(Transfer& t) {
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
-    t.view.setStatus({});
     temporary.removeStale();
 
     // The file, made new; nothing goes to the controller unless it can be.
@@ -255,33 +255,50 @@ Outcome RecipeBackup(Transfer& t) {
         return Outcome::NotStarted;
     }
 
-    // Recipe by recipe, one line each, until one fails.
+    // Recipe by recipe, one line each, until one fails. A fast pass whose answers do not
+    // stand is made again whole at the default pace, into the file made new.
     ProgressDots dots(t.view);
     std::vector<std::string> values;
     values.reserve(kMaxParameters);
     int written = 0;
     std::string failure;
-    for (int r = kFirstRecipe; r <= t.state.MaxRecipe && !t.state.TransferFailed; ++r) {
-        t.view.setStatus(texts::withNumber(texts::kRecipe, r));
-        dots.start();
-        const RecipeRead read = readRecipe(t, dots, r, values);
-        if (read == RecipeRead::Stopped) {
-            // Closed before what came is kept aside.
-            file.close();
-            return stopRun(t, file, dots, temporary.keepIncomplete(written, target));
+    for (;;) {
+        t.view.setStatus({});
+        bool fileFailed = false;
+        for (int r = kFirstRecipe; r <= t.state.MaxRecipe && !t.state.TransferFailed; ++r) {
+            t.view.setStatus(texts::withNumber(texts::kRecipe, r));
+            dots.start();
+            const RecipeRead read = readRecipe(t, dots, r, values);
+            if (read == RecipeRead::Stopped) {
+                // Closed before what came is kept aside.
+                file.close();
+                return stopRun(t, file, dots, temporary.keepIncomplete(written, target));
+            }
+            if (read == RecipeRead::Refused) {
+                failure = failureText(t, r, static_cast<int>(values.size()) + 1);
+                t.state.TransferFailed = true;
+                break;
+            }
+            if (!file.writeLine(recipeLine(r, values))) {
+                dots.stop();
+                failure = std::string(texts::kRecipeFileWriteFailed);
+                t.state.TransferFailed = fileFailed = true;
+                break;
+            }
+            written = r;
         }
-        if (read == RecipeRead::Refused) {
-            failure = failureText(r, static_cast<int>(values.size()) + 1);
-            t.state.TransferFailed = true;
+        // A file that stops taking lines is no answer of the controller's: that failure stands.
+        if (fileFailed || !passToRedo(t, !t.state.TransferFailed))
             break;
-        }
-        if (!file.writeLine(recipeLine(r, values))) {
-            dots.stop();
+        dots.stop();
+        written = 0;
+        failure.clear();
+        t.state.TransferFailed = false;
+        if (!file.create(t.state.TransferFile)) {
             failure = std::string(texts::kRecipeFileWriteFailed);
             t.state.TransferFailed = true;
             break;
         }
-        written = r;
     }
 
     // Close, put in place (the recipe file it replaces into History), and report. The same

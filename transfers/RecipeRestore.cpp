@@ -115,24 +115,60 @@ std::string checkWholeFile(std::string_view bytes) {
 }
 
 // One write-parameter exchange. The confirmation is the first two characters that came in
-// by 500 ms after the drain; "00" alone means taken, whatever follows it.
-bool writeParameter(Transfer& t, const RecipeLine& line, int parameter) {
+// by 500 ms after the drain; "00" alone means taken, whatever follows it. `answer` receives
+// what the controller said.
+bool writeParameter(Transfer& t, const RecipeLine& line, int parameter, std::string& answer) {
     return askForConfirmation(
         t, commands::writeParameter(line.recipe(), parameter, line.fields[parameter]),
-        t.timing.parameterReply, commands::kWriteTaken);
+        t.timing.parameterReply, commands::kWriteTaken, &answer);
 }
 
 enum class Sent { All, Refused, Stopped };
 
-Sent sendValues(Transfer& t, const RecipeLine& line) {
+// The values of one line, in order, until one is refused; `refusal` then says which and how.
+Sent sendValues(Transfer& t, const RecipeLine& line, std::string& refusal) {
     for (int p = 1; p <= line.valueCount; ++p) {
         if (t.line.cancelled())
             return Sent::Stopped;
-        const bool taken = writeParameter(t, line, p);
+        std::string answer;
+        const bool taken = writeParameter(t, line, p, answer);
         if (t.line.cancelled())
             return Sent::Stopped;
-        if (!taken)
+        if (!taken) {
+            refusal = texts::recipeWriteRefused(line.recipe(), p, answer);
             return Sent::Refused;
+        }
+        // A fast pass that cannot be trusted ends here; it is made again at the default pace.
+        if (t.pace.distrusted())
+            return Sent::Refused;
+    }
+    return Sent::All;
+}
+
+// One pass over the whole file: line by line until the end of the file or a refused write.
+Sent sendFile(Transfer& t, std::string_view bytes, ProgressDots& dots, std::string& refusal) {
+    RecipeReader file(bytes);
+    bool lastLine = false;
+    while (!lastLine) {
+        if (t.line.cancelled())
+            return Sent::Stopped;
+        RecipeLine line;
+        t.state.SectionDone = false;
+        const LineEnd end = file.next(line);
+        t.state.SectionDone = true;
+        if (end == LineEnd::EndOfFile) {
+            // A last line without its line end is still sent, after "Finished".
+            lastLine = true;
+            dots.stop();
+            t.view.setStatus(std::string(texts::kFinished));
+            t.line.Delay(t.timing.finishedPause);
+        } else {
+            t.view.setStatus(std::string(texts::kRecipe) + line.recipe());
+            dots.start();
+        }
+        const Sent sent = sendValues(t, line, refusal);
+        if (sent != Sent::All)
+            return sent;
     }
     return Sent::All;
 }
@@ -172,38 +208,28 @@ Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
     if (const auto ended = waitForQuietLine(t))
         return *ended;
 
-    // Line by line until the end of the file or a refused write.
-    RecipeReader file(bytes);
+    // Line by line until the end of the file or a refused write. A fast pass whose answers do
+    // not stand is made again whole at the default pace: every value is written once more,
+    // the same value each time, so one a deaf controller missed is written too.
     struct NoFile {
         void close() {}
     } closed;
-    bool lastLine = false;
-    while (!lastLine && !t.state.TransferFailed) {
-        if (t.line.cancelled())
-            return stopRun(t, closed, dots);
-        RecipeLine line;
-        t.state.SectionDone = false;
-        const LineEnd end = file.next(line);
-        t.state.SectionDone = true;
-        if (end == LineEnd::EndOfFile) {
-            // A last line without its line end is still sent, after "Finished".
-            lastLine = true;
-            dots.stop();
-            t.view.setStatus(std::string(texts::kFinished));
-            t.line.Delay(t.timing.finishedPause);
-        } else {
-            t.view.setStatus(std::string(texts::kRecipe) + line.recipe());
-            dots.start();
-        }
-        const Sent sent = sendValues(t, line);
+    std::string refused;
+    Sent sent = Sent::All;
+    do {
+        refused.clear();
+        sent = sendFile(t, bytes, dots, refused);
         if (sent == Sent::Stopped)
             return stopRun(t, closed, dots);
-        if (sent == Sent::Refused)
-            t.state.TransferFailed = true;
-    }
+    } while (passToRedo(t, sent == Sent::All));
 
-    // Quiet, whichever way the run ended, and the final status.
+    // Quiet, whichever way the run ended. A refused write is named after the run's words.
     dots.stop();
+    if (sent == Sent::Refused) {
+        t.state.TransferFailed = true;
+        t.view.setFinalStatus(std::string(texts::kIncompleteRestore), refused);
+        return Outcome::Failed;
+    }
     return finishRestore(t);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CompareLines.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -52,6 +54,30 @@ inline constexpr std::string_view kBackupComplete = "Backup complete";
 inline constexpr std::string_view kRecipeFileNotFound =
     "Backup File not found - please check directory";
 inline constexpr std::string_view kFinished = "Finished";
+// What the controller said to a recipe exchange that failed: its answer (`text`, a CR having
+// ended it when `lineEnded`), shown escaped, or that nothing came.
+inline std::string korvaneAnswer(bool lineEnded, std::string_view text) {
+    if (text.empty() && !lineEnded)
+        return "no response from the Korvane";
+    std::string said = "the Korvane answered \"" + shownLine(text) + "\"";
+    if (!lineEnded)
+        said += " without a line end";
+    return said;
+}
+// Behind "Error - recipe r parameter p - Backup cancelled": what the controller said.
+inline std::string recipeReadFailed(int recipe, int parameter, bool lineEnded,
+                                    std::string_view text) {
+    return "Error - recipe " + std::to_string(recipe) + " parameter " + std::to_string(parameter) +
+           " - Backup cancelled - " + korvaneAnswer(lineEnded, text);
+}
+// Behind "Error - Incomplete restore": the write the controller refused and what it said (the
+// confirmation's first two characters, or nothing).
+inline std::string recipeWriteRefused(std::string_view recipe, int parameter,
+                                      std::string_view confirmation) {
+    return "recipe " + std::string(recipe) + " parameter " + std::to_string(parameter) + ": " +
+           korvaneAnswer(!confirmation.empty(), confirmation);
+}
+
 // The recipe file stopped taking lines after the run had begun (a line could not be written,
 // or the file could not be opened again for appending). The file keeps the recipes written
 // before the failure.

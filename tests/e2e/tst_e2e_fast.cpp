@@ -56,6 +56,17 @@ private:
     Run m_defaultRestore;
 };
 
+// True when `all` ends with the lines of `run` from its first "Recipe " on: a fast pass made
+// again at the default pace shows its own lines first, then exactly the default run's (the
+// note before them, naming the file, comes once).
+static bool endsWith(const QByteArrayList& all, const QByteArrayList& run) {
+    qsizetype first = 0;
+    while (first < run.size() && !run[first].startsWith("Recipe "))
+        ++first;
+    const QByteArrayList tail = run.mid(first);
+    return all.size() >= tail.size() && all.mid(all.size() - tail.size()) == tail;
+}
+
 QString TestE2eFast::stateWith(const QByteArray& recipes) {
     const QString state = m_tmp.filePath(QStringLiteral("state-%1").arg(++m_folders));
     if (!QDir().mkpath(state) || !writeWholeFile(QDir(state).filePath("recipes.tsv"), recipes))
@@ -126,7 +137,7 @@ void TestE2eFast::backupMatchesDefault() {
     const Run fast = backup(simArgs, true);
     QVERIFY(fast.result.finished);
     QCOMPARE(fast.result.exitCode, 0);
-    QCOMPARE(fast.result.lines(), m_defaultBackup.result.lines());
+    QVERIFY(endsWith(fast.result.lines(), m_defaultBackup.result.lines()));
     QCOMPARE(fast.file, m_defaultBackup.file);
     QCOMPARE(fast.result.err, QByteArray());
     // Not a timing requirement: a quick controller's eight answers do not cost 4 s of waits.
@@ -143,7 +154,7 @@ void TestE2eFast::restoreMatchesDefault() {
     const Run fast = restore(simArgs, true);
     QVERIFY(fast.result.finished);
     QCOMPARE(fast.result.exitCode, 0);
-    QCOMPARE(fast.result.lines(), m_defaultRestore.result.lines());
+    QVERIFY(endsWith(fast.result.lines(), m_defaultRestore.result.lines()));
     QCOMPARE(fast.controller, m_defaultRestore.controller);
 }
 
@@ -153,11 +164,12 @@ void TestE2eFast::silentControllerFailsAlike() {
     QVERIFY(standard.result.finished && fast.result.finished);
     QCOMPARE(standard.result.exitCode, 1);
     QCOMPARE(fast.result.exitCode, 1);
-    QCOMPARE(fast.result.lines(),
+    QCOMPARE(standard.result.lines(),
              QByteArrayList({"Recipe 1", "no recipe file was written",
-                             "Error - recipe 1 parameter 1 - Backup cancelled"}));
-    QCOMPARE(fast.result.lines(), standard.result.lines());
-    // It waited out the default wait and asked once more before giving up.
+                             "Error - recipe 1 parameter 1 - Backup cancelled - no response "
+                             "from the Korvane"}));
+    QVERIFY(endsWith(fast.result.lines(), standard.result.lines()));
+    // It waited out the default wait, then made the run again at the default pace.
     QVERIFY2(fast.ms >= standard.ms, qPrintable(QString::number(fast.ms)));
 }
 
@@ -178,12 +190,34 @@ void TestE2eFast::extraBytesBothPaces_data() {
         {"a line of junk 5 ms after each answer", {"--junk-after", "5"}},
         {"each answer twice, 100 ms apart", {"--double-answers", "100"}},
         {"?10 100 ms after each answer", {"--late-not-ready", "100"}},
+        {"each answer twice, 270 ms apart, deaf until the copy has gone",
+         {"--double-answers", "270", "--busy-after-reply", "1"}},
+        {"a line of junk 270 ms after each answer, deaf until it has gone",
+         {"--junk-after", "270", "--busy-after-reply", "1"}},
     };
     for (const auto& fault : faults) {
         for (const char* job : {"backup", "restore"})
             QTest::newRow(qPrintable(QString("%1: %2").arg(fault.name, job)))
                 << fault.args << QString(job) << 0;
     }
+    // What the default pace gets right and a fast pace once failed or got wrong: the fast run
+    // gives the default's result.
+    const struct {
+        const char* name;
+        QStringList args;
+    } backupOnly[] = {
+        {"each answer twice, 600 ms apart", {"--double-answers", "600"}},
+        {"?10 600 ms after each answer", {"--late-not-ready", "600"}},
+        {"a line of junk 600 ms after each answer", {"--junk-after", "600"}},
+        {"each answer twice, 400 ms apart, deaf until the copy has gone",
+         {"--double-answers", "400", "--busy-after-reply", "1"}},
+    };
+    for (const auto& fault : backupOnly)
+        QTest::newRow(qPrintable(QString("%1: backup").arg(fault.name)))
+            << fault.args << QString("backup") << 0;
+    QTest::newRow("answers 1.5 s late, each twice 260 ms apart: backup")
+        << QStringList{"--answer-delay", "1500", "--double-answers", "260"} << QString("backup")
+        << 1;
     QTest::newRow("each confirmation twice, the second write refused: restore")
         << QStringList{"--double-answers", "100", "--refuse-param-writes-from", "2"}
         << QString("restore") << 1;
@@ -199,7 +233,13 @@ void TestE2eFast::extraBytesBothPaces() {
     QVERIFY(standard.result.finished && fast.result.finished);
     QCOMPARE(standard.result.exitCode, defaultExit);
     QCOMPARE(fast.result.exitCode, standard.result.exitCode);
-    QCOMPARE(fast.result.lines(), standard.result.lines());
+    // A controller that refuses from its K-th write on counts the fast pass's writes too: the
+    // pass made again is refused sooner, so only the final status and what it left in the
+    // controller compare.
+    if (simArgs.contains("--refuse-param-writes-from"))
+        QCOMPARE(fast.result.lines().last(), standard.result.lines().last());
+    else
+        QVERIFY(endsWith(fast.result.lines(), standard.result.lines()));
     const QByteArray Run::*kept = backupJob ? &Run::file : &Run::controller;
     QCOMPARE(fast.*kept, standard.*kept);
     if (defaultExit == 0)

@@ -1,5 +1,6 @@
 // The controller logic on its own: bytes in, bytes out, state in a folder.
 
+#include "AnswerFaults.h"
 #include "Controller.h"
 #include "SampleState.h"
 #include "SimOptions.h"
@@ -85,6 +86,8 @@ private slots:
     void sectionWriteRecovery_data();
     void sectionWriteRecovery();
     void logGrowsAfterEachDownload();
+    void answerFaults_data();
+    void answerFaults();
 };
 
 void SimControllerTest::answers_data() {
@@ -408,6 +411,51 @@ void SimControllerTest::sectionWriteRecovery() {
         QVERIFY(output);
         QCOMPARE(*output, expected);
         QCOMPARE(fixture.file(QStringLiteral("section-3.dat")), StateFixture::section(3));
+    }
+}
+
+// How an answer goes out with the faults asked for: its parts, each after its pause.
+void SimControllerTest::answerFaults_data() {
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QList<qint64>>("gapsMs");
+    QTest::addColumn<QByteArrayList>("parts");
+
+    const QByteArray section = "S1\r\n[\r\nab\r\ncd\r\n]\r\n";
+    QTest::newRow("a stray byte in the middle of a section's data")
+        << QStringList{"--stray-in-section", "300"} << section << QList<qint64>{0, 300}
+        << QByteArrayList{"S1\r\n[\r\nab\r\nc",
+                          "\x7f"
+                          "d\r\n]\r\n"};
+    QTest::newRow("no section, no stray")
+        << QStringList{"--stray-in-section", "300"} << QByteArray("42\r\n") << QList<qint64>{0}
+        << QByteArrayList{"42\r\n"};
+    QTest::newRow("split before [, then the stray in the data")
+        << QStringList{"--split-sections", "100", "--stray-in-section", "300"} << section
+        << QList<qint64>{0, 100, 300}
+        << QByteArrayList{"S1\r\n", "[\r\nab\r\nc",
+                          "\x7f"
+                          "d\r\n]\r\n"};
+    QTest::newRow("a junk line 600 ms after the answer")
+        << QStringList{"--junk-after", "600"} << QByteArray("42\r\n") << QList<qint64>{0, 600}
+        << QByteArrayList{"42\r\n", "JUNK\r\n"};
+}
+
+void SimControllerTest::answerFaults() {
+    QFETCH(QStringList, flags);
+    QFETCH(QByteArray, answer);
+    QFETCH(QList<qint64>, gapsMs);
+    QFETCH(QByteArrayList, parts);
+    std::vector<std::string> args;
+    for (const QString& flag : flags)
+        args.push_back(flag.toStdString());
+    const auto parsed = ks::parseSimOptions(args);
+    QVERIFY(parsed.options);
+    const auto shaped = ks::shapeAnswer(answer.toStdString(), parsed.options->answerFaults);
+    QCOMPARE(qsizetype(shaped.size()), parts.size());
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QCOMPARE(shaped[std::size_t(i)].gapNs, gapsMs[i] * 1'000'000);
+        QCOMPARE(QByteArray::fromStdString(shaped[std::size_t(i)].bytes), parts[i]);
     }
 }
 

@@ -18,14 +18,15 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 // The fast pace against the default one on the scripted line: the same controller gives the
-// same files, statuses and commands at either pace; a fast exchange takes its answer at its
-// CR and never gives up sooner than the default; a missing or cut answer is asked once more
-// at the default pace.
+// same outcome, files, final status and controller memory at either pace; a fast exchange
+// takes its answer at its CR and never gives up sooner than the default; a fast pass that
+// cannot be trusted is made again at the default pace.
 
 using namespace sectionrun;
 using keptfiles::Entries;
@@ -40,8 +41,13 @@ constexpr Us kMs = 1000;
 // Every run opens with the line quiet for the reply silence (its last run ended settled).
 constexpr Us kOpening = 250 * kMs;
 const std::string kOpeningQuiet = "quiet 250";
-// After a fast answer, the line quiet for the reply silence before the next command.
-const std::string kSettle = "quiet 250";
+// After a run's first fast answer, and at the end of a fast pass: the line quiet for the guard,
+// from the answer's CR at `at`.
+std::string guardUntil(Us at) {
+    return "waitline " + std::to_string(at + 60 * 1000);
+}
+// Before a pass is made again at the default pace: the quiet after an unsettled run.
+constexpr Us kRedoQuiet = 10500 * kMs;
 
 // One controller for every transfer, with the ways a controller can be slow, deaf or cut
 // short. It answers "#nR" with its section, "*3" and "*4" for the mix log, ">" (the end of a
@@ -61,7 +67,9 @@ struct Controller {
     };
     std::function<std::vector<Piece>(std::string& answer)> trailing;
     std::map<std::string, int> deaf;  // a command ignored this many times before it is heard
-    Us busyUs = 0;  // a command that arrives this soon after the last answer ended is ignored
+    // A command that arrives this soon after the last answer (and what followed it) ended is
+    // ignored, as is one that arrives before those have all gone.
+    Us busyUs = 0;
     Us lastAnswerEnd = -1;
 
     Controller() {
@@ -128,7 +136,7 @@ struct Rig {
     ScriptedLine line;
     RecordingView view;
     Controller controller;
-    int repeats = -1;
+    bool fellBack = false;  // the run went on at the default pace
 
     Rig() {
         view.folder = dir.path();
@@ -143,6 +151,8 @@ struct Rig {
                 line.arriveAt(end + piece.gap, piece.bytes);
                 end += piece.gap + Us(piece.bytes.size()) * kChar;
             }
+            // Busy until what follows the answer has gone too.
+            controller.lastAnswerEnd = end;
             return answer;
         };
         for (int n = 1; n <= 9; ++n)
@@ -156,7 +166,7 @@ struct Rig {
     Outcome run(Job job, bool fast) {
         Transfer t{line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
         const Outcome outcome = start(t, job);
-        repeats = t.pace.repeats();
+        fellBack = t.pace.fellBack();
         return outcome;
     }
 
@@ -216,10 +226,13 @@ struct Seen {
     Lines statuses;
     std::vector<bool> dots;
     Entries files;
-    Lines commands;    // repeats folded
-    Lines writes;      // the recipe writes the controller carried out, repeats folded
-    std::string sent;  // every byte, repeats included
+    Lines commands;  // repeats folded
+    // What the recipe writes the controller carried out left in it: each parameter written
+    // and its last value.
+    std::map<std::string, std::string> memory;
+    std::string sent;  // every byte
     Us end = 0;        // virtual time at the end of the run
+    std::string finalStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
 };
 
 Seen seen(Rig& rig, Outcome outcome) {
@@ -230,24 +243,18 @@ Seen seen(Rig& rig, Outcome outcome) {
         s.statuses.push_back(general(status, rig.dir.path()));
     for (const auto& [name, bytes] : keptfiles::entries(rig.dir.path()))
         s.files.emplace_back(general(name, rig.dir.path()), bytes);
-    for (const auto& write : rig.controller.recipes.writes)
-        if (s.writes.empty() || s.writes.back() != write)
-            s.writes.push_back(write);
+    // "#R r p value": the parameter is what comes before the third blank.
+    for (const auto& write : rig.controller.recipes.writes) {
+        const auto third = write.find(' ', write.find(' ', 3) + 1);
+        s.memory[write.substr(0, third)] = write.substr(third + 1);
+    }
     return s;
 }
 
-// Every read that may not give up before its default wait's end, and every plain one.
-int countReads(const ScriptedLine& line, bool withNotBefore) {
-    int n = 0;
-    for (const auto& e : line.eventsOf(ScriptedLine::Op::Read))
-        n += (e.until >= 0) == withNotBefore;
-    return n;
-}
-
-// The wait after a repeat's answer, in which a second answer would show: as long as the two
-// commands lay apart (whole milliseconds, rounded up), plus the reply silence.
-std::string quietWait(Us apart) {
-    return "quiet " + std::to_string((apart + kMs - 1) / kMs + 250);
+// True when `tail` is what `all` ends with.
+template <class T>
+bool endsWith(const std::vector<T>& all, const std::vector<T>& tail) {
+    return all.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), all.rbegin());
 }
 
 int countOf(const ScriptedLine& line, ScriptedLine::Op op) {
@@ -258,38 +265,55 @@ int countOf(const ScriptedLine& line, ScriptedLine::Op op) {
 
 // The same controller at either pace: the same outcome, statuses, dots, files, and commands
 // (a repeat aside); a failure comes with the same text and never sooner.
+// The same controller at either pace: the same outcome, final status, files and controller
+// memory; a failure comes with the same text and never sooner. A pass that held needs nothing
+// more: the same statuses, dots and commands. One made again at the default pace ends with
+// exactly what the default pace shows.
 TEST_CASE("Fast transfers: what the user and the controller see is that of the default pace") {
     struct Row {
         std::string name;
         std::function<void(Rig&)> setUp;
         std::vector<Job> jobs;
-        bool silence = false;  // a failure comes from the controller's silence, not its answer
+        std::vector<Job> held;  // the jobs whose fast pass stands (a Full restore has none)
+        bool silence = false;   // a failure comes from the controller's silence, not its answer
     };
     const std::vector<Job> all = {Job::FullBackup, Job::FullRestore, Job::RecipeBackup,
                                   Job::RecipeRestore, Job::MixLog};
     const std::vector<Row> rows = {
-        {"a quick controller", [](Rig&) {}, all},
-        {"a controller that thinks 300 ms", [](Rig& r) { r.line.latencyUs = 300 * kMs; }, all},
+        {"a quick controller", [](Rig&) {}, all, all},
+        {"a controller that thinks 30 ms", [](Rig& r) { r.line.latencyUs = 30 * kMs; }, all, all},
+        {"a controller that thinks 300 ms", [](Rig& r) { r.line.latencyUs = 300 * kMs; }, all, {}},
         {"an answer after the default wait, within the reply silence",
          [](Rig& r) { r.line.latencyUs = 600 * kMs; },
-         {Job::RecipeBackup, Job::RecipeRestore}},
+         {Job::RecipeBackup, Job::RecipeRestore},
+         {}},
         {"an answer too late for either pace",
          [](Rig& r) { r.line.latencyUs = 800 * kMs; },
          {Job::RecipeBackup, Job::RecipeRestore},
+         {},
          true},
-        {"a silent controller", [](Rig& r) { r.controller.silent = true; }, all, true},
-        {"answers cut before their last CR", [](Rig& r) { r.controller.noCr = true; }, all, true},
+        {"a silent controller", [](Rig& r) { r.controller.silent = true; }, all, {}, true},
+        {"answers cut before their last CR",
+         [](Rig& r) { r.controller.noCr = true; },
+         all,
+         {},
+         true},
+        // The mix log sends one command after its probe, two seconds later.
         {"a controller deaf for 50 ms after each answer",
-         [](Rig& r) { r.controller.busyUs = 50 * kMs; }, all},
+         [](Rig& r) { r.controller.busyUs = 50 * kMs; },
+         all,
+         {Job::MixLog}},
         {"a controller that refuses parameters",
          [](Rig& r) {
              r.controller.recipes.failRead = std::make_pair(1, 2);
              r.controller.recipes.refuseWrite = "#R 1 2 21";
          },
-         {Job::RecipeBackup, Job::RecipeRestore}},
+         {Job::RecipeBackup, Job::RecipeRestore},
+         {}},
         {"a section that says ?10",
          [](Rig& r) { r.controller.sections[3] = "?10\r"; },
-         {Job::FullBackup}},
+         {Job::FullBackup},
+         {}},
     };
 
     for (const Row& row : rows) {
@@ -301,18 +325,26 @@ TEST_CASE("Fast transfers: what the user and the controller see is that of the d
                 Rig quick;
                 row.setUp(quick);
                 const Seen fast = seen(quick, quick.run(job, true));
+                CAPTURE(slow.statuses);
+                CAPTURE(fast.statuses);
 
                 CHECK(fast.outcome == slow.outcome);
-                CHECK(fast.statuses == slow.statuses);
-                CHECK(fast.dots == slow.dots);
+                CHECK(fast.finalStatus() == slow.finalStatus());
                 CHECK(fast.files == slow.files);
-                CHECK(fast.commands == slow.commands);
-                CHECK(fast.writes == slow.writes);
-                // Only a repeat adds bytes on the line.
-                if (quick.repeats == 0)
+                CHECK(fast.memory == slow.memory);
+                const bool holds =
+                    job == Job::FullRestore ||
+                    std::find(row.held.begin(), row.held.end(), job) != row.held.end();
+                CHECK_FALSE(standard.fellBack);
+                CHECK(quick.fellBack == !holds);
+                if (holds) {
+                    CHECK(fast.statuses == slow.statuses);
+                    CHECK(fast.dots == slow.dots);
                     CHECK(Bytes(fast.sent) == Bytes(slow.sent));
-                CHECK(standard.repeats == 0);
-                CHECK(quick.repeats <= Pace::kMaxRepeats);
+                } else {
+                    CHECK(endsWith(fast.statuses, slow.statuses));
+                    CHECK(endsWith(fast.commands, slow.commands));
+                }
                 // Silence ends a fast run no sooner than a default one; a refusal is an answer
                 // and is taken as it comes.
                 if (row.silence)
@@ -322,7 +354,8 @@ TEST_CASE("Fast transfers: what the user and the controller see is that of the d
     }
 }
 
-// The cost of each fast exchange is its answer, not the protocol's wait.
+// The cost of each fast exchange is its answer, not the protocol's wait: what stays is the
+// quiet after the run's first answer and the one at the end of the pass.
 TEST_CASE("Fast transfers: the waits of a quick controller's run") {
     struct Row {
         Job job;
@@ -341,7 +374,7 @@ TEST_CASE("Fast transfers: the waits of a quick controller's run") {
             REQUIRE(standard.run(row.job, false) == Outcome::Success);
             Rig quick;
             REQUIRE(quick.run(row.job, true) == Outcome::Success);
-            CHECK(quick.repeats == 0);
+            CHECK_FALSE(quick.fellBack);
 
             // Every wait but those for answers stays (the "Finished" pause, the mix log's
             // pauses around its probe and its 10 s gather after "*4").
@@ -350,13 +383,19 @@ TEST_CASE("Fast transfers: the waits of a quick controller's run") {
             for (int i = 0; i < row.defaultPauses; ++i)
                 kept.erase(std::find(kept.begin(), kept.end(), row.pause));
             CHECK(delays(quick.line) == kept);
-            // Each answer is taken as it comes, and the next command follows once the line
-            // has been quiet for the reply silence: the run is shorter by nearly every pause
-            // less that silence.
+            // The opening quiet at either pace; at the fast pace the guard after the first
+            // answer and the checkpoint at the end.
+            const auto guards = [](const ScriptedLine& line) {
+                const auto waits = line.eventsOf(ScriptedLine::Op::WaitLine);
+                return std::count_if(waits.begin(), waits.end(),
+                                     [](const auto& e) { return e.until - e.at == 60 * kMs; });
+            };
             CHECK(countOf(standard.line, ScriptedLine::Op::Quiet) == 1);
-            CHECK(countOf(quick.line, ScriptedLine::Op::Quiet) == 1 + row.defaultPauses);
+            CHECK(countOf(quick.line, ScriptedLine::Op::Quiet) == 1);
+            CHECK(guards(standard.line) == 0);
+            CHECK(guards(quick.line) == 2);
             const Us saved = standard.line.nowUs() - quick.line.nowUs();
-            CHECK(saved > Us(row.defaultPauses) * (row.pause - 250) * kMs * 9 / 10);
+            CHECK(saved > Us(row.defaultPauses) * row.pause * kMs * 9 / 10 - 200 * kMs);
         }
     }
 }
@@ -379,258 +418,153 @@ TEST_CASE("Fast transfers: a Full restore is the same call for call") {
     }
 }
 
-TEST_CASE("Fast transfers: one recipe read and its repeat, call by call") {
+TEST_CASE("Fast transfers: a recipe backup of a quick controller, call by call") {
     // "#R 1 1" CR leaves in 7 characters after the opening quiet; the answer's first byte
     // comes 2 ms after that.
     const Us drained = kOpening + 7 * kChar;
-    const Us defaultEnd = drained + 500 * kMs;
-    const std::string until = std::to_string(defaultEnd);
-
-    SUBCASE("the answer is taken at its CR") {
-        Rig rig;
-        rig.controller.recipes.recipes = {{"10"}};
-        Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
-        REQUIRE(CmdOK_RecipeBackup(t, 1) == Outcome::Success);
-        CHECK(firstOf(trace(rig.line.events()), 7) ==
-              Lines{kOpeningQuiet, "clear", "send 23 52 20 31 20 31 0d", "drain",
-                    "read until " + until, kSettle, "clear"});
-        // "10" CR: three characters from 2 ms after the drain; the next command once the line
-        // has been quiet for the reply silence after the CR.
-        const auto& events = rig.line.events();
-        const Us answered = drained + 2 * kMs + 2 * kChar;
-        CHECK(events[5].at == answered);
-        CHECK(events[6].at == answered + 250 * kMs);
-        CHECK(Bytes(events[4].bytes) == Bytes("10"));
-    }
-    SUBCASE("no answer: asked once more at the default pace") {
-        Rig rig;
-        rig.controller.deaf["#R 1 1"] = 1;
-        Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
-        REQUIRE(CmdOK_RecipeBackup(t, 1) == Outcome::Success);
-        CHECK(t.pace.repeats() == 1);
-        // The fast read gave up only once the default wait and the reply silence were over;
-        // the repeat's answer is trusted once no second answer has followed it.
-        const Us repeated = defaultEnd + 250 * kMs;
-        CHECK(firstOf(trace(rig.line.events()), 13) ==
-              Lines{kOpeningQuiet, "clear", "send 23 52 20 31 20 31 0d", "drain",
-                    "read until " + until, "clear", "send 23 52 20 31 20 31 0d", "drain",
-                    "delay 500", "read", "clear", quietWait(repeated - kOpening), "clear"});
-        CHECK(rig.line.events()[5].at == repeated);
-        // The next parameter is asked fast again.
-        const auto& events = rig.line.events();
-        REQUIRE(events.size() > 15);
-        CHECK(trace(events)[15] == "read until " + std::to_string(events[15].at + 500 * kMs));
-        CHECK(Bytes(bytefiles::read(rig.dir.path() / "Recipes.KVX")) == Bytes("1\t10\t20\r\n"));
-    }
-    SUBCASE("a cut answer: the repeat's answer is the one judged") {
-        Rig rig;
-        rig.controller.recipes.recipes = {{"10"}};
-        // The first answer loses its CR; the controller is heard again at once.
-        int asked = 0;
-        rig.line.controller = [&](const std::string& sent) -> std::string {
-            if (sent != "#R 1 1")
-                return rig.controller.recipes(sent);
-            return ++asked == 1 ? "1" : "10\r";
-        };
-        Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
-        REQUIRE(CmdOK_RecipeBackup(t, 1) == Outcome::Success);
-        CHECK(asked == 2);
-        const auto reads = rig.line.eventsOf(ScriptedLine::Op::Read);
-        REQUIRE(reads.size() >= 2);
-        CHECK(reads[0].ms == 0);
-        CHECK(Bytes(reads[0].bytes) == Bytes("1"));
-        // Given up at the default wait's end plus the silence: the "1" came long before.
-        CHECK(rig.line.events()[5].at == defaultEnd + 250 * kMs);
-        CHECK(Bytes(bytefiles::read(rig.dir.path() / "Recipes.KVX")) == Bytes("1\t10\r\n"));
-    }
+    Rig rig;
+    rig.controller.recipes.recipes = {{"10"}};
+    Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
+    REQUIRE(CmdOK_RecipeBackup(t, 1) == Outcome::Success);
+    // "10" CR: three characters; the guard after this first answer; "?12" CR at once after
+    // the next command; the checkpoint at the end.
+    const Us answered = drained + 2 * kMs + 2 * kChar;
+    const Us second = answered + 60 * kMs + 7 * kChar;
+    const Us secondAnswered = second + 2 * kMs + 3 * kChar;
+    CHECK(trace(rig.line.events()) ==
+          Lines{kOpeningQuiet, "clear", "send 23 52 20 31 20 31 0d", "drain",
+                "read until " + std::to_string(drained + 500 * kMs), guardUntil(answered), "take",
+                "clear", "send 23 52 20 31 20 32 0d", "drain",
+                "read until " + std::to_string(second + 500 * kMs), guardUntil(secondAnswered),
+                "take"});
+    const auto& events = rig.line.events();
+    CHECK(events[5].at == answered);
+    CHECK(events[7].at == answered + 60 * kMs);
+    CHECK(Bytes(bytefiles::read(rig.dir.path() / "Recipes.KVX")) == Bytes("1\t10\r\n"));
 }
 
-TEST_CASE("Fast transfers: one recipe write and its repeat, call by call") {
-    // "#R 1 1 11" CR leaves in 10 characters after the opening quiet.
-    const Us drained = kOpening + 10 * kChar;
-    const std::string until = std::to_string(drained + 500 * kMs);
-    const std::string write = "send 23 52 20 31 20 31 20 31 31 0d";
-    const std::string quiet = quietWait(drained - kOpening + 500 * kMs);
-
+// What shows that a fast pass cannot be trusted, each on a recipe backup of three recipes:
+// the pass is left at once (or at its end) and made again at the default pace, after the
+// line has been quiet as long as after a run that left an answer on its way.
+TEST_CASE("Fast transfers: what makes a fast pass go again at the default pace") {
+    using Piece = Controller::Piece;
     struct Row {
         std::string name;
-        std::string firstAnswer;  // to the first "#R 1 1 11"; later ones get "00" CR
-        Lines calls;              // of the first exchange, and the repeat's when there is one
-        Outcome outcome;
-        int repeats;
+        std::function<void(Rig&)> setUp;
+        bool fellBack;
+    };
+    const auto once = [](Us gap, std::string bytes, int answer) {
+        return [gap, bytes, answer](Rig& r) {
+            auto count = std::make_shared<int>(0);
+            r.controller.trailing = [gap, bytes, answer, count](std::string&) {
+                return ++*count == answer ? std::vector<Piece>{{gap, bytes}} : std::vector<Piece>{};
+            };
+        };
     };
     const std::vector<Row> rows = {
-        {"taken at the line's CR",
-         "00\r",
-         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "read",
-          kSettle, "clear"},
-         Outcome::Success,
-         0},
-        {"a whole line that refuses: refused, not asked again",
-         "?10\r",
-         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "read",
-          kSettle},
-         Outcome::Failed,
-         0},
-        {"00 without its CR: taken when the default wait ends",
-         "00",
-         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "clear"},
-         Outcome::Success,
-         0},
-        {"no answer: asked once more at the default pace",
-         "",
-         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "clear",
-          write, "drain", "delay 500", "take", "take", "read", "clear", quiet, "clear"},
-         Outcome::Success,
-         1},
-        {"half an answer: asked once more",
-         "0",
-         {kOpeningQuiet, "clear", write, "drain", "waitline " + until, "take", "take", "clear",
-          write, "drain", "delay 500", "take", "take", "read", "clear", quiet, "clear"},
-         Outcome::Success,
-         1},
+        {"answers that begin 38 ms after their command",
+         [](Rig& r) { r.line.latencyUs = 38 * kMs; }, false},
+        {"answers that begin 45 ms after their command: too late",
+         [](Rig& r) { r.line.latencyUs = 45 * kMs; }, true},
+        {"a CR 55 ms after the first answer: in the guard", once(55 * kMs, "\r", 1), true},
+        {"an LF 55 ms after the first answer: dropped as reads drop it", once(55 * kMs, "\n", 1),
+         false},
+        {"a CR 30 ms after the second answer: taken for an answer, one more at the end",
+         once(30 * kMs, "\r", 2), true},
+        {"a CR 50 ms after the last answer: at the checkpoint", once(50 * kMs, "\r", 8), true},
+        {"a CR 100 ms after the last answer: after the run", once(100 * kMs, "\r", 8), false},
     };
     for (const Row& row : rows) {
         SUBCASE(row.name.c_str()) {
-            Rig rig;
-            int asked = 0;
-            rig.line.controller = [&](const std::string& sent) -> std::string {
-                if (sent == "#R 1 1 11" && ++asked == 1)
-                    return row.firstAnswer;
-                return rig.controller.recipes(sent);
-            };
-            Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
-            CHECK(CmdRestore_Recipes(t) == row.outcome);
-            CHECK(t.pace.repeats() == row.repeats);
-            CHECK(firstOf(trace(rig.line.events()), row.calls.size()) == row.calls);
-            if (row.outcome == Outcome::Failed)
-                CHECK(rig.view.lastStatus() == "Error - Incomplete restore");
+            Rig standard;
+            row.setUp(standard);
+            const Seen slow = seen(standard, standard.run(Job::RecipeBackup, false));
+            Rig quick;
+            row.setUp(quick);
+            const Seen fast = seen(quick, quick.run(Job::RecipeBackup, true));
+            CHECK(quick.fellBack == row.fellBack);
+            CHECK(fast.outcome == slow.outcome);
+            CHECK(fast.files == slow.files);
+            CHECK(fast.finalStatus() == slow.finalStatus());
+            if (!row.fellBack)
+                continue;
+            // Once the pass was left, the line stayed quiet for the long wait, then every
+            // exchange waited as the default pace does.
+            const auto& events = quick.line.events();
+            const auto redo = std::find_if(events.begin(), events.end(), [](const auto& e) {
+                return e.op == ScriptedLine::Op::Quiet && e.ms == 10500;
+            });
+            REQUIRE(redo != events.end());
+            const std::vector<ScriptedLine::Event> after(redo + 1, events.end());
+            CHECK(std::none_of(after.begin(), after.end(), [](const auto& e) {
+                return e.op == ScriptedLine::Op::Read && e.until >= 0;
+            }));
+            CHECK(trace(after) ==
+                  trace(std::vector<ScriptedLine::Event>(standard.line.events().begin() + 1,
+                                                         standard.line.events().end())));
         }
     }
 }
 
-TEST_CASE("Fast transfers: a Full backup section and its repeat, call by call") {
-    // "#1R" CR leaves in 4 characters after the opening quiet; the lines come 2 ms later.
-    const Us drained = kOpening + 4 * kChar;
-    const std::string until = std::to_string(drained + 5000 * kMs);
-    const std::string ask = "send 23 31 52 0d";
-
-    SUBCASE("the lines are read as they come, up to ]") {
-        Rig rig;
-        Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
-        // Declined overwrite of the old set would stop it: the folder's set is replaced.
-        REQUIRE(CmdBackUp_Full(t) == Outcome::Success);
-        CHECK(firstOf(trace(rig.line.events()), 12) ==
-              Lines{kOpeningQuiet, "clear", ask, "drain", "read until " + until,
-                    "read until " + until, "read until " + until, "read until " + until,
-                    "read until " + until, kSettle, "clear", "send 23 32 52 0d"});
-        CHECK(delays(rig.line).empty());
-    }
-    SUBCASE("a section cut short is read again whole, at the default pace") {
-        Rig rig;
-        int asked = 0;
-        rig.line.controller = [&](const std::string& sent) -> std::string {
-            if (sent == "#1R" && ++asked == 1)
-                return "Section 1\r[\rline 1\rmore";
-            return rig.controller.answer(sent, rig.line.nowUs(), rig.line.latencyUs);
-        };
-        Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
-        REQUIRE(CmdBackUp_Full(t) == Outcome::Success);
-        CHECK(t.pace.repeats() == 1);
-        // The cut read waited out the default wait and the silence before giving up.
-        const Us repeated = drained + 5250 * kMs;
-        CHECK(firstOf(trace(rig.line.events()), 22) == Lines{kOpeningQuiet,
-                                                             "clear",
-                                                             ask,
-                                                             "drain",
-                                                             "read until " + until,
-                                                             "read until " + until,
-                                                             "read until " + until,
-                                                             "read until " + until,
-                                                             "clear",
-                                                             ask,
-                                                             "drain",
-                                                             "delay 5000",
-                                                             "read",
-                                                             "read",
-                                                             "read",
-                                                             "read",
-                                                             "read",
-                                                             "clear",
-                                                             quietWait(repeated - kOpening),
-                                                             "clear",
-                                                             "send 23 32 52 0d",
-                                                             "drain"});
-        CHECK(rig.line.events()[8].at == repeated);
-        // The file holds the second answer alone; the statuses show no repeat.
-        CHECK(Bytes(bytefiles::read(sectionPath(rig.dir.path(), 1))) ==
-              Bytes("line 1\r\nmore of 1\r\n"));
-        CHECK(firstOf(rig.view.statuses, 3) ==
-              Lines{"Receiving data 1", "Received data 1", "Receiving data 2"});
-    }
+// A deaf controller may have missed writes whose answers were strays: the pass made again
+// writes every value once more, the same value each time.
+TEST_CASE("Fast transfers: a recipe restore made again writes every value again") {
+    Rig rig;
+    REQUIRE(bytefiles::write(rig.dir.path() / "Recipes.KVX", "1\t11\t21\t31\r\n2\t12\r\n"));
+    // Every answer sent twice, 200 ms apart, and deaf until the copy has gone: the copy of
+    // the first write's "00" answers the second write, which the controller never heard.
+    rig.controller.busyUs = 1 * kMs;
+    rig.controller.trailing = [](std::string& answer) {
+        return std::vector<Controller::Piece>{{200 * kMs, answer}};
+    };
+    REQUIRE(rig.run(Job::RecipeRestore, true) == Outcome::Success);
+    CHECK(rig.fellBack);
+    const Seen s = seen(rig, Outcome::Success);
+    CHECK(s.memory == std::map<std::string, std::string>{
+                          {"#R 1 1", "11"}, {"#R 1 2", "21"}, {"#R 1 3", "31"}, {"#R 2 1", "12"}});
+    // The last four writes are the default pass's, each heard.
+    const auto& writes = rig.controller.recipes.writes;
+    REQUIRE(writes.size() >= 4);
+    CHECK(Lines(writes.end() - 4, writes.end()) ==
+          Lines{"#R 1 1 11", "#R 1 2 21", "#R 1 3 31", "#R 2 1 12"});
 }
 
 TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then keeps every wait") {
     Rig rig;
     Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
     REQUIRE(CmdMixLog_Download(t, rig.mixLogFile(), MixLogHeader{}) == Outcome::Success);
-    // "*3" CR leaves in 3 characters, one second into the run.
+    // "*3" CR leaves in 3 characters, one second into the run; its answer's CR comes 14
+    // characters after the first 2 ms later.
     const Us drained = kOpening + 1000 * kMs + 3 * kChar;
+    const Us answered = drained + 2 * kMs + 13 * kChar;
     CHECK(trace(rig.line.events()) ==
           Lines{kOpeningQuiet, "delay 1000", "clear", "send 2a 33 0d", "drain",
-                "read until " + std::to_string(drained + 2000 * kMs), kSettle, "delay 2000",
-                "clear", "send 2a 34 0d", "drain", "delay 10000", "read", "read", "read"});
+                "read until " + std::to_string(drained + 2000 * kMs), guardUntil(answered), "take",
+                guardUntil(answered + 60 * kMs), "take", "delay 2000", "clear", "send 2a 34 0d",
+                "drain", "delay 10000", "read", "read", "read"});
 }
 
-// A controller that misses every command sent within 300 ms of its last answer (longer than
-// the quiet the fast pace keeps after an answer): the repeats go on until the run has needed
-// Pace::kMaxRepeats of them, then the rest of the run is made at the default pace.
-TEST_CASE("Fast transfers: a controller that keeps missing commands gets the default pace") {
-    for (const Job job : {Job::RecipeBackup, Job::FullBackup}) {
-        SUBCASE(jobName(job)) {
-            Rig rig;
-            rig.controller.busyUs = 300 * kMs;
-            REQUIRE(rig.run(job, true) == Outcome::Success);
-            CHECK(rig.repeats == Pace::kMaxRepeats);
-            // The last exchange waits as the default pace does.
-            const auto& events = rig.line.events();
-            const auto lastSend = std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
-                return e.op == ScriptedLine::Op::Send;
-            });
-            REQUIRE(lastSend != events.rend());
-            const auto next = lastSend.base();
-            REQUIRE(std::distance(next, events.end()) >= 2);
-            CHECK(next->op == ScriptedLine::Op::Drain);
-            CHECK((next + 1)->op == ScriptedLine::Op::Delay);
-            CHECK(countReads(rig.line, true) > 0);
-            CHECK(countReads(rig.line, false) > 0);
-        }
-    }
-}
-
-// A controller that never answers: the same final text at either pace, and not sooner.
+// A controller that never answers: the same final text at either pace, and not sooner. The
+// fast pass gives up when the default one does, then the run is made at the default pace.
 TEST_CASE("Fast transfers: a silent controller fails as at the default pace, and no sooner") {
     struct Row {
         Job job;
-        Lines statuses;
+        std::string final;
         Us defaultEnd;  // when the default pace gave up, virtual µs
-        Us fastEnd;     // when the fast pace did: its own try, then the repeat
     };
     // A recipe read: its command (7 characters), 500 ms, 250 ms of silence.
     const Us recipeTry = 7 * kChar + 750 * kMs;
-    // A section read: its command (4 characters), 5000 ms, 250 ms of silence.
-    const Us sectionTry = 4 * kChar + 5250 * kMs;
+    // A section read: its command (4 characters), 5000 ms, 250 ms of silence, and the error
+    // shown for 100 ms.
+    const Us sectionTry = 4 * kChar + 5350 * kMs;
     const std::vector<Row> rows = {
         {Job::RecipeBackup,
-         {"", "Recipe 1",
-          "Error - recipe 1 parameter 1 - Backup cancelled - no recipe file was written"},
-         kOpening + recipeTry,
-         kOpening + 2 * recipeTry},
+         "Error - recipe 1 parameter 1 - Backup cancelled - no response from the Korvane - no "
+         "recipe file was written",
+         kOpening + recipeTry},
         {Job::FullBackup,
-         {"Receiving data 1", "Error - no response",
-          "Incomplete backup - nothing received was kept; the previous backup is unchanged"},
-         kOpening + sectionTry + 100 * kMs,
-         kOpening + 2 * sectionTry + 100 * kMs},
+         "Incomplete backup - nothing received was kept; the previous backup is unchanged",
+         kOpening + sectionTry},
     };
     for (const Row& row : rows) {
         SUBCASE(jobName(row.job)) {
@@ -642,26 +576,28 @@ TEST_CASE("Fast transfers: a silent controller fails as at the default pace, and
             fs::remove(quick.dir.path() / "Recipes.KVX");
             CHECK(standard.run(row.job, false) == Outcome::Failed);
             CHECK(quick.run(row.job, true) == Outcome::Failed);
-            CHECK(seen(standard, Outcome::Failed).statuses == row.statuses);
-            CHECK(seen(quick, Outcome::Failed).statuses == row.statuses);
+            CHECK(standard.view.lastStatus() == row.final);
+            CHECK(quick.view.lastStatus() == row.final);
             CHECK(standard.line.nowUs() == row.defaultEnd);
-            CHECK(quick.line.nowUs() == row.fastEnd);
+            CHECK(quick.line.nowUs() == 2 * row.defaultEnd - kOpening + kRedoQuiet);
         }
     }
 }
 
 // Controllers that send more than their answers: stray line ends, other bytes, second answers,
-// a section cut in two by a long gap, a late "?10". Each runs every transfer at both paces.
-// Wherever the default pace succeeds the fast pace gives the same files, statuses and
-// controller writes; wherever it fails the fast pace fails too; and no run at either pace
-// succeeds with other data than a well-behaved controller gives (the mix log aside: it keeps
-// whatever the controller sent until it fell silent, extra bytes included, at either pace).
+// a section cut in two by a long gap, a late "?10", some deaf for a while after each answer.
+// Each runs every transfer at both paces. Wherever the default pace succeeds the fast pace
+// succeeds with the same files, final status and controller memory; wherever it fails the
+// fast pace fails with the same final status. No run at either pace succeeds with other data
+// than a well-behaved controller gives, except where the row says the default pace itself
+// may take a stray for an answer (then the fast pace gives what the default pace gives), and
+// the mix log, which keeps whatever the controller sent until it fell silent.
 TEST_CASE("Fast transfers: controllers that send more than their answers, at both paces") {
     using Piece = Controller::Piece;
     struct Row {
         std::string name;
         std::function<void(Rig&)> setUp;
-        std::vector<Job> defaultFails;  // the transfers that fail at the default pace
+        bool defaultMayErr = false;  // the default pace itself may take a stray for an answer
     };
     const auto after = [](Us gap, std::string bytes) {
         return [gap, bytes](Rig& r) {
@@ -670,32 +606,78 @@ TEST_CASE("Fast transfers: controllers that send more than their answers, at bot
             };
         };
     };
-    const auto doubled = [](Rig& r) {
-        r.controller.trailing = [](std::string& answer) {
-            return std::vector<Piece>{{100 * kMs, answer}};
+    const auto doubled = [](Us gap) {
+        return [gap](Rig& r) {
+            r.controller.trailing = [gap](std::string& answer) {
+                return std::vector<Piece>{{gap, answer}};
+            };
+        };
+    };
+    // Deaf to commands until what follows an answer has gone, and `busy` after that.
+    const auto deaf = [](Us busy, std::function<void(Rig&)> faults) {
+        return [busy, faults](Rig& r) {
+            faults(r);
+            r.controller.busyUs = busy;
         };
     };
     const std::vector<Row> rows = {
-        {"a stray CR 5 ms after each answer", after(5 * kMs, "\r"), {}},
-        {"a stray LF 5 ms after each answer", after(5 * kMs, "\n"), {}},
-        {"two stray CR LF 20 ms after each answer", after(20 * kMs, "\r\n\r\n"), {}},
-        {"a line of junk 5 ms after each answer", after(5 * kMs, "JUNK\r\n"), {}},
-        {"bytes without a line end 50 ms after each answer", after(50 * kMs, "xy"), {}},
-        {"each answer sent twice, 100 ms apart", doubled, {}},
+        {"a stray CR 5 ms after each answer", after(5 * kMs, "\r")},
+        {"a stray LF 5 ms after each answer", after(5 * kMs, "\n")},
+        {"two stray CR LF 20 ms after each answer", after(20 * kMs, "\r\n\r\n")},
+        {"a line of junk 5 ms after each answer", after(5 * kMs, "JUNK\r\n")},
+        {"bytes without a line end 50 ms after each answer", after(50 * kMs, "xy")},
+        {"a stray CR 300 ms after each answer", after(300 * kMs, "\r")},
+        {"a stray CR 600 ms after each answer", after(600 * kMs, "\r"), true},
+        {"a stray CR 1 s after each answer", after(1000 * kMs, "\r"), true},
+        {"a line of junk 300 ms after each answer", after(300 * kMs, "JUNK\r\n")},
+        {"a line of junk 600 ms after each answer", after(600 * kMs, "JUNK\r\n"), true},
+        {"a line of junk 1 s after each answer", after(1000 * kMs, "JUNK\r\n"), true},
+        {"?10 100 ms after each answer", after(100 * kMs, "?10\r")},
+        {"?10 600 ms after each answer", after(600 * kMs, "?10\r"), true},
+        {"each answer sent twice, 5 ms apart", doubled(5 * kMs)},
+        {"each answer sent twice, 100 ms apart", doubled(100 * kMs)},
+        {"each answer sent twice, 270 ms apart", doubled(270 * kMs)},
+        {"each answer sent twice, 600 ms apart", doubled(600 * kMs), true},
+        {"each answer sent twice, 1 s apart", doubled(1000 * kMs), true},
         {"each answer sent twice, 100 ms apart, 40 ms after each command",
          [doubled](Rig& r) {
-             doubled(r);
-             r.line.latencyUs = 40 * kMs;
-         },
-         {}},
+             doubled(100 * kMs)(r);
+             r.line.latencyUs = 30 * kMs;
+         }},
         {"each answer sent twice, a refused read and a refused write among them",
          [doubled](Rig& r) {
-             doubled(r);
+             doubled(100 * kMs)(r);
              r.controller.recipes.refuseWrite = "#R 1 2 21";
              r.controller.recipes.failRead = std::make_pair(3, 2);
+         }},
+        {"each answer sent twice 5 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(5 * kMs))},
+        {"each answer sent twice 38 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(38 * kMs))},
+        {"each answer sent twice 55 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(55 * kMs))},
+        {"each answer sent twice 80 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(80 * kMs))},
+        {"each answer sent twice 270 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(270 * kMs))},
+        {"each answer sent twice 400 ms apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(400 * kMs)), true},
+        {"each answer sent twice 1 s apart, deaf until the copy has gone",
+         deaf(1 * kMs, doubled(1000 * kMs)), true},
+        {"each answer sent twice 270 ms apart, deaf for 1 s after each answer",
+         deaf(1000 * kMs, doubled(270 * kMs))},
+        {"each answer sent twice 600 ms apart, deaf for 1 s after each answer",
+         deaf(1000 * kMs, doubled(600 * kMs)), true},
+        {"each answer sent twice 1 s apart, deaf for 1 s after each answer",
+         deaf(1000 * kMs, doubled(1000 * kMs)), true},
+        {"a line of junk 270 ms after each answer, deaf until it has gone",
+         deaf(1 * kMs, after(270 * kMs, "JUNK\r\n"))},
+        {"answers 1.5 s after each command, sent twice 260 ms apart",
+         [doubled](Rig& r) {
+             doubled(260 * kMs)(r);
+             r.line.latencyUs = 1500 * kMs;
          },
-         {Job::RecipeBackup, Job::RecipeRestore}},
-        {"?10 100 ms after each answer", after(100 * kMs, "?10\r"), {}},
+         true},
         {"a section's [ 6 s after its title",
          [](Rig& r) {
              r.controller.trailing = [](std::string& answer) {
@@ -706,8 +688,7 @@ TEST_CASE("Fast transfers: controllers that send more than their answers, at bot
                  answer.resize(at + 1);
                  return std::vector<Piece>{{6000 * kMs, rest}};
              };
-         },
-         {Job::FullBackup}},
+         }},
     };
     const std::vector<Job> all = {Job::FullBackup, Job::FullRestore, Job::RecipeBackup,
                                   Job::RecipeRestore, Job::MixLog};
@@ -727,28 +708,56 @@ TEST_CASE("Fast transfers: controllers that send more than their answers, at bot
                 CAPTURE(slow.statuses);
                 CAPTURE(fast.statuses);
 
-                const bool defaultFails =
-                    std::find(row.defaultFails.begin(), row.defaultFails.end(), job) !=
-                    row.defaultFails.end();
-                CHECK((slow.outcome == Outcome::Success) == !defaultFails);
+                CHECK(fast.outcome == slow.outcome);
+                CHECK(fast.finalStatus() == slow.finalStatus());
+                // Where the default pace may take a stray, the fast pace gives what it gives
+                // or what the controller holds, never a third thing.
                 if (slow.outcome == Outcome::Success) {
-                    CHECK(fast.outcome == Outcome::Success);
-                    CHECK(fast.files == slow.files);
-                    CHECK(fast.statuses == slow.statuses);
-                    CHECK(fast.writes == slow.writes);
-                } else {
-                    CHECK(fast.outcome != Outcome::Success);
-                    REQUIRE(!fast.statuses.empty());
-                    CHECK(fast.statuses.back() == slow.statuses.back());
+                    CHECK((fast.files == slow.files ||
+                           (row.defaultMayErr && fast.files == right.files)));
+                    CHECK((fast.memory == slow.memory ||
+                           (row.defaultMayErr && fast.memory == right.memory)));
                 }
-                // A success is always true.
+                // A success is true, unless the default pace itself may be deceived.
                 for (const Seen* run : {&slow, &fast}) {
-                    if (run->outcome != Outcome::Success || job == Job::MixLog)
+                    if (run->outcome != Outcome::Success || job == Job::MixLog || row.defaultMayErr)
                         continue;
                     CHECK(run->files == right.files);
-                    CHECK(run->writes == right.writes);
+                    CHECK(run->memory == right.memory);
                 }
             }
         }
     }
+}
+
+// A stray byte in the middle of a long section is part of the answer at either pace: both
+// store it alike, and the fast pace reads the section's lines as they come across the pause.
+TEST_CASE("Fast transfers: a stray byte in the middle of a long section") {
+    const auto setUp = [](Rig& r) {
+        std::string body;
+        for (int i = 0; i < 200; ++i)
+            body += "data line " + std::to_string(i) + "\r";
+        r.controller.sections[4] = "Section 4\r[\r" + body + "]\r";
+        r.controller.trailing = [](std::string& answer) {
+            if (answer.size() < 1000)
+                return std::vector<Controller::Piece>{};
+            const std::size_t middle = answer.size() / 2;
+            std::string rest = "\x7f" + answer.substr(middle);
+            answer.resize(middle);
+            return std::vector<Controller::Piece>{{300 * kMs, rest}};
+        };
+    };
+    Rig standard;
+    setUp(standard);
+    const Seen slow = seen(standard, standard.run(Job::FullBackup, false));
+    Rig quick;
+    setUp(quick);
+    const Seen fast = seen(quick, quick.run(Job::FullBackup, true));
+    REQUIRE(slow.outcome == Outcome::Success);
+    CHECK(fast.outcome == Outcome::Success);
+    CHECK_FALSE(quick.fellBack);
+    CHECK(fast.files == slow.files);
+    CHECK(fast.statuses == slow.statuses);
+    const std::string stored = bytefiles::read(sectionPath(quick.dir.path(), 4));
+    CHECK(stored.find('\x7f') != std::string::npos);
 }

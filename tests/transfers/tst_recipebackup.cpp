@@ -189,10 +189,10 @@ TEST_CASE("Recipe backup: the file's layout") {
     }
 }
 
-// A refused or unanswered parameter: the dots stop, the text names recipe and parameter,
-// nothing more is asked. Recipes.KVX stays as it was (or is not written), and the recipes
-// completed before are kept, exactly their lines, in a file of their own; none when the
-// first recipe failed.
+// A refused or unanswered parameter: the dots stop, the text names recipe and parameter and
+// what the controller said (shown escaped), nothing more is asked. Recipes.KVX stays as it was (or
+// is not written), and the recipes completed before are kept, exactly their lines, in a file of
+// their own; none when the first recipe failed.
 TEST_CASE("Recipe backup: a refused or unanswered parameter") {
     struct Row {
         std::string name;
@@ -200,16 +200,22 @@ TEST_CASE("Recipe backup: a refused or unanswered parameter") {
         int parameter;
         std::string reply;
         std::string kept;  // empty: no incomplete file
+        std::string said;  // behind the specified text
     };
     const std::string firstTwo = tabbed(1, numbered(9)) + tabbed(2, numbered(9));
+    const std::string refused = "the Korvane answered \"?10\"";
+    const std::string silence = "no response from the Korvane";
     const std::vector<Row> rows = {
-        {"?10 at recipe 3 parameter 7", 3, 7, "?10\r", firstTwo},
-        {"silence at recipe 3 parameter 7", 3, 7, "", firstTwo},
-        {"?10 without its CR", 3, 7, "?10", firstTwo},
-        {"a value without its CR", 3, 7, "42", firstTwo},
-        {"?10 at recipe 2 parameter 1", 2, 1, "?10\r", tabbed(1, numbered(9))},
-        {"?10 at recipe 1 parameter 1", 1, 1, "?10\r", ""},
-        {"silence at recipe 1 parameter 4", 1, 4, "", ""},
+        {"?10 at recipe 3 parameter 7", 3, 7, "?10\r", firstTwo, refused},
+        {"silence at recipe 3 parameter 7", 3, 7, "", firstTwo, silence},
+        {"?10 without its CR", 3, 7, "?10", firstTwo, refused + " without a line end"},
+        {"a value without its CR", 3, 7, "42", firstTwo,
+         "the Korvane answered \"42\" without a line end"},
+        {"?10 at recipe 2 parameter 1", 2, 1, "?10\r", tabbed(1, numbered(9)), refused},
+        {"?10 at recipe 1 parameter 1", 1, 1, "?10\r", "", refused},
+        {"silence at recipe 1 parameter 4", 1, 4, "", "", silence},
+        {"a cut answer with a control byte", 1, 4, "?\x01", "",
+         "the Korvane answered \"?\\x01\" without a line end"},
     };
 
     for (const Row& row : rows) {
@@ -231,7 +237,7 @@ TEST_CASE("Recipe backup: a refused or unanswered parameter") {
 
                 const std::string text = "Error - recipe " + std::to_string(row.recipe) +
                                          " parameter " + std::to_string(row.parameter) +
-                                         " - Backup cancelled";
+                                         " - Backup cancelled - " + row.said;
                 const auto kept = incomplete(run);
                 Entries expected;
                 if (previous)

@@ -230,17 +230,19 @@ TEST_CASE("Recipe restore: the controller's confirmation of a value") {
         std::string reply;
         int latencyMs;
         bool taken;
+        std::string said;  // behind "Error - Incomplete restore - recipe 1 parameter 1: "
     };
+    const std::string silence = "no response from the Korvane";
     const std::vector<Row> rows = {
-        {"00 CR", "00\r", 2, true},
-        {"00 alone", "00", 2, true},
-        {"00 then more", "00?10\r", 2, true},
-        {"single 0", "0", 2, false},
-        {"nothing", "", 2, false},
-        {"?10", "?10\r", 2, false},
-        {"0 then CR", "0\r", 2, false},
-        {"00 after the 500 ms", "00\r", 600, false},
-        {"00 just inside the 500 ms", "00\r", 495, true},
+        {"00 CR", "00\r", 2, true, ""},
+        {"00 alone", "00", 2, true, ""},
+        {"00 then more", "00?10\r", 2, true, ""},
+        {"single 0", "0", 2, false, "the Korvane answered \"0\""},
+        {"nothing", "", 2, false, silence},
+        {"?10", "?10\r", 2, false, "the Korvane answered \"?1\""},
+        {"0 then CR", "0\r", 2, false, "the Korvane answered \"0\\x0D\""},
+        {"00 after the 500 ms", "00\r", 600, false, silence},
+        {"00 just inside the 500 ms", "00\r", 495, true, ""},
     };
 
     for (const Row& row : rows) {
@@ -253,7 +255,8 @@ TEST_CASE("Recipe restore: the controller's confirmation of a value") {
             CHECK(outcome == (row.taken ? Outcome::Success : Outcome::Failed));
             CHECK(run.controller.writes.size() == std::size_t(row.taken ? 2 : 1));
             CHECK(run.view.lastStatus() ==
-                  std::string(row.taken ? texts::kSuccessfulRestore : texts::kIncompleteRestore));
+                  (row.taken ? std::string(texts::kSuccessfulRestore)
+                             : "Error - Incomplete restore - recipe 1 parameter 1: " + row.said));
         }
     }
 }
@@ -268,7 +271,8 @@ TEST_CASE("Recipe restore: a refusal stops everything") {
     CHECK(run.controller.writes ==
           Lines{"#R 1 1 1", "#R 1 2 2", "#R 2 1 3", "#R 3 1 4", "#R 3 2 5"});
     CHECK(run.view.statuses ==
-          Lines{"Recipe 1", "Recipe 2", "Recipe 3", "Error - Incomplete restore"});
+          Lines{"Recipe 1", "Recipe 2", "Recipe 3",
+                "Error - Incomplete restore - recipe 3 parameter 2: the Korvane answered \"?1\""});
     CHECK(run.t.state.TransferFailed);
     REQUIRE_FALSE(run.view.dots.empty());
     CHECK(run.view.dots.back() == false);
