@@ -3,7 +3,6 @@
 #include "BatchCsv.h"
 #include "BatchTable.h"
 #include "BatchTexts.h"
-#include "CodePage.h"
 #include "MixLogColumns.h"
 #include "MixLogReader.h"
 #include "Utf8Text.h"
@@ -153,7 +152,8 @@ std::size_t BatchView::batchOf(int row) const {
 std::string BatchView::cell(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    return mixLogUtf8(m_table->batches()[batchOf(row)].field(static_cast<std::size_t>(column)));
+    return utf8FromEightBit(
+        m_table->batches()[batchOf(row)].field(static_cast<std::size_t>(column)));
 }
 
 bool BatchView::rowHasAlarms(int row) const {

@@ -9,6 +9,24 @@
 #include <cerrno>
 #endif
 
+namespace {
+
+// What a look at the name alone says before anything is opened: nothing for an ordinary file.
+std::optional<ReadOnlyFile::Open> refusedByLook(const std::filesystem::path& path) {
+    switch (plainKind(path)) {
+        case PlainKind::Missing:
+            return ReadOnlyFile::Open::Missing;
+        case PlainKind::Folder:
+        case PlainKind::Other:
+            return ReadOnlyFile::Open::NotPlain;
+        case PlainKind::File:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 // Windows marks every kind of link (symbolic links, junctions, mount points) as a reparse
@@ -28,15 +46,8 @@ PlainKind plainKind(const std::filesystem::path& path) {
 
 ReadOnlyFile::Open ReadOnlyFile::open(const std::filesystem::path& path) {
     close();
-    switch (plainKind(path)) {
-        case PlainKind::Missing:
-            return Open::Missing;
-        case PlainKind::Folder:
-        case PlainKind::Other:
-            return Open::NotPlain;
-        case PlainKind::File:
-            break;
-    }
+    if (const auto refused = refusedByLook(path))
+        return *refused;
     // The reparse point itself would be opened, never its target.
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -106,15 +117,8 @@ PlainKind plainKind(const std::filesystem::path& path) {
 ReadOnlyFile::Open ReadOnlyFile::open(const std::filesystem::path& path) {
     close();
     // A look first, so that a device is never opened at all (opening some has effects).
-    switch (plainKind(path)) {
-        case PlainKind::Missing:
-            return Open::Missing;
-        case PlainKind::Folder:
-        case PlainKind::Other:
-            return Open::NotPlain;
-        case PlainKind::File:
-            break;
-    }
+    if (const auto refused = refusedByLook(path))
+        return *refused;
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

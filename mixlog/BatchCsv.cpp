@@ -1,8 +1,8 @@
 #include "BatchCsv.h"
 
-#include "CodePage.h"
 #include "OwnFile.h"
 #include "SafeFiles.h"
+#include "Utf8Text.h"
 
 #include <system_error>
 
@@ -57,7 +57,7 @@ bool writeBatchCsv(const BatchTable& table, const std::vector<std::size_t>& rows
         for (std::size_t i = 0; i < kMixLogColumns; ++i) {
             if (i > 0)
                 piece += ',';
-            piece += csvField(mixLogUtf8(batch.field(i)));
+            piece += csvField(utf8FromEightBit(batch.field(i)));
         }
         if (!endRow())
             return false;

@@ -3,6 +3,7 @@
 #include "BatchTexts.h"
 #include "ControlIds.h"
 #include "Dpi.h"
+#include "FileDialog.h"
 #include "ResourceIds.h"
 #include "WideText.h"
 #include "WindowClass.h"
@@ -266,28 +267,12 @@ void BatchWindow::applyFilter() {
 }
 
 void BatchWindow::exportCsv() {
-    std::wstring filter = wideFromUtf8(batchtexts::kExportFilterText);
-    filter.push_back(L'\0');
-    filter += wideFromUtf8(batchtexts::kExportFilterPattern);
-    filter.push_back(L'\0');
-    std::vector<wchar_t> file(32768, L'\0');
-    const std::wstring name = wideFromUtf8(m_view->exportName());
-    std::copy(name.begin(), name.end(), file.begin());
-    const std::wstring folder = m_view->file().parent_path().wstring();
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = m_hwnd;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrInitialDir = folder.c_str();
-    dialog.lpstrDefExt = L"csv";
-    dialog.Flags =
-        OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
-    if (!::GetSaveFileNameW(&dialog))
+    const std::filesystem::path target =
+        askFileName(m_hwnd, {batchtexts::kExportFilterText, batchtexts::kExportFilterPattern,
+                             m_view->exportName(), m_view->file().parent_path(), L"csv",
+                             OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, true});
+    if (target.empty())
         return;
-    const std::filesystem::path target(file.data());
     const std::string shown = utf8FromWide(target.wstring());
     const std::string error = m_view->exportCsv(target);
     ::SetWindowTextW(

@@ -4,6 +4,7 @@
 #include "Container.h"
 #include "ControlIds.h"
 #include "Dpi.h"
+#include "FileDialog.h"
 #include "FormTexts.h"
 #include "ResourceIds.h"
 #include "TextLineDialog.h"
@@ -357,30 +358,9 @@ void MainWindow::askNetworkPort(const std::string& prompt, const std::string& cu
 
 void MainWindow::chooseSaveFile(const SaveFileRequest& request,
                                 std::function<void(const fs::path& file)> chosen) {
-    // "(*.txt)" listing *.txt: the filter's text and pattern, each ended by a nul.
-    std::wstring filter = wideFromUtf8(request.filterText);
-    filter.push_back(L'\0');
-    filter += wideFromUtf8(request.filterPattern);
-    filter.push_back(L'\0');
-    std::vector<wchar_t> file(32768, L'\0');
-    const std::wstring name = wideFromUtf8(request.defaultName);
-    std::copy(name.begin(), name.end(), file.begin());
-    const std::wstring folder = request.folder.wstring();
-
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = m_hwnd;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrInitialDir = folder.c_str();
     // A new file is created and an existing one appended to, so neither is refused.
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (::GetSaveFileNameW(&dialog))
-        chosen(fs::path(file.data()));
-    else
-        chosen({});
+    chosen(askFileName(m_hwnd, {request.filterText, request.filterPattern, request.defaultName,
+                                request.folder, nullptr, OFN_PATHMUSTEXIST, true}));
 }
 
 void MainWindow::showCompareResult(const std::vector<std::string>& lines,
@@ -430,23 +410,8 @@ void MainWindow::showHistory(const std::vector<HistoryRow>& rows) {
 
 void MainWindow::chooseOpenFile(const OpenFileRequest& request,
                                 std::function<void(const fs::path& file)> chosen) {
-    // "(*.txt)" listing *.txt: the filter's text and pattern, each ended by a nul.
-    std::wstring filter = wideFromUtf8(request.filterText);
-    filter.push_back(L'\0');
-    filter += wideFromUtf8(request.filterPattern);
-    filter.push_back(L'\0');
-    std::vector<wchar_t> file(32768, L'\0');
-    const std::wstring folder = request.folder.wstring();
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = m_hwnd;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrInitialDir = folder.c_str();
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
-    chosen(::GetOpenFileNameW(&dialog) ? fs::path(file.data()) : fs::path());
+    chosen(askFileName(m_hwnd, {request.filterText, request.filterPattern, std::string(),
+                                request.folder, nullptr, OFN_FILEMUSTEXIST, false}));
 }
 
 void MainWindow::showBatches(const fs::path& file) {

@@ -6,7 +6,7 @@
 
 // Between the bytes of the controller and of the files (one byte a character of the system's
 // 8-bit code page: Latin-1 on POSIX, the ANSI code page on Windows) and the UTF-8 text the
-// form hands to its views. Thread: any.
+// form hands to its views, and the mix log reader puts in its CSV. Thread: any.
 std::string utf8FromEightBit(std::string_view bytes);
 // A character the code page has no byte for becomes "?".
 std::string eightBitFromUtf8(std::string_view text);
