@@ -438,12 +438,21 @@ private slots:
         QVERIFY(!items[11]->isChecked());
         QVERIFY(!items[11]->isEnabled());
         for (int i = 0; i < 10; ++i) {
-            // Each number with the device behind it.
-            const QString device = bench.dir.filePath(QStringLiteral("no-port-%1").arg(i + 1));
-            QCOMPARE(items[i]->text(), QStringLiteral("Com %1  %2").arg(i + 1).arg(device));
+            // Each number alone: the devices are looked at once the window has been painted.
+            QCOMPARE(items[i]->text(), QStringLiteral("Com %1").arg(i + 1));
             QVERIFY(items[i]->isCheckable());
             QVERIFY(!items[i]->isChecked());
             QVERIFY(!items[i]->isEnabled());
+        }
+        // Shown and painted: each number with the device behind it.
+        QSignalSpy done(&w, &FrmMain::startUpDone);
+        w.Form_Load();
+        QVERIFY(!done.isEmpty() || done.wait(5000));
+        const QList<QAction*> looked = w.menuBar()->actions()[0]->menu()->actions();
+        QCOMPARE(looked.size(), 12);
+        for (int i = 0; i < 10; ++i) {
+            const QString device = bench.dir.filePath(QStringLiteral("no-port-%1").arg(i + 1));
+            QCOMPARE(looked[i]->text(), QStringLiteral("Com %1  %2").arg(i + 1).arg(device));
         }
     }
 };

@@ -132,13 +132,17 @@ void TestE2eFull::backupCopiesEverySection() {
 
 void TestE2eFull::fastBackupMatchesDefault_data() {
     QTest::addColumn<QStringList>("simArgs");
-    QTest::newRow("a quick controller") << QStringList{};
-    QTest::newRow("300 ms before each answer") << QStringList{"--answer-delay", "300"};
+    // Whether the fast pass stands: an answer that begins later than a fast answer can is not
+    // trusted, and the run is made again at the default pace, whose lines then end it.
+    QTest::addColumn<bool>("fastPassStands");
+    QTest::newRow("a quick controller") << QStringList{} << true;
+    QTest::newRow("300 ms before each answer") << QStringList{"--answer-delay", "300"} << false;
 }
 
 // The same controller memory backed up with --fast: the default run's files and lines.
 void TestE2eFull::fastBackupMatchesDefault() {
     QFETCH(QStringList, simArgs);
+    QFETCH(bool, fastPassStands);
     if (m_defaultBackupLines.isEmpty())
         QSKIP("needs the default backup of the test before");
     QTemporaryDir state;
@@ -155,7 +159,13 @@ void TestE2eFull::fastBackupMatchesDefault() {
 
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.lines(), m_defaultBackupLines);
+    const QByteArrayList lines = r.lines();
+    if (fastPassStands) {
+        QCOMPARE(lines, m_defaultBackupLines);
+    } else {
+        QVERIFY(lines.size() > m_defaultBackupLines.size());
+        QCOMPARE(lines.mid(lines.size() - m_defaultBackupLines.size()), m_defaultBackupLines);
+    }
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(readWholeFile(kvxFile(folder.path(), n)), readWholeFile(kvxFile(m_backup, n)));
     QCOMPARE(QDir(folder.path())

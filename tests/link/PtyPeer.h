@@ -16,9 +16,11 @@ class PtyPeer {
 public:
     PtyPeer() {
         m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return;
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
         const char* name = ::ptsname(m_master);
-        if (name) m_device = QString::fromLocal8Bit(name);
+        if (name)
+            m_device = QString::fromLocal8Bit(name);
         // Hold the slave open ourselves and make it raw, so bytes pass unchanged before and
         // after the code under test opens and closes it.
         m_slave = ::open(name, O_RDWR | O_NOCTTY);
@@ -29,8 +31,10 @@ public:
         }
     }
     ~PtyPeer() {
-        if (m_slave >= 0) ::close(m_slave);
-        if (m_master >= 0) ::close(m_master);
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
     }
     PtyPeer(const PtyPeer&) = delete;
     PtyPeer& operator=(const PtyPeer&) = delete;
@@ -43,7 +47,8 @@ public:
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) return false;
+            if (n <= 0)
+                return false;
             done += static_cast<std::size_t>(n);
         }
         return true;
@@ -57,19 +62,24 @@ public:
             FD_ZERO(&set);
             FD_SET(m_master, &set);
             timeval tv{0, (out.empty() ? ms : 20) * 1000};
-            if (::select(m_master + 1, &set, nullptr, nullptr, &tv) <= 0) return out;
+            if (::select(m_master + 1, &set, nullptr, nullptr, &tv) <= 0)
+                return out;
             char buf[4096];
             const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0) return out;
+            if (n <= 0)
+                return out;
             out.append(buf, static_cast<std::size_t>(n));
         }
     }
 
     // Closes the controller's end: the code under test sees its port go away.
+    // The far end goes away: the program's side sees the line gone and cannot open it again.
+    // The slave stays held until the peer ends, so the device's name is not given to a new
+    // pseudo-terminal (another test's, running beside this one) meanwhile.
     void hangUp() {
-        if (m_slave >= 0) ::close(m_slave);
-        if (m_master >= 0) ::close(m_master);
-        m_slave = m_master = -1;
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
     }
 
 private:
