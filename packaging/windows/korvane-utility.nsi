@@ -71,6 +71,9 @@ Section "Uninstall"
   ; Where the folder could be written (a copy installed by hand, or Wine), config.ini went
   ; beside the programs. A user's own %APPDATA%\Korvane\config.ini stays.
   Delete "$INSTDIR\config.ini"
+  ; A program ended while it saved its settings (killed, power lost) leaves the temporary
+  ; file it writes them to first, .config.ini.<process>.tmp; nothing else is named so.
+  Delete "$INSTDIR\.config.ini.*.tmp"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
