@@ -143,6 +143,14 @@ public:
     static std::string tabCaption(int tab);
     // "Korvane Utility (QT4815 V1.1)".
     static std::string windowCaption();
+    // The caption as the window shows it now: windowCaption(), and " - fast transfers" behind
+    // it while Options -> Fast transfers is on. The form sets it again (setText of
+    // Control::FrmMain) whenever that changes.
+    std::string windowTitle() const;
+    // Where the folder list opens at start: the backup folder used last (config.ini,
+    // BackupFolder) when it is still a folder of its own (not a link), else `fallback`, the
+    // working folder.
+    std::filesystem::path startFolder(const std::filesystem::path& fallback) const;
     // The status line's text as last shown.
     const std::string& statusText() const;
     std::filesystem::path backupFolder() const;

@@ -4,6 +4,8 @@
 #include "FormTexts.h"
 #include "Settings.h"
 
+#include <system_error>
+
 // ---- What the window shows ----------------------------------------------------------------
 
 std::string Form::caption(Control control) const {
@@ -73,6 +75,21 @@ std::string Form::tabCaption(int tab) {
 
 std::string Form::windowCaption() {
     return formtexts::caption();
+}
+
+std::string Form::windowTitle() const {
+    return m_fastTransfers ? formtexts::caption() + formtexts::kFastCaptionTail
+                           : formtexts::caption();
+}
+
+std::filesystem::path Form::startFolder(const std::filesystem::path& fallback) const {
+    const std::filesystem::path remembered = rememberedBackupFolder(m_setup.configPath);
+    std::error_code ec;
+    if (!remembered.empty() &&
+        std::filesystem::symlink_status(remembered, ec).type() ==
+            std::filesystem::file_type::directory)
+        return remembered;
+    return fallback;
 }
 
 const std::string& Form::statusText() const {

@@ -12,6 +12,8 @@ inline constexpr char kInitialCaption[] = "Korvane Utility";
 inline std::string caption() {
     return std::string("Korvane Utility (") + kVersionLabel + ")";
 }
+// Behind the caption while Options -> Fast transfers is on.
+inline constexpr char kFastCaptionTail[] = " - fast transfers";
 // The program's title, on every message box.
 inline constexpr char kMessageCaption[] = "KorvaneUtility";
 

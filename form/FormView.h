@@ -109,7 +109,7 @@ public:
     // checks a menu item (MnuFastTransfers).
     virtual void setChecked(Control control, bool checked) = 0;
     // The text of a text box or a label that changes while the program runs (TextNum,
-    // LblMixLogFile, LblBackupFolder).
+    // LblMixLogFile, LblBackupFolder), or the main window's caption (FrmMain).
     virtual void setText(Control control, const std::string& text) = 0;
     // Shows one of the three panels stacked on the first tab (FrameFullInfo, FrameRecNum,
     // FrameRecipeInfo) and hides the other two. At start all three are visible, FrameFullInfo

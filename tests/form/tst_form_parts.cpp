@@ -114,7 +114,8 @@ TEST_CASE("help.txt's text: every kind of line break becomes one LF, bytes becom
 #endif
 }
 
-TEST_CASE("every control but the menus has its row in the layout table, under its own name") {
+TEST_CASE("every control but the menus and the window itself has its row in the layout table, "
+          "under its own name") {
     std::set<std::string_view> names;
     for (int i = 0; i < kControlCount; ++i) {
         const auto control = static_cast<Control>(i);
@@ -122,7 +123,8 @@ TEST_CASE("every control but the menus has its row in the layout table, under it
         CAPTURE(name);
         CHECK(names.insert(name).second);
         CHECK(controlNamed(name) == control);
-        if (name.substr(0, 3) == "Mnu")
+        // The window is the table's container, "".
+        if (name.substr(0, 3) == "Mnu" || control == Control::FrmMain)
             continue;
         bool found = false;
         for (const Place& place : frmMainLayout())
