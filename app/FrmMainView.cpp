@@ -75,6 +75,10 @@ void FrmMainView::focus(Control control) {
 }
 
 void FrmMainView::setText(Control control, const std::string& text) {
+    if (control == Control::FrmMain) {
+        m_window.setWindowTitle(qtext(text));
+        return;
+    }
     QObject* object = m_window.control(control);
     if (control == Control::LblBackupFolder) {
         // One line: a long path loses its middle, and shows whole as the tooltip.

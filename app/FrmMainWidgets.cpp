@@ -159,7 +159,7 @@ void FrmMain::buildWidgets() {
 }
 
 void FrmMain::buildMenus() {
-    MnuComPort = menuBar()->addMenu(caption(Control::MnuComPort));
+    MnuComPort = menuBar()->addMenu(qtext(m_form->menuCaption(Control::MnuComPort)));
     MnuComPort->setObjectName(QStringLiteral("MnuComPort"));
     for (int port = 1; port <= kPortCount; ++port) {
         QAction* item = MnuComPort->addAction(qtext(formtexts::comItem(port)));
@@ -177,7 +177,7 @@ void FrmMain::buildMenus() {
 
     // "Options": choices about how the transfers run, each applying from the next transfer
     // on and remembered in config.ini; usable while a transfer runs.
-    MnuOptions = menuBar()->addMenu(caption(Control::MnuOptions));
+    MnuOptions = menuBar()->addMenu(qtext(m_form->menuCaption(Control::MnuOptions)));
     MnuOptions->setObjectName(QStringLiteral("MnuOptions"));
     // The window has no status bar: what an item does shows as its tooltip.
     MnuOptions->setToolTipsVisible(true);
@@ -192,7 +192,7 @@ void FrmMain::buildMenus() {
     MnuHistory = MnuOptions->addAction(caption(Control::MnuHistory));
     MnuHistory->setObjectName(QStringLiteral("MnuHistory"));
 
-    MnuHelp = menuBar()->addAction(caption(Control::MnuHelp));
+    MnuHelp = menuBar()->addAction(qtext(m_form->menuCaption(Control::MnuHelp)));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
 }
 

@@ -139,6 +139,9 @@ public:
     // The text of a control that never changes while the program runs (labels, buttons,
     // options, tabs, menus), UTF-8. Label2 and Label7 carry the access codes of config.ini.
     std::string caption(Control control) const;
+    // A menu's caption with its access key marked (Keyboard.h): "&Com Port" (Alt+C),
+    // "&Options" (Alt+O), "&Help" (Alt+H); any other control's as caption() gives it.
+    std::string menuCaption(Control control) const;
     // The tab captions: "Backup/Restore", "Mix Log".
     static std::string tabCaption(int tab);
     // "Korvane Utility (QT4815 V1.1)".

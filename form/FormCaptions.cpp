@@ -2,6 +2,7 @@
 #include "Form.h"
 
 #include "FormTexts.h"
+#include "Keyboard.h"
 #include "Settings.h"
 
 #include <system_error>
@@ -69,6 +70,19 @@ std::string Form::caption(Control control) const {
     }
 }
 
+std::string Form::menuCaption(Control control) const {
+    switch (control) {
+        case Control::MnuComPort:
+            return withAccessKey(formtexts::kComPortMenu, 'C');
+        case Control::MnuOptions:
+            return withAccessKey(formtexts::kOptionsMenu, 'O');
+        case Control::MnuHelp:
+            return withAccessKey(formtexts::kHelpMenu, 'H');
+        default:
+            return caption(control);
+    }
+}
+
 std::string Form::tabCaption(int tab) {
     return tab == 0 ? formtexts::kTabBackup : formtexts::kTabMixLog;
 }
@@ -85,9 +99,8 @@ std::string Form::windowTitle() const {
 std::filesystem::path Form::startFolder(const std::filesystem::path& fallback) const {
     const std::filesystem::path remembered = rememberedBackupFolder(m_setup.configPath);
     std::error_code ec;
-    if (!remembered.empty() &&
-        std::filesystem::symlink_status(remembered, ec).type() ==
-            std::filesystem::file_type::directory)
+    if (!remembered.empty() && std::filesystem::symlink_status(remembered, ec).type() ==
+                                   std::filesystem::file_type::directory)
         return remembered;
     return fallback;
 }

@@ -97,7 +97,8 @@ MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instanc
     // The working folder is the backup folder from the start; the lists show it once the
     // window has been painted (reading folders and drives would only delay the first paint).
     std::error_code ec;
-    m_startFolder = fs::current_path(ec);
+    // The folder used last, while it is still there; else the working folder.
+    m_startFolder = m_form->startFolder(fs::current_path(ec));
     m_form->DirBackup_Change(m_startFolder);
     m_form->Form_Load();
 
@@ -109,7 +110,7 @@ MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instanc
         applyLayout();
         centreOnScreen();
     }
-    ::SetWindowTextW(m_hwnd, wideFromUtf8(Form::windowCaption()).c_str());
+    ::SetWindowTextW(m_hwnd, wideFromUtf8(m_form->windowTitle()).c_str());
     ::ShowWindow(m_hwnd, SW_SHOW);
     ::UpdateWindow(m_hwnd);
     ::SetFocus(control(Control::OptionFull));
@@ -305,7 +306,9 @@ void MainWindow::setChecked(Control c, bool checked) {
 }
 
 void MainWindow::setText(Control c, const std::string& text) {
-    if (const HWND hwnd = control(c))
+    if (c == Control::FrmMain)
+        ::SetWindowTextW(m_hwnd, wideFromUtf8(text).c_str());
+    else if (const HWND hwnd = control(c))
         ::SetWindowTextW(hwnd, wideFromUtf8(text).c_str());
 }
 

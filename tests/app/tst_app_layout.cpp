@@ -415,9 +415,10 @@ private slots:
         FrmMain& w = bench.build();
         const QList<QAction*> top = w.menuBar()->actions();
         QCOMPARE(top.size(), 3);
-        QCOMPARE(top[0]->text(), QStringLiteral("Com Port"));
-        QCOMPARE(top[1]->text(), QStringLiteral("Options"));  // tst_app_options
-        QCOMPARE(top[2]->text(), QStringLiteral("Help"));
+        // The captions as shown, each with its access key (Alt+C, Alt+O, Alt+H) marked.
+        QCOMPARE(top[0]->text(), QStringLiteral("&Com Port"));
+        QCOMPARE(top[1]->text(), QStringLiteral("&Options"));  // tst_app_options
+        QCOMPARE(top[2]->text(), QStringLiteral("&Help"));
         QVERIFY(!top[2]->menu());  // "Help" opens the help window itself
         // "Compare with backup…" below "Fast transfers", off while nothing may run on the line;
         // "History…" below it, usable at any time (it only reads the folder).
