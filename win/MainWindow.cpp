@@ -6,6 +6,7 @@
 #include "Dpi.h"
 #include "FileDialog.h"
 #include "FormTexts.h"
+#include "Keyboard.h"
 #include "ResourceIds.h"
 #include "TextLineDialog.h"
 #include "WideText.h"
@@ -15,6 +16,8 @@
 #include <commdlg.h>
 
 #include <filesystem>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -337,10 +340,39 @@ void MainWindow::showMessage(const std::string& text) {
     ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(text)).c_str(), messageCaption().c_str(), MB_OK);
 }
 
+namespace {
+
+// MessageBoxW's OK has no access key of its own: a hook on this thread marks it ("&OK", so
+// Alt+O answers OK) in the next box that comes up, then takes itself off.
+thread_local HHOOK t_okHook = nullptr;
+
+LRESULT CALLBACK markOkKey(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        const HWND box = reinterpret_cast<HWND>(wParam);
+        wchar_t cls[16] = {};
+        ::GetClassNameW(box, cls, static_cast<int>(std::size(cls)));
+        if (lstrcmpW(cls, L"#32770") == 0 && ::GetDlgItem(box, IDOK)) {
+            ::SetDlgItemTextW(box, IDOK, wideFromUtf8(questionOkCaption()).c_str());
+            const HHOOK hook = std::exchange(t_okHook, nullptr);
+            const LRESULT next = ::CallNextHookEx(hook, code, wParam, lParam);
+            ::UnhookWindowsHookEx(hook);
+            return next;
+        }
+    }
+    return ::CallNextHookEx(t_okHook, code, wParam, lParam);
+}
+
+}  // namespace
+
 void MainWindow::ask(const Question& question, std::function<void(bool ok)> answered) {
+    if (!t_okHook)
+        t_okHook = ::SetWindowsHookExW(WH_CBT, markOkKey, nullptr, ::GetCurrentThreadId());
     const int pressed = ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(question.text)).c_str(),
                                       messageCaption().c_str(),
                                       MB_OKCANCEL | MB_DEFBUTTON2 | iconFlag(question.icon));
+    // A box that never came up leaves no hook behind.
+    if (t_okHook)
+        ::UnhookWindowsHookEx(std::exchange(t_okHook, nullptr));
     answered(pressed == IDOK);
 }
 

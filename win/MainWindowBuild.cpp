@@ -196,9 +196,11 @@ void MainWindow::setCaptions() {
         info.dwTypeData = const_cast<wchar_t*>(caption.c_str());
         ::SetMenuItemInfoW(menu, item, byPosition, &info);
     };
-    setItem(m_menuBar, 0, true, text(Control::MnuComPort));
-    setItem(m_menuBar, 1, true, text(Control::MnuOptions));
-    setItem(m_menuBar, controlId(Control::MnuHelp), false, text(Control::MnuHelp));
+    // The menu bar's captions carry their access keys: Alt+C, Alt+O, Alt+H.
+    auto menuText = [this](Control c) { return wideFromUtf8(m_form->menuCaption(c)); };
+    setItem(m_menuBar, 0, true, menuText(Control::MnuComPort));
+    setItem(m_menuBar, 1, true, menuText(Control::MnuOptions));
+    setItem(m_menuBar, controlId(Control::MnuHelp), false, menuText(Control::MnuHelp));
     setItem(m_optionsMenu, controlId(Control::MnuFastTransfers), false,
             text(Control::MnuFastTransfers));
     setItem(m_optionsMenu, controlId(Control::MnuCompare), false, text(Control::MnuCompare));

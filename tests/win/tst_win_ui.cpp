@@ -194,6 +194,8 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     HWND box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
     CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(v.backup)));
+    // OK carries its access key (Alt+O); Cancel keeps its own caption.
+    CHECK(ui::textOf(::GetDlgItem(box, IDOK)) == L"&OK");
     ui::pressBox(box, IDCANCEL);
     REQUIRE(v.program.waitForTransfers(2, 10s));
     CHECK(v.program.status() == w(formtexts::kRestoreCancelled));
@@ -223,6 +225,41 @@ TEST_CASE("Fast transfers: chosen from the Options menu and remembered") {
     v.program.chooseMenu(Control::MnuFastTransfers);
     CHECK(ui::waitUntil(
         [&] { return readFile(v.config).find("FastTransfers=1") != std::string::npos; }, 5s));
+    // The caption says so while they are on.
+    CHECK(ui::waitUntil(
+        [&] {
+            return ui::textOf(v.program.main) == w(formtexts::caption()) + L" - fast transfers";
+        },
+        5s));
+}
+
+// Ctrl+Tab and Ctrl+PageUp switch the tabs, typed as a person types them (the keys' state
+// goes with the input, so they cannot be posted).
+TEST_CASE("Ctrl+Tab and Ctrl+PageUp switch the tabs") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    const HWND tabs = v.program.control(Control::SSTab1);
+    REQUIRE(::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0);
+    ::SetForegroundWindow(v.program.main);
+    REQUIRE(ui::waitUntil([&] { return ::GetForegroundWindow() == v.program.main; }, 5s));
+    const auto type = [](WORD key) {
+        INPUT keys[4] = {};
+        for (INPUT& k : keys)
+            k.type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = VK_CONTROL;
+        keys[1].ki.wVk = key;
+        keys[2].ki.wVk = key;
+        keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+        keys[3].ki.wVk = VK_CONTROL;
+        keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+        ::SendInput(4, keys, sizeof(INPUT));
+    };
+    type(VK_TAB);
+    CHECK(ui::waitUntil([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 1; }, 5s));
+    CHECK(::IsWindowVisible(v.program.control(Control::CmdMixLog)));
+    type(VK_PRIOR);
+    CHECK(ui::waitUntil([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0; }, 5s));
+    CHECK(::IsWindowVisible(v.program.control(Control::CmdBackUp)));
 }
 
 TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
