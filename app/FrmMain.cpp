@@ -158,6 +158,7 @@ void FrmMain::connectControls() {
     });
     connect(MnuHelp, &QAction::triggered, this, to(&Form::MnuHelp_Click));
     connect(MnuHistory, &QAction::triggered, this, to(&Form::MnuHistory_Click));
+    connect(MnuTidy, &QAction::triggered, this, to(&Form::MnuTidy_Click));
     // The highlighted folder is the backup folder, whether a click, the arrow keys or an
     // opened folder put the highlight there.
     connect(DirBackup, &DirList::highlighted, this, [this](const std::filesystem::path& folder) {

@@ -7,6 +7,7 @@
 #include "HistoryDialog.h"
 #include "PanelFrame.h"
 #include "QtText.h"
+#include "TidyDialog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -143,6 +144,12 @@ void FrmMainView::showCompareResult(const std::vector<std::string>& lines,
         text << qtext(line);
     m_window.m_dialogs->inform(
         &m_window, text.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + qtext(summary));
+}
+
+void FrmMainView::askTidy(const std::vector<TidyRow>& rows,
+                          std::function<void(std::optional<std::vector<int>> ticked)> chosen) {
+    auto* dialog = new TidyDialog(&m_window, rows, std::move(chosen));
+    dialog->open();
 }
 
 void FrmMainView::showHistory(const std::vector<HistoryRow>& rows) {

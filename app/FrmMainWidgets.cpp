@@ -75,6 +75,8 @@ QObject* FrmMain::control(Control control) const {
             return MnuHistory;
         case Control::MnuNetworkPort:
             return MnuNetworkPort;
+        case Control::MnuTidy:
+            return MnuTidy;
         default:
             return named(controlName(control));
     }
@@ -191,6 +193,8 @@ void FrmMain::buildMenus() {
     MnuCompare->setObjectName(QStringLiteral("MnuCompare"));
     MnuHistory = MnuOptions->addAction(caption(Control::MnuHistory));
     MnuHistory->setObjectName(QStringLiteral("MnuHistory"));
+    MnuTidy = MnuOptions->addAction(caption(Control::MnuTidy));
+    MnuTidy->setObjectName(QStringLiteral("MnuTidy"));
 
     MnuHelp = menuBar()->addAction(qtext(m_form->menuCaption(Control::MnuHelp)));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));

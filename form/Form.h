@@ -108,6 +108,11 @@ public:
     void MnuFastTransfers_Click(bool checked);
     // "Compare with backup…".
     void MnuCompare_Click();
+    // "Tidy incomplete backups…": the backup folder's "Incomplete backup …" folders are
+    // listed (FormView::askTidy); the ticked ones go to the trash, and a message says what
+    // went and what was left alone. Usable while a transfer runs: a running backup's own
+    // folder is not made until it ends, and nothing else is touched.
+    void MnuTidy_Click();
     // "Help": the help window on help.txt, or "Help File could not be found".
     void MnuHelp_Click();
     // "History…": the sets the backup folder keeps (FormView::showHistory), or a message when

@@ -65,6 +65,8 @@ std::string Form::caption(Control control) const {
             return formtexts::kNetworkPortItem;
         case Control::CmdViewBatches:
             return formtexts::kViewBatches;
+        case Control::MnuTidy:
+            return formtexts::kTidyItem;
         default:
             return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
     }

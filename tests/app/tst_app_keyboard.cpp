@@ -1,10 +1,11 @@
 // The window by keyboard and what it tells without a click: the menus' access keys, the keys
 // that switch the tabs, Enter in the New Folder box, the folder list's focus mark, Alt+O in a
-// question; the caption while fast transfers are on, the backup folder used last, and a port
-// lost while nothing runs.
+// question; tidying the incomplete backups away; the caption while fast transfers are on, the
+// backup folder used last, and a port lost while nothing runs.
 #include "Dialogs.h"
 #include "DirList.h"
 #include "TabControl.h"
+#include "TidyDialog.h"
 #include "WindowBench.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <filesystem>
 
@@ -189,6 +191,52 @@ private slots:
         FrmMain& again = bench.start();
         QCOMPARE(again.backupFolder(), stillThere ? plant : bench.path("work"));
         QCOMPARE(bench.find<DirList>("DirBackup")->path(), stillThere ? plant : bench.path("work"));
+    }
+
+    // Options -> "Tidy incomplete backups…": the ticked folder goes to the trash, the other
+    // stays, and a message says what went.
+    void tidyIncompleteBackups() {
+        WindowBench bench;
+        const QString data = bench.dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(data);
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+        const auto work = bench.path("work");
+        for (const char* name :
+             {"Incomplete backup 2026-12-17 140109", "Incomplete backup 2026-12-18 140109"}) {
+            std::filesystem::create_directory(work / name);
+            WindowBench::writeFile(QString::fromStdString((work / name / "1.KVX").string()),
+                                   "line\r\n");
+        }
+        FrmMain& w = bench.start();
+        bench.dialogs.shown.clear();
+        bench.find<QAction>("MnuTidy")->trigger();
+        auto* dialog = w.findChild<TidyDialog*>();
+        QVERIFY(dialog);
+        QTreeWidget* list = dialog->list();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(0),
+                 QStringLiteral("Incomplete backup 2026-12-17 140109"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("1"));
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("2026-12-17 14:01:09"));
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        // Space ticks the current row; OK takes it away.
+        list->setFocus();
+        list->setCurrentItem(list->topLevelItem(1));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Checked);
+        dialog->findChild<QPushButton*>(QStringLiteral("TidyOk"))->click();
+        QVERIFY(std::filesystem::exists(work / "Incomplete backup 2026-12-17 140109"));
+        QVERIFY(!std::filesystem::exists(work / "Incomplete backup 2026-12-18 140109"));
+        QVERIFY(std::filesystem::exists(std::filesystem::path(data.toStdString()) / "Trash" /
+                                        "files" / "Incomplete backup 2026-12-18 140109"));
+        QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
+        QCOMPARE(bench.dialogs.shown[0].message.text,
+                 QStringLiteral("1 incomplete backup moved to the trash"));
+        if (before.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", before);
     }
 
     // An adapter pulled while nothing runs is told at once, with no click.
