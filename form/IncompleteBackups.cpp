@@ -8,8 +8,10 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// windows.h first: shellapi.h needs what it declares.
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>

@@ -9,6 +9,7 @@
 #include "Keyboard.h"
 #include "ResourceIds.h"
 #include "TextLineDialog.h"
+#include "TidyDialog.h"
 #include "WideText.h"
 #include "WindowClass.h"
 
@@ -283,6 +284,7 @@ void MainWindow::setEnabled(Control c, bool enabled) {
         case Control::MnuFastTransfers:
         case Control::MnuCompare:
         case Control::MnuHistory:
+        case Control::MnuTidy:
             ::EnableMenuItem(m_optionsMenu, controlId(c), MF_BYCOMMAND | state);
             return;
         case Control::MnuNetworkPort:
@@ -382,6 +384,11 @@ void MainWindow::withdraw(const Question& question) {
     // As if Cancel had been pressed: the box's MessageBoxW returns IDCANCEL.
     if (search.found)
         ::PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void MainWindow::askTidy(const std::vector<TidyRow>& rows,
+                         std::function<void(std::optional<std::vector<int>> ticked)> chosen) {
+    chosen(askTidyRows(m_hwnd, rows));
 }
 
 void MainWindow::askNetworkPort(const std::string& prompt, const std::string& current,

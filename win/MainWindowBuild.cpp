@@ -171,6 +171,7 @@ void MainWindow::buildMenus() {
     ::AppendMenuW(m_optionsMenu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuCompare), L"");
     ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuHistory), L"");
+    ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuTidy), L"");
     ::AppendMenuW(m_menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_comMenu), L"");
     ::AppendMenuW(m_menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_optionsMenu), L"");
     ::AppendMenuW(m_menuBar, MF_STRING, controlId(Control::MnuHelp), L"");
@@ -205,6 +206,7 @@ void MainWindow::setCaptions() {
             text(Control::MnuFastTransfers));
     setItem(m_optionsMenu, controlId(Control::MnuCompare), false, text(Control::MnuCompare));
     setItem(m_optionsMenu, controlId(Control::MnuHistory), false, text(Control::MnuHistory));
+    setItem(m_optionsMenu, controlId(Control::MnuTidy), false, text(Control::MnuTidy));
     setItem(m_comMenu, controlId(Control::MnuNetworkPort), false, text(Control::MnuNetworkPort));
     ::DrawMenuBar(m_hwnd);
 }

@@ -116,6 +116,8 @@ void MainWindow::menuCommand(int id) {
         m_form->MnuHelp_Click();
     else if (isId(id, Control::MnuHistory))
         m_form->MnuHistory_Click();
+    else if (isId(id, Control::MnuTidy))
+        m_form->MnuTidy_Click();
 }
 
 void MainWindow::showPage(int index) {

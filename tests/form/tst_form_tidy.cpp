@@ -62,6 +62,8 @@ struct OwnTrash {
 #ifndef _WIN32
         fs::create_directories(data);
         setenv("XDG_DATA_HOME", data.c_str(), 1);
+#else
+        (void)data;  // the Recycle Bin is the system's own
 #endif
     }
     ~OwnTrash() {

@@ -568,6 +568,51 @@ TEST_CASE("History: the folder's sets listed; a version restored only after its 
     CHECK(receivedBySimulator() == before);
 }
 
+TEST_CASE("Tidy incomplete backups: the ticked folder goes, the message says so") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    const fs::path kept = v.backup / "Incomplete backup 2020-01-01 000000";
+    fs::create_directory(kept);
+    {
+        std::ofstream out(kept / "1.KVX", std::ios::binary);
+        out << "line\r\n";
+    }
+    v.program.chooseMenu(Control::MnuTidy);
+    const HWND dialog = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(dialog);
+    CHECK(ui::textOf(dialog) == w(formtexts::kTidyCaption));
+    const HWND list = ui::findChildOfClass(dialog, WC_LISTVIEWW);
+    REQUIRE(list);
+    // The oldest first: this one, then any the stops earlier in the visit left.
+    const auto keptFolders = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(v.backup))
+            n += entry.path().filename().wstring().rfind(L"Incomplete backup ", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    const int before = keptFolders();
+    CHECK(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == before);
+    CHECK(ui::listViewText(v.program.process.hProcess, list, 0, 0) ==
+          L"Incomplete backup 2020-01-01 000000");
+    CHECK(ui::listViewText(v.program.process.hProcess, list, 0, 1) == L"1");
+    // Space ticks the focused row; OK takes it away.
+    ::PostMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
+    CHECK(ui::waitUntil(
+        [&] {
+            return (::SendMessageW(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK) &
+                    LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+        },
+        5s));
+    ui::pressBox(dialog, IDOK);
+    REQUIRE(ui::waitUntil([&] { return !::IsWindow(dialog); }, 5s));
+    const HWND message = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(message);
+    CHECK(ui::boxText(message).rfind(L"1 incomplete backup ", 0) == 0);
+    ui::pressBox(message, IDOK);
+    CHECK_FALSE(fs::exists(kept));
+    CHECK(keptFolders() == before - 1);
+}
+
 TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it and closes") {
     Visit& v = visit();
     REQUIRE(v.program.main);
