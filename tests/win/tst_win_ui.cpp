@@ -260,6 +260,33 @@ TEST_CASE("Ctrl+Tab and Ctrl+PageUp switch the tabs") {
     type(VK_PRIOR);
     CHECK(ui::waitUntil([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0; }, 5s));
     CHECK(::IsWindowVisible(v.program.control(Control::CmdBackUp)));
+
+    // Alt+C opens the Com Port menu (a popup menu window comes up); Esc twice closes it.
+    const auto menuUp = [] {
+        const HWND menu = ::FindWindowW(L"#32768", nullptr);
+        return menu && ::IsWindowVisible(menu);
+    };
+    REQUIRE_FALSE(menuUp());
+    INPUT keys[4] = {};
+    for (INPUT& k : keys)
+        k.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_MENU;
+    keys[1].ki.wVk = 'C';
+    keys[2].ki.wVk = 'C';
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_MENU;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(4, keys, sizeof(INPUT));
+    CHECK(ui::waitUntil(menuUp, 5s));
+    for (int i = 0; i < 2; ++i) {
+        INPUT esc[2] = {};
+        esc[0].type = esc[1].type = INPUT_KEYBOARD;
+        esc[0].ki.wVk = esc[1].ki.wVk = VK_ESCAPE;
+        esc[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        ::SendInput(2, esc, sizeof(INPUT));
+        std::this_thread::sleep_for(100ms);
+    }
+    CHECK(ui::waitUntil([&] { return !menuUp(); }, 5s));
 }
 
 TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
@@ -647,4 +674,18 @@ TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it
     CHECK(v.program.waitForExit(20s));
     // A stopped backup leaves the previous set as it was.
     CHECK(readFile(v.backup / "1.KVX") == firstSection);
+}
+
+// The backup folder used last is remembered: started again in another folder, the window opens
+// where the technician last worked.
+TEST_CASE("the next start opens the backup folder used last") {
+    Visit& v = visit();
+    CHECK(readFile(v.config).find("BackupFolder=") != std::string::npos);
+    Program again;
+    REQUIRE(again.start(envPath("KORVANE_UI_PROGRAM"), v.work.wstring(), v.config.wstring()));
+    REQUIRE(ui::waitUntil([&] { return again.property(kStartUpDoneProperty) == 1; }, 20s));
+    CHECK(ui::textOf(again.control(Control::LblBackupFolder)) ==
+          w(formtexts::backupFolderLine(ui::narrow(v.backup.wstring()))));
+    ::PostMessageW(again.main, WM_CLOSE, 0, 0);
+    CHECK(again.waitForExit(20s));
 }
