@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "FormTexts.h"
+#include "Keyboard.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -95,6 +96,9 @@ QMessageBox::StandardButton QtDialogs::show(QWidget* parent, const Message& mess
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(message.icon, QString::fromUtf8(formtexts::kMessageCaption), text,
                     message.buttons, parent);
+    // OK answers to Alt+O as well.
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setText(QString::fromUtf8(questionOkCaption()));
     if (message.defaultButton != QMessageBox::NoButton) {
         box.setDefaultButton(message.defaultButton);
         box.setEscapeButton(message.defaultButton);

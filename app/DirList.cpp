@@ -4,6 +4,8 @@
 #include "FolderTree.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -27,6 +29,17 @@ public:
         QStyleOptionViewItem indented(option);
         indented.rect.adjust(index.data(DirList::kLevelRole).toInt() * kIndentPixels, 0, 0, 0);
         QStyledItemDelegate::paint(painter, indented, index);
+        // The entry the arrow keys move from shows a dotted frame while the list has the
+        // focus, whatever the style draws of its own (some draw none in item views).
+        if (option.state & QStyle::State_HasFocus) {
+            painter->save();
+            QPen pen(option.palette.color(QPalette::Text));
+            pen.setStyle(Qt::DotLine);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(indented.rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
     }
 };
 

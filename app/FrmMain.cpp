@@ -9,8 +9,10 @@
 #include "FormTexts.h"
 #include "FrmMainView.h"
 #include "HelpFile.h"
+#include "Keyboard.h"
 #include "QtText.h"
 #include "Settings.h"
+#include "TabControl.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -79,8 +81,10 @@ FrmMain::FrmMain(AppOptions options)
             return m_form ? m_form->CmdNewDir_Click(typed) : std::filesystem::path();
         },
         m_options.timing.newFolderPause, this);
-    m_folderChooser->start(m_options.workingFolder.empty() ? std::filesystem::current_path()
-                                                           : m_options.workingFolder);
+    // The folder used last, while it is still there; else the working folder.
+    m_folderChooser->start(m_form->startFolder(m_options.workingFolder.empty()
+                                                   ? std::filesystem::current_path()
+                                                   : m_options.workingFolder));
     m_form->DirBackup_Change(DirBackup->path());
     m_form->Form_Load();
 }
@@ -113,8 +117,23 @@ void FrmMain::connectControls() {
     connect(CmdMixLog, &QPushButton::clicked, this, to(&Form::CmdMixLog_Click));
     connect(CmdViewBatches, &QPushButton::clicked, this, to(&Form::CmdViewBatches_Click));
     connect(CmdStop, &QPushButton::clicked, this, to(&Form::CmdStop_Click));
-    // Enter in the recipe-number box presses OK.
+    // Enter in the recipe-number box presses OK; in the New Folder box, New Folder.
     connect(TextNum, &QLineEdit::returnPressed, CmdOK, &QPushButton::click);
+    connect(TextNewDir, &QLineEdit::returnPressed, CmdNewDir, &QPushButton::click);
+    // Ctrl+Tab and Ctrl+PageDown show the next tab, Ctrl+Shift+Tab and Ctrl+PageUp the one
+    // before, wherever the focus is in the window.
+    const auto tabKey = [this](QKeyCombination keys, TabStep step) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] {
+            SSTab1->setCurrentIndex(switchedTab(SSTab1->currentIndex(), step, 2));
+        });
+    };
+    tabKey(Qt::CTRL | Qt::Key_Tab, TabStep::Next);
+    tabKey(Qt::CTRL | Qt::Key_PageDown, TabStep::Next);
+    tabKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, TabStep::Previous);
+    tabKey(Qt::CTRL | Qt::Key_Backtab, TabStep::Previous);
+    tabKey(Qt::CTRL | Qt::Key_PageUp, TabStep::Previous);
     // Esc: Stop while a transfer runs, else Cancel on the recipe-number panel.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, to(&Form::Form_Escape));
@@ -139,6 +158,7 @@ void FrmMain::connectControls() {
     });
     connect(MnuHelp, &QAction::triggered, this, to(&Form::MnuHelp_Click));
     connect(MnuHistory, &QAction::triggered, this, to(&Form::MnuHistory_Click));
+    connect(MnuTidy, &QAction::triggered, this, to(&Form::MnuTidy_Click));
     // The highlighted folder is the backup folder, whether a click, the arrow keys or an
     // opened folder put the highlight there.
     connect(DirBackup, &DirList::highlighted, this, [this](const std::filesystem::path& folder) {
@@ -155,7 +175,7 @@ void FrmMain::Form_Load() {
     // Centred on the screen.
     centreOnScreen();
     // The caption with the version label.
-    setWindowTitle(qtext(Form::windowCaption()));
+    setWindowTitle(qtext(m_form->windowTitle()));
     // Shown; the port is probed once it has been painted (see event()).
     show();
     QTimer::singleShot(kPaintFallbackMs, this, &FrmMain::windowPainted);

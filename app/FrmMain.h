@@ -112,6 +112,7 @@ private:
     QAction* MnuHelp = nullptr;
     QAction* MnuHistory = nullptr;
     QAction* MnuNetworkPort = nullptr;
+    QAction* MnuTidy = nullptr;
     FolderChooser* m_folderChooser = nullptr;
     QPointer<FrmHelp> m_help;
 

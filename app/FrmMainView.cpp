@@ -7,6 +7,7 @@
 #include "HistoryDialog.h"
 #include "PanelFrame.h"
 #include "QtText.h"
+#include "TidyDialog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -75,6 +76,10 @@ void FrmMainView::focus(Control control) {
 }
 
 void FrmMainView::setText(Control control, const std::string& text) {
+    if (control == Control::FrmMain) {
+        m_window.setWindowTitle(qtext(text));
+        return;
+    }
     QObject* object = m_window.control(control);
     if (control == Control::LblBackupFolder) {
         // One line: a long path loses its middle, and shows whole as the tooltip.
@@ -139,6 +144,12 @@ void FrmMainView::showCompareResult(const std::vector<std::string>& lines,
         text << qtext(line);
     m_window.m_dialogs->inform(
         &m_window, text.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + qtext(summary));
+}
+
+void FrmMainView::askTidy(const std::vector<TidyRow>& rows,
+                          std::function<void(std::optional<std::vector<int>> ticked)> chosen) {
+    auto* dialog = new TidyDialog(&m_window, rows, std::move(chosen));
+    dialog->open();
 }
 
 void FrmMainView::showHistory(const std::vector<HistoryRow>& rows) {

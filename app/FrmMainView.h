@@ -34,6 +34,8 @@ public:
                         std::function<void(const std::filesystem::path& file)> chosen) override;
     void showBatches(const std::filesystem::path& file) override;
     void showHelp(const std::filesystem::path& file) override;
+    void askTidy(const std::vector<TidyRow>& rows,
+                 std::function<void(std::optional<std::vector<int>> ticked)> chosen) override;
     void closeWindow() override;
     void startUpDone() override;
     void transferEnded(Outcome outcome) override;

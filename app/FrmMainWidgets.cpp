@@ -75,6 +75,8 @@ QObject* FrmMain::control(Control control) const {
             return MnuHistory;
         case Control::MnuNetworkPort:
             return MnuNetworkPort;
+        case Control::MnuTidy:
+            return MnuTidy;
         default:
             return named(controlName(control));
     }
@@ -159,7 +161,7 @@ void FrmMain::buildWidgets() {
 }
 
 void FrmMain::buildMenus() {
-    MnuComPort = menuBar()->addMenu(caption(Control::MnuComPort));
+    MnuComPort = menuBar()->addMenu(qtext(m_form->menuCaption(Control::MnuComPort)));
     MnuComPort->setObjectName(QStringLiteral("MnuComPort"));
     for (int port = 1; port <= kPortCount; ++port) {
         QAction* item = MnuComPort->addAction(qtext(formtexts::comItem(port)));
@@ -177,7 +179,7 @@ void FrmMain::buildMenus() {
 
     // "Options": choices about how the transfers run, each applying from the next transfer
     // on and remembered in config.ini; usable while a transfer runs.
-    MnuOptions = menuBar()->addMenu(caption(Control::MnuOptions));
+    MnuOptions = menuBar()->addMenu(qtext(m_form->menuCaption(Control::MnuOptions)));
     MnuOptions->setObjectName(QStringLiteral("MnuOptions"));
     // The window has no status bar: what an item does shows as its tooltip.
     MnuOptions->setToolTipsVisible(true);
@@ -191,8 +193,10 @@ void FrmMain::buildMenus() {
     MnuCompare->setObjectName(QStringLiteral("MnuCompare"));
     MnuHistory = MnuOptions->addAction(caption(Control::MnuHistory));
     MnuHistory->setObjectName(QStringLiteral("MnuHistory"));
+    MnuTidy = MnuOptions->addAction(caption(Control::MnuTidy));
+    MnuTidy->setObjectName(QStringLiteral("MnuTidy"));
 
-    MnuHelp = menuBar()->addAction(caption(Control::MnuHelp));
+    MnuHelp = menuBar()->addAction(qtext(m_form->menuCaption(Control::MnuHelp)));
     MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
 }
 

@@ -37,6 +37,10 @@ TARGETS = {
     'rss_cli': 20.0,     # MB
 }
 
+# The window left alone with its port open (its link thread looks at the port every 2 s): at
+# most this % of one core.
+IDLE_TARGETS = {'cpu': 0.1, 'seconds': 20}
+
 # korvane batches on a year of nightly downloads: read in at most this many seconds, in at most
 # this much memory.
 BATCHES_TARGETS = {'read_s': 1.0, 'rss_mb': 60.0}
@@ -191,6 +195,38 @@ def window_row(build, work):
             'loop_max_ms': p['loop_max_ms'], 'startup_ms': p['startup_ms']}
 
 
+def cpu_seconds(pid):
+    """User + system CPU seconds so far of the process `pid` (Linux /proc)."""
+    with open(f'/proc/{pid}/stat') as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+
+
+def idle_row(build, work):
+    """The window program with its port open and nothing to do, after its start-up."""
+    state = os.path.join(work, 'sim-idle')
+    os.makedirs(state)
+    sim = Sim(build, state)
+    ports = [sim.device] + [os.path.join(work, f'no-such-port-{n}') for n in range(2, 11)]
+    folder = os.path.join(work, 'idle')
+    os.makedirs(folder)
+    env = dict(os.environ, KORVANE_PORTS=':'.join(ports), QT_QPA_PLATFORM='offscreen',
+               KORVANE_CONFIG=os.path.join(work, 'idle-config.ini'))
+    proc = subprocess.Popen([os.path.join(build, 'bin', 'korvane-utility')], cwd=folder, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(3)  # start-up, port probe and choice
+        before, t0 = cpu_seconds(proc.pid), time.monotonic()
+        time.sleep(IDLE_TARGETS['seconds'])
+        cpu, wall = cpu_seconds(proc.pid) - before, time.monotonic() - t0
+    finally:
+        proc.terminate()
+        proc.wait(timeout=20)
+        sim.stop()
+    return {'row': 'window: idle, port open', 'wall_s': wall, 'cpu_s': cpu,
+            'cpu_pct': 100 * cpu / wall}
+
+
 # A busy plant's year: 365 nightly downloads, each appending the whole log the controller
 # keeps (its last 1,000 batches), with 272 new batches a day: 100,008 batches in 365,000 lines.
 YEAR_NIGHTS = 365
@@ -318,7 +354,7 @@ def main():
     ap.add_argument('--windows-build', help='cross build holding bin/korvane.exe (wine rows)')
     ap.add_argument('--rows', default='backup,restore,recipes-backup,recipes-restore,mixlog,window,'
                     'fast-backup,fast-recipes-backup,fast-recipes-restore,wine-backup,wine-mixlog,'
-                    'batches')
+                    'batches,idle')
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     wanted = args.rows.split(',')
@@ -327,6 +363,7 @@ def main():
     fast_rows = []
     batches_rows = []
     batch_window_rows = []
+    idle_rows = []
     try:
         backup = os.path.join(work, 'backup')
         os.makedirs(backup)
@@ -353,6 +390,8 @@ def main():
                                 os.path.join(work, 'sim-mixlog'), ['--mixlog-bytes', '20000']))
         if 'window' in wanted:
             rows.append(window_row(build, work))
+        if 'idle' in wanted:
+            idle_rows.append(idle_row(build, work))
         if 'batches' in wanted:
             batches_rows.append(batches_row(build, work))
             batch_window_rows.append(batch_window_row(build, work))
@@ -423,6 +462,10 @@ def main():
         text += (f"\nThe window's View batches… on the same year (Qt, offscreen):\n\n"
                  f"{batch_window_table(batch_window_rows)}\n\nTarget: first rows shown in "
                  f"under 1 s\n")
+    for r in idle_rows:
+        met = 'yes' if r['cpu_pct'] <= IDLE_TARGETS['cpu'] else 'NO'
+        text += (f"\n{r['row']}: {r['cpu_s']:.3f} s of CPU in {r['wall_s']:.1f} s = "
+                 f"{r['cpu_pct']:.3f} % of one core (target <= {IDLE_TARGETS['cpu']} %: {met})\n")
     print(text)
     out = os.path.join(HERE, 'results',
                        datetime.datetime.now().strftime('%Y%m%d-%H%M') + f'-{commit}.md')

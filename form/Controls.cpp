@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, kControlCount> kNames{
     "Frame3",         "Label8",          "LblMixLogFile",    "CmdMixLog",
     "MnuComPort",     "MnuOptions",      "MnuFastTransfers", "MnuCompare",
     "MnuHelp",        "CmdStop",         "LblBackupFolder",  "MnuHistory",
-    "MnuNetworkPort", "CmdViewBatches",
+    "MnuNetworkPort", "CmdViewBatches",  "FrmMain",          "MnuTidy",
 };
 
 }  // namespace

@@ -54,9 +54,13 @@ enum class Control {
     MnuNetworkPort,
     // Tab "Mix Log": the batches of the log file in a window of their own.
     CmdViewBatches,
+    // The main window itself: its caption (FormView::setText).
+    FrmMain,
+    // Options: the "Incomplete backup …" folders of the backup folder, to be tidied away.
+    MnuTidy,
 };
 
-inline constexpr int kControlCount = static_cast<int>(Control::CmdViewBatches) + 1;
+inline constexpr int kControlCount = static_cast<int>(Control::MnuTidy) + 1;
 
 // The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
 std::string_view controlName(Control control);

@@ -47,7 +47,7 @@ Form::Form(FormView& view, FormSetup setup)
     m_fastTransfers = ReadIniValue(kSettingsSection, kFastTransfersKey, m_setup.configPath) == "1";
 
     m_work = std::make_unique<LinkWork>(m_setup.configPath, m_setup.beforeProbe);
-    m_link = std::make_unique<LinkThread>(m_setup.timing.replySilence);
+    m_link = std::make_unique<LinkThread>(m_setup.timing.replySilence, m_setup.timing.portLook);
     // A port that goes away is told to the window, whatever runs at the time.
     m_link->post([this](SerialLink& com1) {
         com1.setPortLostHandler([this](const std::string&) {
@@ -348,6 +348,8 @@ void Form::showComItems() {
 void Form::MnuFastTransfers_Click(bool checked) {
     m_fastTransfers = checked;
     WriteIniValue(kSettingsSection, kFastTransfersKey, checked ? "1" : "0", m_setup.configPath);
+    // The caption says which pace the next transfer takes.
+    m_view.setText(Control::FrmMain, windowTitle());
 }
 
 void Form::MnuCompare_Click() {

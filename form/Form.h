@@ -108,6 +108,11 @@ public:
     void MnuFastTransfers_Click(bool checked);
     // "Compare with backup…".
     void MnuCompare_Click();
+    // "Tidy incomplete backups…": the backup folder's "Incomplete backup …" folders are
+    // listed (FormView::askTidy); the ticked ones go to the trash, and a message says what
+    // went and what was left alone. Usable while a transfer runs: a running backup's own
+    // folder is not made until it ends, and nothing else is touched.
+    void MnuTidy_Click();
     // "Help": the help window on help.txt, or "Help File could not be found".
     void MnuHelp_Click();
     // "History…": the sets the backup folder keeps (FormView::showHistory), or a message when
@@ -139,10 +144,21 @@ public:
     // The text of a control that never changes while the program runs (labels, buttons,
     // options, tabs, menus), UTF-8. Label2 and Label7 carry the access codes of config.ini.
     std::string caption(Control control) const;
+    // A menu's caption with its access key marked (Keyboard.h): "&Com Port" (Alt+C),
+    // "&Options" (Alt+O), "&Help" (Alt+H); any other control's as caption() gives it.
+    std::string menuCaption(Control control) const;
     // The tab captions: "Backup/Restore", "Mix Log".
     static std::string tabCaption(int tab);
     // "Korvane Utility (QT4815 V1.1)".
     static std::string windowCaption();
+    // The caption as the window shows it now: windowCaption(), and " - fast transfers" behind
+    // it while Options -> Fast transfers is on. The form sets it again (setText of
+    // Control::FrmMain) whenever that changes.
+    std::string windowTitle() const;
+    // Where the folder list opens at start: the backup folder used last (config.ini,
+    // BackupFolder) when it is still a folder of its own (not a link), else `fallback`, the
+    // working folder.
+    std::filesystem::path startFolder(const std::filesystem::path& fallback) const;
     // The status line's text as last shown.
     const std::string& statusText() const;
     std::filesystem::path backupFolder() const;

@@ -2,7 +2,10 @@
 #include "Form.h"
 
 #include "FormTexts.h"
+#include "Keyboard.h"
 #include "Settings.h"
+
+#include <system_error>
 
 // ---- What the window shows ----------------------------------------------------------------
 
@@ -62,8 +65,23 @@ std::string Form::caption(Control control) const {
             return formtexts::kNetworkPortItem;
         case Control::CmdViewBatches:
             return formtexts::kViewBatches;
+        case Control::MnuTidy:
+            return formtexts::kTidyItem;
         default:
             return {};  // no caption, or one that changes (LblStatus, TextNum, ...)
+    }
+}
+
+std::string Form::menuCaption(Control control) const {
+    switch (control) {
+        case Control::MnuComPort:
+            return withAccessKey(formtexts::kComPortMenu, 'C');
+        case Control::MnuOptions:
+            return withAccessKey(formtexts::kOptionsMenu, 'O');
+        case Control::MnuHelp:
+            return withAccessKey(formtexts::kHelpMenu, 'H');
+        default:
+            return caption(control);
     }
 }
 
@@ -73,6 +91,20 @@ std::string Form::tabCaption(int tab) {
 
 std::string Form::windowCaption() {
     return formtexts::caption();
+}
+
+std::string Form::windowTitle() const {
+    return m_fastTransfers ? formtexts::caption() + formtexts::kFastCaptionTail
+                           : formtexts::caption();
+}
+
+std::filesystem::path Form::startFolder(const std::filesystem::path& fallback) const {
+    const std::filesystem::path remembered = rememberedBackupFolder(m_setup.configPath);
+    std::error_code ec;
+    if (!remembered.empty() && std::filesystem::symlink_status(remembered, ec).type() ==
+                                   std::filesystem::file_type::directory)
+        return remembered;
+    return fallback;
 }
 
 const std::string& Form::statusText() const {

@@ -1,8 +1,10 @@
 // The form's History dialog: the sets the backup folder keeps, their differences, and a
-// version compared with the controller or restored to it.
+// version compared with the controller or restored to it; and the incomplete backups tidied
+// away.
 #include "Form.h"
 
 #include "FormTexts.h"
+#include "IncompleteBackups.h"
 
 void Form::MnuHistory_Click() {
     m_history.load(m_folder.get());
@@ -35,4 +37,32 @@ void Form::CmdRestoreVersion_Click(int index) {
     m_view.setEnabled(Control::CmdRestore, false);
     m_view.setEnabled(Control::CmdBackUp, false);
     runTransfer(inVersionFolder(m_setup.jobs.fullRestore, *folder), true);
+}
+
+// ---- Tidying the incomplete backups away ---------------------------------------------------
+
+void Form::MnuTidy_Click() {
+    // The folder as it is now; the answer applies to it, whatever the list shows by then.
+    const std::filesystem::path folder = m_folder.get();
+    std::vector<IncompleteBackup> found = listIncompleteBackups(folder);
+    if (found.empty()) {
+        m_view.showMessage(formtexts::kNoIncompleteBackups);
+        return;
+    }
+    std::vector<TidyRow> rows;
+    rows.reserve(found.size());
+    for (const IncompleteBackup& b : found)
+        rows.push_back({b.name, b.sections, b.made});
+    m_view.askTidy(rows, [self = std::weak_ptr<Form*>(m_self), folder,
+                          found = std::move(found)](std::optional<std::vector<int>> ticked) {
+        const auto alive = self.lock();
+        if (!alive || !ticked || ticked->empty())
+            return;
+        std::vector<IncompleteBackup> chosen;
+        for (const int i : *ticked) {
+            if (i >= 0 && static_cast<std::size_t>(i) < found.size())
+                chosen.push_back(found[static_cast<std::size_t>(i)]);
+        }
+        (**alive).m_view.showMessage(tidySummary(tidyIncompleteBackups(folder, chosen)));
+    });
 }

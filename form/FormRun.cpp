@@ -7,6 +7,7 @@
 #include "LinkThread.h"
 #include "LinkView.h"
 #include "LinkWork.h"
+#include "Settings.h"
 #include "Utf8Text.h"
 
 #include <chrono>
@@ -29,6 +30,8 @@ void Form::setActivity(Activity activity) {
 void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose) {
     m_transfer = RunningTransfer{fullRestore, purpose, 0, {}};
     setActivity(Activity::Transfer);
+    // The folder a transfer works in is the one the next start opens.
+    rememberBackupFolder(m_setup.configPath, m_folder.get());
     // The pace chosen in the Options menu now holds for the whole run.
     const bool fast = m_fastTransfers;
     m_link->post([this, job = std::move(job), fast](SerialLink& com1) {
@@ -185,6 +188,7 @@ void Form::Form_Escape() {
 bool Form::Form_QueryUnload() {
     if (!m_transfer) {
         m_link->stop();
+        rememberBackupFolder(m_setup.configPath, m_folder.get());
         return true;
     }
     // A transfer runs: stop it only if the user says so, and close once it has ended.

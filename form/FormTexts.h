@@ -12,6 +12,8 @@ inline constexpr char kInitialCaption[] = "Korvane Utility";
 inline std::string caption() {
     return std::string("Korvane Utility (") + kVersionLabel + ")";
 }
+// Behind the caption while Options -> Fast transfers is on.
+inline constexpr char kFastCaptionTail[] = " - fast transfers";
 // The program's title, on every message box.
 inline constexpr char kMessageCaption[] = "KorvaneUtility";
 
@@ -39,6 +41,16 @@ inline constexpr char kHistoryTimeColumn[] = "Made";
 inline constexpr char kHistoryChangeColumn[] = "Changed";
 inline constexpr char kNoHistory[] = "There is no backup in this folder.";
 inline constexpr char kCompareItem[] = "Compare with backup\u2026";
+// The folders stopped and failed backups leave, tidied away (IncompleteBackups.h).
+inline constexpr char kTidyItem[] = "Tidy incomplete backups\u2026";
+inline constexpr char kTidyCaption[] = "Tidy incomplete backups";
+inline constexpr char kTidyPrompt[] =
+    "Tick the incomplete backups to move to the trash (or the Recycle Bin). The backup itself "
+    "and History are never touched.";
+inline constexpr char kTidyNameColumn[] = "Folder";
+inline constexpr char kTidySectionsColumn[] = "Sections";
+inline constexpr char kTidyMadeColumn[] = "Made";
+inline constexpr char kNoIncompleteBackups[] = "There is no incomplete backup in this folder.";
 // Cancel on the recipe-number panel when it was opened to compare.
 inline constexpr char kCompareCancelled[] = "Compare cancelled";
 inline constexpr char kNoComPort[] = "No Com Port found - please check";

@@ -82,6 +82,13 @@ struct PortMenuItem {
 };
 using PortMenu = std::array<PortMenuItem, kPortCount>;
 
+// One row of "Tidy incomplete backups…": a folder a stopped or failed backup left.
+struct TidyRow {
+    std::string name;      // "Incomplete backup 2026-12-17 140109"
+    std::string sections;  // "1, 2, 3 (cut short)"
+    std::string made;      // "2026-12-17 14:01:09"
+};
+
 class FormView {
 public:
     virtual ~FormView() = default;
@@ -109,7 +116,7 @@ public:
     // checks a menu item (MnuFastTransfers).
     virtual void setChecked(Control control, bool checked) = 0;
     // The text of a text box or a label that changes while the program runs (TextNum,
-    // LblMixLogFile, LblBackupFolder).
+    // LblMixLogFile, LblBackupFolder), or the main window's caption (FrmMain).
     virtual void setText(Control control, const std::string& text) = 0;
     // Shows one of the three panels stacked on the first tab (FrameFullInfo, FrameRecNum,
     // FrameRecipeInfo) and hides the other two. At start all three are visible, FrameFullInfo
@@ -154,6 +161,11 @@ public:
     // The help window on `file` (help.txt), read-only. If it is open already it stays as it
     // is: neither read again nor moved.
     virtual void showHelp(const std::filesystem::path& file) = 0;
+    // "Tidy incomplete backups…": the rows, each with a box to tick (none ticked at first),
+    // OK and Cancel. `chosen` gets the indices of the rows ticked after OK, nothing after
+    // Cancel.
+    virtual void askTidy(const std::vector<TidyRow>& rows,
+                         std::function<void(std::optional<std::vector<int>> ticked)> chosen) = 0;
     // Closes the main window. The form asks this once a transfer that was stopped for a close
     // has ended; the view closes as if the user closed it, and Form_QueryUnload() then says yes.
     virtual void closeWindow() = 0;

@@ -1,5 +1,7 @@
 #include "LinkThread.h"
 
+#include <algorithm>
+
 // The lock and the signal that the queue and the answers share: a cancel, a stop, a task and
 // an answer all wake the link thread the same way, and each wait re-checks its own condition.
 struct LinkWake {
@@ -7,7 +9,8 @@ struct LinkWake {
     std::condition_variable changed;
 };
 
-LinkThread::LinkThread(int replySilenceMs) : m_wake(std::make_shared<LinkWake>()) {
+LinkThread::LinkThread(int replySilenceMs, int portLookMs)
+    : m_wake(std::make_shared<LinkWake>()), m_portLook(std::max(portLookMs, 0)) {
     m_port.setReplySilence(replySilenceMs);
     m_thread = std::thread([this] { run(); });
 }
@@ -54,7 +57,17 @@ void LinkThread::run() {
         Task task;
         {
             std::unique_lock lock(m_wake->mutex);
-            m_wake->changed.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+            const auto due = [this] { return m_stopping || !m_tasks.empty(); };
+            if (m_portLook.count() > 0) {
+                // Asleep until a task comes, waking now and then to look at the port.
+                if (!m_wake->changed.wait_for(lock, m_portLook, due)) {
+                    lock.unlock();
+                    m_port.lookAtPort();
+                    continue;
+                }
+            } else {
+                m_wake->changed.wait(lock, due);
+            }
             if (m_stopping)
                 break;
             task = std::move(m_tasks.front());

@@ -2,6 +2,7 @@
 
 #include "SerialLink.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,7 +30,11 @@ public:
 
     // The port is made here, before the thread starts, so that a cancel asked at any moment
     // reaches it; from then on only the link thread uses it, and it is closed there.
-    explicit LinkThread(int replySilenceMs);
+    // While no task waits, the thread sleeps on its signal and, every `portLookMs` (when
+    // above 0), looks whether the port is still there (SerialLink::lookAtPort): a port lost
+    // between exchanges reaches the lost-port handler within that time, at the cost of one
+    // read that does not block.
+    explicit LinkThread(int replySilenceMs, int portLookMs = 0);
     // stop().
     ~LinkThread();
     LinkThread(const LinkThread&) = delete;
@@ -71,6 +76,7 @@ private:
     std::shared_ptr<LinkWake> m_wake;  // the queue's and the answers' one lock and signal
     std::deque<Task> m_tasks;          // guarded by m_wake->mutex
     bool m_stopping = false;           // guarded by m_wake->mutex
+    std::chrono::milliseconds m_portLook;
     SerialLink m_port;
     std::thread m_thread;
 };

@@ -597,6 +597,43 @@ void SerialLink::pumpNow() {
     reportFailure();
 }
 
+void SerialLink::lookAtPort() {
+    if (!isOpen())
+        return;
+#ifdef _WIN32
+    // A USB adapter that was pulled leaves a handle on which every call fails; a read
+    // outstanding on it may not come back with an error of its own.
+    if (!m_port->networked) {
+        DWORD errors = 0;
+        COMSTAT stat{};
+        if (!::ClearCommError(m_port->port.native_handle(), &errors, &stat)) {
+            const DWORD error = ::GetLastError();
+            switch (error) {
+                case ERROR_ACCESS_DENIED:
+                case ERROR_BAD_COMMAND:
+                case ERROR_DEVICE_NOT_CONNECTED:
+                case ERROR_DEV_NOT_EXIST:
+                case ERROR_GEN_FAILURE:
+                case ERROR_INVALID_HANDLE:
+                case ERROR_OPERATION_ABORTED:
+                    if (m_port->failure.empty())
+                        m_port->failure = std::system_category().message(static_cast<int>(error));
+                    reportFailure();
+                    return;
+                default:
+                    break;
+            }
+        }
+    }
+#endif
+    pumpNow();
+    // Only the newest bytes are held between exchanges, as a system's buffer would.
+    if (pendingBytes() > kIdleHold) {
+        m_rxPos = m_rx.size() - kIdleHold;
+        compact();
+    }
+}
+
 void SerialLink::compact() {
     if (m_rxPos > 65536 && m_rxPos * 2 > m_rx.size()) {
         m_rx.erase(0, m_rxPos);

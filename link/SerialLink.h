@@ -150,6 +150,16 @@ public:
     // Waits `ms` milliseconds, receiving meanwhile. Returns at once for ms <= 0.
     void Delay(int ms);
 
+    // For the gaps between exchanges: takes what the port has without waiting for anything,
+    // so that a port which went away meanwhile (an adapter pulled, the far end closed) is
+    // noticed and reported through the lost-port handler at once, not at the next click.
+    // One read that does not block (and on Windows one ClearCommError): cheap enough to run
+    // every few seconds. What it takes stays for the next read, as it would have stayed in
+    // the system's buffer, but never more than the newest kIdleHold bytes (a device talking
+    // to nobody for hours must not fill memory). Does nothing with no port open.
+    static constexpr std::size_t kIdleHold = 64 * 1024;
+    void lookAtPort();
+
     // How much later an answer's first byte may come than on a cable: zero on a serial port,
     // the network's share on a network port (measured when it connects).
     std::chrono::milliseconds answerShare() const { return m_answerShare; }

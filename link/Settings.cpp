@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "IniFile.h"
+#include "Utf8Text.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -147,4 +148,40 @@ int historyKeep(const fs::path& configPath) {
         text.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     return std::stoi(text);
+}
+
+namespace {
+
+constexpr const char* kBackupFolderKey = "BackupFolder";
+
+// The value that stands for `folder` in config.ini, or empty when it would not come back whole.
+std::string backupFolderValue(const fs::path& folder) {
+    const std::string text = utf8FromPath(folder);
+    if (!folder.is_absolute() || text.size() >= kIniValueLimit ||
+        text.find_first_of("\r\n") != std::string::npos || text != utf8FromPath(pathFromUtf8(text)))
+        return {};
+    // Blanks around a value are dropped when it is read.
+    if (text.front() == ' ' || text.back() == ' ' || text.front() == '\t' || text.back() == '\t')
+        return {};
+    return text;
+}
+
+}  // namespace
+
+fs::path rememberedBackupFolder(const fs::path& configPath) {
+    const std::string text = ReadIniValue("Settings", kBackupFolderKey, configPath);
+    // A value of the limit's length may have been cut on reading.
+    if (text.empty() || text.size() >= kIniValueLimit)
+        return {};
+    const fs::path folder = pathFromUtf8(text);
+    if (!folder.is_absolute())
+        return {};
+    return folder;
+}
+
+void rememberBackupFolder(const fs::path& configPath, const fs::path& folder) {
+    const std::string value = backupFolderValue(folder);
+    if (ReadIniValue("Settings", kBackupFolderKey, configPath) == value)
+        return;
+    WriteIniValue("Settings", kBackupFolderKey, value, configPath);
 }

@@ -33,3 +33,14 @@ std::string recipeModeAccessCode(const std::filesystem::path& configPath);
 // How many earlier versions a backup keeps in its folder's History (key HistoryKeep of
 // [Settings]). Absent, 0, or anything but a plain number: all are kept.
 int historyKeep(const std::filesystem::path& configPath);
+
+// The backup folder last used (key BackupFolder of [Settings], the path as UTF-8), so the
+// window can start where the technician last worked. Only an absolute path shorter than an
+// INI value may be (kIniValueLimit) comes back: a longer one would come back cut, naming some
+// other folder. Empty when none is remembered. Whether the folder is still there is the
+// caller's to check.
+std::filesystem::path rememberedBackupFolder(const std::filesystem::path& configPath);
+// Remembers `folder`; one that could not be read back whole (too long, a line break in it, not
+// absolute) clears the key instead. Writes nothing when the file already holds that value.
+void rememberBackupFolder(const std::filesystem::path& configPath,
+                          const std::filesystem::path& folder);

@@ -17,6 +17,9 @@ struct Timing {
     int newFolderPause = 250;  // after creating a folder, before the list refreshes
     int replySilence = 250;    // ReadReply gives up after this long with no byte
     int dotInterval = 1500;    // one progress dot per tick of Timer1
+    // Between exchanges the window's link thread looks this often whether its port is still
+    // there (SerialLink::lookAtPort), so a pulled adapter is told at once.
+    int portLook = 2000;
     // The fast pace (transfers/Exchange.h): an answer is taken for its command's only when it
     // begins this soon after the command has drained (a deaf controller's stray comes later);
     // the line stays quiet this long after a run's first fast answer and at each checkpoint.

@@ -72,13 +72,16 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     if (const auto ended = waitForQuietLine(t))
         return *ended;
 
-    // A name, a file that takes the header: both before the controller hears anything.
+    // A name and a file that opens for appending: both before the controller hears anything.
+    // The header is dated now, when the download starts, but written only once the
+    // controller has answered: a controller that never answers leaves no block behind, and
+    // nothing already in the file is ever taken back.
     LineFile log;
     if (file.empty())
         return ended(t, log, texts::kInvalidFilename, Outcome::NotStarted);
-    if (!log.open(file, LineFile::Mode::Append) || !writeLines(log, mixLogHeaderLines(header))) {
+    if (!log.open(file, LineFile::Mode::Append))
         return ended(t, log, texts::kMixLogFileFailed, Outcome::NotStarted);
-    }
+    const std::vector<std::string> headerLines = mixLogHeaderLines(header);
 
     // The probe: one line of any text says the controller is there; it is not kept.
     t.line.Delay(t.timing.mixLogStart);
@@ -92,6 +95,8 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
         return stopped(t, log);
     if (!t.state.ReplyOk)
         return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
+    if (!writeLines(log, headerLines))
+        return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
     t.view.setStatus(std::string(texts::kReadingMixLog));
 
     // The request; ClearBuffers drops whatever followed the probe's answer. From here on every

@@ -6,8 +6,10 @@
 #include "Dpi.h"
 #include "FileDialog.h"
 #include "FormTexts.h"
+#include "Keyboard.h"
 #include "ResourceIds.h"
 #include "TextLineDialog.h"
+#include "TidyDialog.h"
 #include "WideText.h"
 #include "WindowClass.h"
 
@@ -15,6 +17,8 @@
 #include <commdlg.h>
 
 #include <filesystem>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -97,7 +101,8 @@ MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instanc
     // The working folder is the backup folder from the start; the lists show it once the
     // window has been painted (reading folders and drives would only delay the first paint).
     std::error_code ec;
-    m_startFolder = fs::current_path(ec);
+    // The folder used last, while it is still there; else the working folder.
+    m_startFolder = m_form->startFolder(fs::current_path(ec));
     m_form->DirBackup_Change(m_startFolder);
     m_form->Form_Load();
 
@@ -109,7 +114,7 @@ MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instanc
         applyLayout();
         centreOnScreen();
     }
-    ::SetWindowTextW(m_hwnd, wideFromUtf8(Form::windowCaption()).c_str());
+    ::SetWindowTextW(m_hwnd, wideFromUtf8(m_form->windowTitle()).c_str());
     ::ShowWindow(m_hwnd, SW_SHOW);
     ::UpdateWindow(m_hwnd);
     ::SetFocus(control(Control::OptionFull));
@@ -279,6 +284,7 @@ void MainWindow::setEnabled(Control c, bool enabled) {
         case Control::MnuFastTransfers:
         case Control::MnuCompare:
         case Control::MnuHistory:
+        case Control::MnuTidy:
             ::EnableMenuItem(m_optionsMenu, controlId(c), MF_BYCOMMAND | state);
             return;
         case Control::MnuNetworkPort:
@@ -305,7 +311,9 @@ void MainWindow::setChecked(Control c, bool checked) {
 }
 
 void MainWindow::setText(Control c, const std::string& text) {
-    if (const HWND hwnd = control(c))
+    if (c == Control::FrmMain)
+        ::SetWindowTextW(m_hwnd, wideFromUtf8(text).c_str());
+    else if (const HWND hwnd = control(c))
         ::SetWindowTextW(hwnd, wideFromUtf8(text).c_str());
 }
 
@@ -334,10 +342,39 @@ void MainWindow::showMessage(const std::string& text) {
     ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(text)).c_str(), messageCaption().c_str(), MB_OK);
 }
 
+namespace {
+
+// MessageBoxW's OK has no access key of its own: a hook on this thread marks it ("&OK", so
+// Alt+O answers OK) in the next box that comes up, then takes itself off.
+thread_local HHOOK t_okHook = nullptr;
+
+LRESULT CALLBACK markOkKey(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        const HWND box = reinterpret_cast<HWND>(wParam);
+        wchar_t cls[16] = {};
+        ::GetClassNameW(box, cls, static_cast<int>(std::size(cls)));
+        if (lstrcmpW(cls, L"#32770") == 0 && ::GetDlgItem(box, IDOK)) {
+            ::SetDlgItemTextW(box, IDOK, wideFromUtf8(questionOkCaption()).c_str());
+            const HHOOK hook = std::exchange(t_okHook, nullptr);
+            const LRESULT next = ::CallNextHookEx(hook, code, wParam, lParam);
+            ::UnhookWindowsHookEx(hook);
+            return next;
+        }
+    }
+    return ::CallNextHookEx(t_okHook, code, wParam, lParam);
+}
+
+}  // namespace
+
 void MainWindow::ask(const Question& question, std::function<void(bool ok)> answered) {
+    if (!t_okHook)
+        t_okHook = ::SetWindowsHookExW(WH_CBT, markOkKey, nullptr, ::GetCurrentThreadId());
     const int pressed = ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(question.text)).c_str(),
                                       messageCaption().c_str(),
                                       MB_OKCANCEL | MB_DEFBUTTON2 | iconFlag(question.icon));
+    // A box that never came up leaves no hook behind.
+    if (t_okHook)
+        ::UnhookWindowsHookEx(std::exchange(t_okHook, nullptr));
     answered(pressed == IDOK);
 }
 
@@ -347,6 +384,11 @@ void MainWindow::withdraw(const Question& question) {
     // As if Cancel had been pressed: the box's MessageBoxW returns IDCANCEL.
     if (search.found)
         ::PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void MainWindow::askTidy(const std::vector<TidyRow>& rows,
+                         std::function<void(std::optional<std::vector<int>> ticked)> chosen) {
+    chosen(askTidyRows(m_hwnd, rows));
 }
 
 void MainWindow::askNetworkPort(const std::string& prompt, const std::string& current,

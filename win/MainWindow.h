@@ -68,6 +68,8 @@ public:
     void showCompareResult(const std::vector<std::string>& lines,
                            const std::string& summary) override;
     void showHistory(const std::vector<HistoryRow>& rows) override;
+    void askTidy(const std::vector<TidyRow>& rows,
+                 std::function<void(std::optional<std::vector<int>> ticked)> chosen) override;
     void askNetworkPort(const std::string& prompt, const std::string& current,
                         std::function<void(std::optional<std::string> typed)> answered) override;
     void chooseOpenFile(const OpenFileRequest& request,

@@ -171,6 +171,7 @@ void MainWindow::buildMenus() {
     ::AppendMenuW(m_optionsMenu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuCompare), L"");
     ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuHistory), L"");
+    ::AppendMenuW(m_optionsMenu, MF_STRING, controlId(Control::MnuTidy), L"");
     ::AppendMenuW(m_menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_comMenu), L"");
     ::AppendMenuW(m_menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_optionsMenu), L"");
     ::AppendMenuW(m_menuBar, MF_STRING, controlId(Control::MnuHelp), L"");
@@ -196,13 +197,16 @@ void MainWindow::setCaptions() {
         info.dwTypeData = const_cast<wchar_t*>(caption.c_str());
         ::SetMenuItemInfoW(menu, item, byPosition, &info);
     };
-    setItem(m_menuBar, 0, true, text(Control::MnuComPort));
-    setItem(m_menuBar, 1, true, text(Control::MnuOptions));
-    setItem(m_menuBar, controlId(Control::MnuHelp), false, text(Control::MnuHelp));
+    // The menu bar's captions carry their access keys: Alt+C, Alt+O, Alt+H.
+    auto menuText = [this](Control c) { return wideFromUtf8(m_form->menuCaption(c)); };
+    setItem(m_menuBar, 0, true, menuText(Control::MnuComPort));
+    setItem(m_menuBar, 1, true, menuText(Control::MnuOptions));
+    setItem(m_menuBar, controlId(Control::MnuHelp), false, menuText(Control::MnuHelp));
     setItem(m_optionsMenu, controlId(Control::MnuFastTransfers), false,
             text(Control::MnuFastTransfers));
     setItem(m_optionsMenu, controlId(Control::MnuCompare), false, text(Control::MnuCompare));
     setItem(m_optionsMenu, controlId(Control::MnuHistory), false, text(Control::MnuHistory));
+    setItem(m_optionsMenu, controlId(Control::MnuTidy), false, text(Control::MnuTidy));
     setItem(m_comMenu, controlId(Control::MnuNetworkPort), false, text(Control::MnuNetworkPort));
     ::DrawMenuBar(m_hwnd);
 }

@@ -3,6 +3,7 @@
 #include "ControlIds.h"
 #include "Dpi.h"
 #include "FormTexts.h"
+#include "Keyboard.h"
 #include "MainWindow.h"
 #include "WideText.h"
 
@@ -115,6 +116,8 @@ void MainWindow::menuCommand(int id) {
         m_form->MnuHelp_Click();
     else if (isId(id, Control::MnuHistory))
         m_form->MnuHistory_Click();
+    else if (isId(id, Control::MnuTidy))
+        m_form->MnuTidy_Click();
 }
 
 void MainWindow::showPage(int index) {
@@ -180,6 +183,21 @@ void MainWindow::newFolderPauseEnded() {
 // ---- Keys ----------------------------------------------------------------------------------
 
 bool MainWindow::preTranslate(MSG& msg) {
+    // Ctrl+Tab and Ctrl+PageDown show the next tab, Ctrl+Shift+Tab and Ctrl+PageUp the one
+    // before, wherever the focus is in the main window (before the dialog manager takes Tab).
+    if (msg.message == WM_KEYDOWN && m_hwnd && ::GetAncestor(msg.hwnd, GA_ROOT) == m_hwnd &&
+        (msg.wParam == VK_TAB || msg.wParam == VK_NEXT || msg.wParam == VK_PRIOR) &&
+        ::GetKeyState(VK_CONTROL) < 0) {
+        const bool back =
+            msg.wParam == VK_PRIOR || (msg.wParam == VK_TAB && ::GetKeyState(VK_SHIFT) < 0);
+        const HWND tabs = control(Control::SSTab1);
+        const int current = static_cast<int>(::SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+        const int count = static_cast<int>(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+        const int shown = switchedTab(current, back ? TabStep::Previous : TabStep::Next, count);
+        ::SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(shown), 0);
+        showPage(shown);
+        return true;
+    }
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
         const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
         // An open drop-down list closes first.

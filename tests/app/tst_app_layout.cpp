@@ -415,20 +415,24 @@ private slots:
         FrmMain& w = bench.build();
         const QList<QAction*> top = w.menuBar()->actions();
         QCOMPARE(top.size(), 3);
-        QCOMPARE(top[0]->text(), QStringLiteral("Com Port"));
-        QCOMPARE(top[1]->text(), QStringLiteral("Options"));  // tst_app_options
-        QCOMPARE(top[2]->text(), QStringLiteral("Help"));
+        // The captions as shown, each with its access key (Alt+C, Alt+O, Alt+H) marked.
+        QCOMPARE(top[0]->text(), QStringLiteral("&Com Port"));
+        QCOMPARE(top[1]->text(), QStringLiteral("&Options"));  // tst_app_options
+        QCOMPARE(top[2]->text(), QStringLiteral("&Help"));
         QVERIFY(!top[2]->menu());  // "Help" opens the help window itself
         // "Compare with backup…" below "Fast transfers", off while nothing may run on the line;
         // "History…" below it, usable at any time (it only reads the folder).
         const QList<QAction*> options = top[1]->menu()->actions();
-        QCOMPARE(options.size(), 4);
+        QCOMPARE(options.size(), 5);
         QCOMPARE(options[0]->text(), QStringLiteral("Fast transfers"));
         QVERIFY(options[1]->isSeparator());
         QCOMPARE(options[2]->text(), QStringLiteral("Compare with backup\u2026"));
         QVERIFY(!options[2]->isEnabled());  // nothing runs on the line before start-up
         QCOMPARE(options[3]->text(), QStringLiteral("History\u2026"));
         QVERIFY(options[3]->isEnabled());
+        // "Tidy incomplete backups…" below it, usable at any time too.
+        QCOMPARE(options[4]->text(), QStringLiteral("Tidy incomplete backups\u2026"));
+        QVERIFY(options[4]->isEnabled());
         const QList<QAction*> items = top[0]->menu()->actions();
         // The ten numbered ports, then "Network port…" below a separator, off like them.
         QCOMPARE(items.size(), 12);

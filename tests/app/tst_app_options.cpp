@@ -50,11 +50,13 @@ private slots:
         FrmMain& w = bench.build();
         const QList<QAction*> top = w.menuBar()->actions();
         QCOMPARE(top.size(), 3);
-        QCOMPARE(top[0]->text(), QStringLiteral("Com Port"));
-        QCOMPARE(top[1]->text(), QStringLiteral("Options"));
-        QCOMPARE(top[2]->text(), QStringLiteral("Help"));
+        // The captions as shown, each with its access key (Alt+C, Alt+O, Alt+H) marked.
+        QCOMPARE(top[0]->text(), QStringLiteral("&Com Port"));
+        QCOMPARE(top[1]->text(), QStringLiteral("&Options"));
+        QCOMPARE(top[2]->text(), QStringLiteral("&Help"));
         const QList<QAction*> items = top[1]->menu()->actions();
-        QCOMPARE(items.size(), 4);  // and "Compare with backup…", "History…" (tst_app_layout)
+        QCOMPARE(items.size(), 5);  // and "Compare with backup…", "History…", "Tidy incomplete
+                                    // backups…" (tst_app_layout)
         QCOMPARE(items[0], fastItem(bench));
         QCOMPARE(items[0]->text(), QStringLiteral("Fast transfers"));
         QVERIFY(items[0]->isCheckable());

@@ -54,7 +54,9 @@ void TestE2eHostile::badControllers_data() {
     QTest::addColumn<QString>("command");      // backup or mixlog
     QTest::addColumn<QByteArrayList>("out");
     QTest::addColumn<QByteArray>("err");  // a part of standard error
-    QTest::addColumn<QString>("log");     // mix log: "none" (not a byte of it), "cut"
+    // The mix log file: "untouched" (the probe got no answer: not even a header), "none" (the
+    // header, not a byte of the log), "cut".
+    QTest::addColumn<QString>("log");
 
     const QByteArray noResponse = "Error - no response from Korvane";
     const QByteArray reading = "Reading mix log...please wait...";
@@ -81,7 +83,7 @@ void TestE2eHostile::badControllers_data() {
     QTest::newRow("endless line to the mix log probe")
         << QStringList{"--fast", "--endless-line"} << QStringList{} << "mixlog"
         << QByteArrayList{noResponse} << QByteArray("a reply line longer than 4194304 bytes")
-        << "none";
+        << "untouched";
     QTest::newRow("slow drip with --timeout")
         << QStringList{"--drip", "100"} << QStringList{"--timeout", "3"} << "backup"
         << QByteArrayList{"Receiving data 1", kNoBackup, "Error - time limit of 3 s reached"}
@@ -121,6 +123,12 @@ void TestE2eHostile::badControllers() {
         // No set, no temporary file: the folder is as it was.
         QCOMPARE(QDir(backup).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
+        return;
+    }
+    // A probe never answered leaves the file as it was (here: empty, no header announcing a
+    // log that never came).
+    if (log == "untouched") {
+        QCOMPARE(readWholeFile(logFile), QByteArray());
         return;
     }
     // What arrived stays in the file; a cut log is a true beginning of the controller's log.

@@ -61,6 +61,12 @@ public:
     std::vector<std::string> networkPortOffered;
     std::optional<std::string> networkPortAnswer;
 
+    // "Tidy incomplete backups…": every list shown, what runs while it is up (a test changes
+    // the folder meanwhile), and the rows ticked then (nothing: Cancel).
+    std::vector<std::vector<TidyRow>> tidyShown;
+    std::function<void(const std::vector<TidyRow>&)> onTidy;
+    std::optional<std::vector<int>> tidyAnswer;
+
     // Called with each question as it comes up; may answer it at once.
     std::function<void(Asked&)> onAsk;
 
@@ -123,6 +129,13 @@ public:
     }
     void showBatches(const std::filesystem::path& file) override { batchesShown.push_back(file); }
     void showHelp(const std::filesystem::path& file) override { helpShown.push_back(file); }
+    void askTidy(const std::vector<TidyRow>& rows,
+                 std::function<void(std::optional<std::vector<int>>)> chosen) override {
+        tidyShown.push_back(rows);
+        if (onTidy)
+            onTidy(rows);
+        chosen(tidyAnswer);
+    }
     void closeWindow() override { ++closeRequests; }
     void startUpDone() override { ++startUps; }
     void transferEnded(Outcome outcome) override { ended.push_back(outcome); }

@@ -11,6 +11,9 @@
 #include <doctest/doctest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -350,6 +353,92 @@ TEST_CASE(
     bench.writeFile(bench.dir.path() / "config.ini", "[Settings]\r\nFastTransfers=1\r\n");
     bench.build();
     CHECK(bench.view.checked.at(Control::MnuFastTransfers));
+}
+
+// The window says which pace the next transfer takes: the caption gains " - fast transfers"
+// while the option is on, from the start when config.ini says so, and loses it when cleared.
+TEST_CASE("Fast transfers: the caption says so while they are on") {
+    const std::string plain = "Korvane Utility (QT4815 V1.1)";
+    const std::string fast = plain + " - fast transfers";
+    for (const bool remembered : {false, true}) {
+        CAPTURE(remembered);
+        FormBench bench;
+        bench.writeFile(bench.dir.path() / "config.ini",
+                        std::string("[Settings]\r\nFastTransfers=") + (remembered ? "1" : "0"));
+        Form& form = bench.build();
+        CHECK(form.windowTitle() == (remembered ? fast : plain));
+        form.MnuFastTransfers_Click(!remembered);
+        CHECK(form.windowTitle() == (remembered ? plain : fast));
+        CHECK(bench.view.texts.at(Control::FrmMain) == form.windowTitle());
+        form.MnuFastTransfers_Click(remembered);
+        CHECK(bench.view.texts.at(Control::FrmMain) == (remembered ? fast : plain));
+    }
+    CHECK(Form::windowCaption() == plain);
+}
+
+// The folder list opens where the technician last worked, while that folder is still there; a
+// folder that has gone, a link, a path cut by the INI value's limit or a relative one fall back
+// to the working folder, as the window always did.
+TEST_CASE("the backup folder used last is where the next start opens") {
+    namespace fs = std::filesystem;
+    FormBench bench;
+    const fs::path config = bench.dir.path() / "config.ini";
+    const fs::path plant = bench.dir.path() / "plant 7";
+    fs::create_directory(plant);
+    const fs::path fallback = bench.dir.path() / "work";
+    const auto remember = [&](const std::string& value) {
+        REQUIRE(WriteIniValue(kSettingsSection, "BackupFolder", value, config));
+    };
+
+    struct Case {
+        std::string name;
+        std::function<std::string()> value;
+        bool opensThere;
+    };
+    const fs::path linked = bench.dir.path() / "link to plant";
+    std::error_code ec;
+    fs::create_directory_symlink(plant, linked, ec);
+    const std::vector<Case> cases = {
+        {"the folder is there", [&] { return utf8FromPath(plant); }, true},
+        {"it has gone", [&] { return utf8FromPath(bench.dir.path() / "gone"); }, false},
+        {"a file in its place", [&] { return utf8FromPath(config); }, false},
+        {"relative", [] { return std::string("plant 7"); }, false},
+        {"cut at the value's limit",
+         [&] {
+             std::string text = utf8FromPath(plant);
+             text.resize(kIniValueLimit, 'x');
+             return text;
+         },
+         false},
+        {"nothing remembered", [] { return std::string(); }, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        remember(c.value());
+        CHECK(bench.build().startFolder(fallback) == (c.opensThere ? plant : fallback));
+    }
+    if (!ec) {
+        remember(utf8FromPath(linked));
+        CHECK(bench.build().startFolder(fallback) == fallback);
+    }
+
+    // A transfer remembers the folder it ran in; so does closing the window.
+    remember("");
+    Form& form = bench.start();
+    form.DirBackup_Change(plant);
+    form.CmdRestore_Click();
+    bench.waitForEnd();
+    CHECK(ReadIniValue(kSettingsSection, "BackupFolder", config) == utf8FromPath(plant));
+    form.DirBackup_Change(bench.dir.path());
+    CHECK(form.Form_QueryUnload());
+    CHECK(ReadIniValue(kSettingsSection, "BackupFolder", config) == utf8FromPath(bench.dir.path()));
+
+    // A path that could not come back whole is not remembered: the key is cleared instead.
+    const fs::path deep = bench.dir.path() / std::string(kIniValueLimit, 'd');
+    Form& again = bench.start();
+    again.DirBackup_Change(deep);
+    CHECK(again.Form_QueryUnload());
+    CHECK(ReadIniValue(kSettingsSection, "BackupFolder", config).empty());
 }
 
 TEST_CASE("the captions every view shows") {

@@ -6,6 +6,7 @@
 #include "FormLayout.h"
 #include "FormTexts.h"
 #include "HelpFile.h"
+#include "Keyboard.h"
 #include "LinkThread.h"
 #include "NewFolder.h"
 #include "TempDir.h"
@@ -114,7 +115,9 @@ TEST_CASE("help.txt's text: every kind of line break becomes one LF, bytes becom
 #endif
 }
 
-TEST_CASE("every control but the menus has its row in the layout table, under its own name") {
+TEST_CASE(
+    "every control but the menus and the window itself has its row in the layout table, "
+    "under its own name") {
     std::set<std::string_view> names;
     for (int i = 0; i < kControlCount; ++i) {
         const auto control = static_cast<Control>(i);
@@ -122,7 +125,8 @@ TEST_CASE("every control but the menus has its row in the layout table, under it
         CAPTURE(name);
         CHECK(names.insert(name).second);
         CHECK(controlNamed(name) == control);
-        if (name.substr(0, 3) == "Mnu")
+        // The window is the table's container, "".
+        if (name.substr(0, 3) == "Mnu" || control == Control::FrmMain)
             continue;
         bool found = false;
         for (const Place& place : frmMainLayout())
@@ -277,4 +281,46 @@ TEST_CASE(
     CHECK(chain.front() == open.root_path());
     CHECK(chain.back() == open);
     CHECK(chain[chain.size() - 2] == dir.path());
+}
+
+TEST_CASE("access keys: one letter marked, the caption's own ampersands kept as text") {
+    struct Case {
+        std::string caption;
+        char key;
+        std::string marked;
+    };
+    const Case cases[] = {
+        {"Com Port", 'C', "&Com Port"},
+        {"Options", 'o', "&Options"},
+        {"Help", 'H', "&Help"},
+        {"OK", 'O', "&OK"},
+        {"Tidy incomplete backups", 'b', "Tidy incomplete &backups"},  // the first, either case
+        {"Salt & pepper", 'p', "Salt && &pepper"},
+        {"Mix Log", 'z', "Mix Log"},  // no such letter: nothing marked
+        {"", 'a', ""},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.caption);
+        CHECK(withAccessKey(c.caption, c.key) == c.marked);
+    }
+    CHECK(questionOkCaption() == "&OK");
+}
+
+TEST_CASE("the tab keys: next and previous, round at both ends") {
+    struct Case {
+        int current;
+        TabStep step;
+        int count;
+        int shown;
+    };
+    const Case cases[] = {
+        {0, TabStep::Next, 2, 1},     {1, TabStep::Next, 2, 0},      {0, TabStep::Previous, 2, 1},
+        {1, TabStep::Previous, 2, 0}, {2, TabStep::Next, 3, 0},      {0, TabStep::Previous, 3, 2},
+        {5, TabStep::Next, 2, 1},     {-1, TabStep::Previous, 2, 1}, {0, TabStep::Next, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.current);
+        CAPTURE(c.count);
+        CHECK(switchedTab(c.current, c.step, c.count) == c.shown);
+    }
 }

@@ -523,6 +523,44 @@ TEST_CASE("the status line names the port opened at start-up and after a choice"
     CHECK(bench.view.tone == StatusTone::Normal);
 }
 
+// An adapter pulled while nothing runs is told at once, not at the next click: the link thread
+// looks at its port between exchanges. Bytes that came meanwhile stay for the next exchange.
+TEST_CASE("a port lost while nothing runs is told at once") {
+    PortOne port;
+    REQUIRE_FALSE(port.device.empty());
+    FormBench bench;
+    std::string ports = port.device;
+    for (int n = 2; n <= 10; ++n)
+        ports += ":" + (bench.dir.path() / ("no-port-" + std::to_string(n))).string();
+    setenv("KORVANE_PORTS", ports.c_str(), 1);
+    bench.setup.timing.portLook = 20;
+    std::string heard;
+    bench.setup.jobs.fullBackup = [&heard](Transfer& t) {
+        t.state.ReplyOk = t.line.ReadReply(heard);
+        return Outcome::Success;
+    };
+
+    Form& form = bench.start();
+    REQUIRE(bench.view.status == "Com 1 open (" + port.device + ")");
+    // A line that arrives while the window is idle, across several looks, is still there.
+    REQUIRE(::write(port.master, "early\r", 6) == 6);
+    bench.view.pumpFor(std::chrono::milliseconds(150));
+    form.CmdBackUp_Click();
+    bench.waitForEnd();
+    CHECK(heard == "early");
+
+    ::close(port.master);
+    port.master = -1;
+    REQUIRE(bench.view.pumpUntil([&] { return bench.view.status == formtexts::comLost(1); },
+                                 std::chrono::seconds(5)));
+    CHECK(bench.view.tone == StatusTone::Alert);
+    CHECK_FALSE(form.exchangeRunning());
+    // Told once: the next looks find no port and say nothing more.
+    const std::size_t shown = bench.view.statuses.size();
+    bench.view.pumpFor(std::chrono::milliseconds(100));
+    CHECK(bench.view.statuses.size() == shown);
+}
+
 // After a stopped run the next one waits 10.5 s for the line to go quiet; the overwrite or
 // restore question comes first, so the user is not kept waiting for it, and the wait follows
 // the answer (nothing is sent before either). The real transfers on a pseudo-terminal.

@@ -377,6 +377,83 @@ private slots:
         QCOMPARE(reports, std::vector<std::string>{device + ": " + reason.toStdString()});
     }
 
+    // Between exchanges the window's link thread only looks at the port: a far end that went
+    // away is found and told once, without waiting, and the bytes that came before it stay for
+    // the next read (a talkative device keeps only the newest kIdleHold of them).
+    void lookAtPortBetweenExchanges_data() { lostPortMessage_data(); }
+
+    void lookAtPortBetweenExchanges() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        PtyPeer pty;
+        TcpPeer tcp;
+        QVERIFY(pty.ok() && tcp.ok());
+        const std::string device = kind == "pty" ? pty.path() : tcp.address("tcp");
+        SerialLink link;
+        std::vector<std::string> reports;
+        link.setPortLostHandler([&](const std::string& why) { reports.push_back(why); });
+        QVERIFY(link.open(device));
+        QVERIFY(kind == "pty" || tcp.accept());
+        link.ClearBuffers();
+        QVERIFY(kind == "pty" ? pty.write("idle\r") : tcp.write("idle\r"));
+        // Looks until the line has been taken in, within a bound.
+        for (int i = 0; i < 200 && link.pendingBytes() < 5; ++i) {
+            link.lookAtPort();
+            QThread::msleep(5);
+        }
+        QCOMPARE(link.pendingBytes(), std::size_t(5));
+        QVERIFY(reports.empty());
+        std::string line;
+        QVERIFY(link.ReadReply(line));
+        QCOMPARE(line, std::string("idle"));
+
+        if (kind == "pty")
+            pty.hangUp();
+        else
+            tcp.hangUp();
+        for (int i = 0; i < 200 && link.isOpen(); ++i) {
+            link.lookAtPort();
+            QThread::msleep(5);
+        }
+        QVERIFY(!link.isOpen());
+        link.lookAtPort();
+        QCOMPARE(reports, std::vector<std::string>{device + ": " + reason.toStdString()});
+    }
+
+    void lookAtPortKeepsTheNewestBytes() {
+        PtyPeer pty;
+        QVERIFY(pty.ok());
+        SerialLink link;
+        QVERIFY(link.open(pty.path()));
+        link.ClearBuffers();
+        // Twice what is held, ending with a line that must survive; the test's own bound.
+        const std::size_t total = 2 * SerialLink::kIdleHold;
+        std::string bytes(total - 5, 'x');
+        bytes += "last\r";
+        std::atomic<bool> written{false};
+        std::thread writer([&] {
+            pty.write(bytes);
+            written = true;
+        });
+        std::size_t most = 0;
+        for (int i = 0; i < 20000 && !written; ++i) {
+            link.lookAtPort();
+            most = std::max(most, link.pendingBytes());
+            QThread::usleep(200);
+        }
+        writer.join();
+        for (int i = 0; i < 200; ++i) {
+            link.lookAtPort();
+            most = std::max(most, link.pendingBytes());
+        }
+        QVERIFY(most <= SerialLink::kIdleHold);
+        QCOMPARE(link.pendingBytes(), SerialLink::kIdleHold);
+        std::string line;
+        QVERIFY(link.ReadReply(line));
+        QCOMPARE(line.size(), SerialLink::kIdleHold - 1);
+        QCOMPARE(line.substr(line.size() - 4), std::string("last"));
+    }
+
     // A Telnet server that floods the connection with option requests and reads nothing,
     // while the link connects or once it is in use: the answers owed to it stay a few bytes
     // (each option is refused once), and the server is dropped with its own reason.

@@ -190,6 +190,68 @@ TEST_CASE("Line quiet: the wait before a run's first command") {
     }
 }
 
+// Ask first, then wait: after a run that left the line unsettled, the overwrite or restore
+// question comes at once, before the long quiet wait; Cancel ends the run with no wait at all,
+// OK waits, then sends. The window and korvane (whose --yes answers OK, and whose refusal
+// without it answers Cancel) both ask through these procedures.
+TEST_CASE("Line quiet: the question comes before the wait, the wait after the answer") {
+    struct Row {
+        std::string name;
+        std::function<Outcome(Rig&)> run;
+    };
+    const auto withSet = [](Rig& r) {
+        for (int n = 1; n <= 9; ++n)
+            bytefiles::write(sectionPath(r.dir.path(), n), "x\r\n");
+        bytefiles::write(r.dir.path() / "Recipes.KVX", "1\t11\r\n");
+    };
+    const std::vector<Row> rows = {
+        {"a Full backup over 1.KVX", [](Rig& r) { return r.fullBackup(); }},
+        {"a recipe backup over Recipes.KVX", [](Rig& r) { return r.recipeBackup(); }},
+        {"a Full restore",
+         [](Rig& r) {
+             Transfer t = r.transfer();
+             return CmdRestore_Full(t);
+         }},
+        {"a recipe restore",
+         [](Rig& r) {
+             Transfer t = r.transfer();
+             return CmdRestore_Recipes(t);
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const bool ok : {false, true}) {
+            SUBCASE((row.name + (ok ? ", OK" : ", Cancel")).c_str()) {
+                Rig rig;
+                withSet(rig);
+                rig.line.unsettledNote = true;
+                rig.view.answerOk = ok;
+                std::optional<Us> askedAt;
+                std::size_t eventsBefore = 0;
+                rig.view.onQuestion = [&] {
+                    askedAt = rig.line.nowUs();
+                    eventsBefore = rig.line.events().size();
+                };
+                const Outcome outcome = row.run(rig);
+                REQUIRE(askedAt.has_value());
+                // Asked at once: nothing waited for, nothing sent before the question.
+                CHECK(*askedAt == 0);
+                CHECK(eventsBefore == 0);
+                const auto quiet = rig.line.eventsOf(ScriptedLine::Op::Quiet);
+                if (!ok) {
+                    CHECK(outcome == Outcome::Declined);
+                    CHECK(quiet.empty());
+                    CHECK(rig.line.sent().empty());
+                    CHECK(rig.line.unsettledNote);
+                    continue;
+                }
+                REQUIRE(quiet.size() == std::size_t(1));
+                CHECK(quiet.front().ms == 10500);
+                CHECK(rig.firstSend() >= kLongQuiet);
+            }
+        }
+    }
+}
+
 // Whether a run leaves the note behind: only when an answer may still be on its way.
 TEST_CASE("Line quiet: the note a run leaves") {
     struct Row {

@@ -159,7 +159,9 @@ TEST_CASE("Mix log: edge cases of the probe and the log") {
             run.probeReply = row.probeReply;
             run.log = row.log;
             CHECK(run.download() == row.outcome);
-            CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kHeader + row.added));
+            // A controller that never answered the probe leaves no header behind.
+            const std::string written = row.outcome == Outcome::Failed ? "" : kHeader + row.added;
+            CHECK(Bytes(bytefiles::read(run.file())) == Bytes(written));
             CHECK(run.view.lastStatus() == row.status);
             CHECK(run.t.state.TransferFailed == (row.outcome != Outcome::Success));
             if (row.outcome == Outcome::Failed)
@@ -234,12 +236,55 @@ TEST_CASE("Mix log: a file that cannot be opened") {
     }
 }
 
-TEST_CASE("Mix log: a file on a disk that takes no bytes cannot be opened" *
+// The header waits for the probe's answer, so a disk that takes no bytes shows there: the log
+// is never asked for, and the run fails with the file's error.
+TEST_CASE("Mix log: a file on a disk that takes no bytes fails before the log is asked for" *
           doctest::description("needs /dev/full, a file every write to fails (Linux)") *
           doctest::skip(!corechecks::haveDevFull())) {
     Run run;
     fs::create_symlink("/dev/full", run.file());
-    checkNotOpened(run, run.file());
+    CHECK(run.download() == Outcome::Failed);
+    CHECK(run.view.lastStatus() == std::string("Error - cannot write mix log file"));
+    CHECK(Bytes(run.line.sent()) == Bytes("*3\r"));
+    CHECK(run.t.state.TransferFailed);
+}
+
+// A download that gets no answer, or is stopped before one, leaves a log file byte for byte as
+// it was: no header announces a log that never came. One stopped after the answer keeps it.
+TEST_CASE("Mix log: no header without the controller's answer") {
+    struct Row {
+        std::string name;
+        std::string probeReply;
+        std::string stopAt;  // the command at which the user presses Stop; empty: none
+        Outcome outcome;
+        bool headerKept;
+    };
+    const std::vector<Row> rows = {
+        {"silent controller", "", "", Outcome::Failed, false},
+        {"stopped while the probe waits", "OK\r", "*3", Outcome::Cancelled, false},
+        {"stopped after the answer", "OK\r", "*4", Outcome::Cancelled, true},
+    };
+    for (const Row& row : rows) {
+        SUBCASE(row.name.c_str()) {
+            Run run;
+            const std::string earlier = "earlier\r\n";
+            REQUIRE(bytefiles::write(run.file(), earlier));
+            run.probeReply = row.probeReply;
+            run.line.controller = [&run, &row](const std::string& l) {
+                if (l == row.stopAt)
+                    run.line.stop = true;
+                return l == "*3" ? run.probeReply : std::string("a\r");
+            };
+            CHECK(run.download() == row.outcome);
+            const std::string bytes = bytefiles::read(run.file());
+            if (row.headerKept)
+                CHECK(Bytes(bytes.substr(0, earlier.size() + kHeader.size())) ==
+                      Bytes(earlier + kHeader));
+            else
+                CHECK(Bytes(bytes) == Bytes(earlier));
+            CHECK_FILE_CLOSED(run.file());
+        }
+    }
 }
 
 // The disk fills in the middle of the log: the run ends as failed, not "Mix log captured".

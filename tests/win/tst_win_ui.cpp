@@ -194,6 +194,8 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     HWND box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
     CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(v.backup)));
+    // OK carries its access key (Alt+O); Cancel keeps its own caption.
+    CHECK(ui::textOf(::GetDlgItem(box, IDOK)) == L"&OK");
     ui::pressBox(box, IDCANCEL);
     REQUIRE(v.program.waitForTransfers(2, 10s));
     CHECK(v.program.status() == w(formtexts::kRestoreCancelled));
@@ -223,6 +225,68 @@ TEST_CASE("Fast transfers: chosen from the Options menu and remembered") {
     v.program.chooseMenu(Control::MnuFastTransfers);
     CHECK(ui::waitUntil(
         [&] { return readFile(v.config).find("FastTransfers=1") != std::string::npos; }, 5s));
+    // The caption says so while they are on.
+    CHECK(ui::waitUntil(
+        [&] {
+            return ui::textOf(v.program.main) == w(formtexts::caption()) + L" - fast transfers";
+        },
+        5s));
+}
+
+// Ctrl+Tab and Ctrl+PageUp switch the tabs, typed as a person types them (the keys' state
+// goes with the input, so they cannot be posted).
+TEST_CASE("Ctrl+Tab and Ctrl+PageUp switch the tabs") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    const HWND tabs = v.program.control(Control::SSTab1);
+    REQUIRE(::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0);
+    ::SetForegroundWindow(v.program.main);
+    REQUIRE(ui::waitUntil([&] { return ::GetForegroundWindow() == v.program.main; }, 5s));
+    const auto type = [](WORD key) {
+        INPUT keys[4] = {};
+        for (INPUT& k : keys)
+            k.type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = VK_CONTROL;
+        keys[1].ki.wVk = key;
+        keys[2].ki.wVk = key;
+        keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+        keys[3].ki.wVk = VK_CONTROL;
+        keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+        ::SendInput(4, keys, sizeof(INPUT));
+    };
+    type(VK_TAB);
+    CHECK(ui::waitUntil([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 1; }, 5s));
+    CHECK(::IsWindowVisible(v.program.control(Control::CmdMixLog)));
+    type(VK_PRIOR);
+    CHECK(ui::waitUntil([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0; }, 5s));
+    CHECK(::IsWindowVisible(v.program.control(Control::CmdBackUp)));
+
+    // Alt+C opens the Com Port menu (a popup menu window comes up); Esc twice closes it.
+    const auto menuUp = [] {
+        const HWND menu = ::FindWindowW(L"#32768", nullptr);
+        return menu && ::IsWindowVisible(menu);
+    };
+    REQUIRE_FALSE(menuUp());
+    INPUT keys[4] = {};
+    for (INPUT& k : keys)
+        k.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_MENU;
+    keys[1].ki.wVk = 'C';
+    keys[2].ki.wVk = 'C';
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_MENU;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(4, keys, sizeof(INPUT));
+    CHECK(ui::waitUntil(menuUp, 5s));
+    for (int i = 0; i < 2; ++i) {
+        INPUT esc[2] = {};
+        esc[0].type = esc[1].type = INPUT_KEYBOARD;
+        esc[0].ki.wVk = esc[1].ki.wVk = VK_ESCAPE;
+        esc[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        ::SendInput(2, esc, sizeof(INPUT));
+        std::this_thread::sleep_for(100ms);
+    }
+    CHECK(ui::waitUntil([&] { return !menuUp(); }, 5s));
 }
 
 TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
@@ -531,6 +595,51 @@ TEST_CASE("History: the folder's sets listed; a version restored only after its 
     CHECK(receivedBySimulator() == before);
 }
 
+TEST_CASE("Tidy incomplete backups: the ticked folder goes, the message says so") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    const fs::path kept = v.backup / "Incomplete backup 2020-01-01 000000";
+    fs::create_directory(kept);
+    {
+        std::ofstream out(kept / "1.KVX", std::ios::binary);
+        out << "line\r\n";
+    }
+    v.program.chooseMenu(Control::MnuTidy);
+    const HWND dialog = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(dialog);
+    CHECK(ui::textOf(dialog) == w(formtexts::kTidyCaption));
+    const HWND list = ui::findChildOfClass(dialog, WC_LISTVIEWW);
+    REQUIRE(list);
+    // The oldest first: this one, then any the stops earlier in the visit left.
+    const auto keptFolders = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(v.backup))
+            n += entry.path().filename().wstring().rfind(L"Incomplete backup ", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    const int before = keptFolders();
+    CHECK(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == before);
+    CHECK(ui::listViewText(v.program.process.hProcess, list, 0, 0) ==
+          L"Incomplete backup 2020-01-01 000000");
+    CHECK(ui::listViewText(v.program.process.hProcess, list, 0, 1) == L"1");
+    // Space ticks the focused row; OK takes it away.
+    ::PostMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
+    CHECK(ui::waitUntil(
+        [&] {
+            return (::SendMessageW(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK) &
+                    LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+        },
+        5s));
+    ui::pressBox(dialog, IDOK);
+    REQUIRE(ui::waitUntil([&] { return !::IsWindow(dialog); }, 5s));
+    const HWND message = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(message);
+    CHECK(ui::boxText(message).rfind(L"1 incomplete backup ", 0) == 0);
+    ui::pressBox(message, IDOK);
+    CHECK_FALSE(fs::exists(kept));
+    CHECK(keptFolders() == before - 1);
+}
+
 TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it and closes") {
     Visit& v = visit();
     REQUIRE(v.program.main);
@@ -565,4 +674,18 @@ TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it
     CHECK(v.program.waitForExit(20s));
     // A stopped backup leaves the previous set as it was.
     CHECK(readFile(v.backup / "1.KVX") == firstSection);
+}
+
+// The backup folder used last is remembered: started again in another folder, the window opens
+// where the technician last worked.
+TEST_CASE("the next start opens the backup folder used last") {
+    Visit& v = visit();
+    CHECK(readFile(v.config).find("BackupFolder=") != std::string::npos);
+    Program again;
+    REQUIRE(again.start(envPath("KORVANE_UI_PROGRAM"), v.work.wstring(), v.config.wstring()));
+    REQUIRE(ui::waitUntil([&] { return again.property(kStartUpDoneProperty) == 1; }, 20s));
+    CHECK(ui::textOf(again.control(Control::LblBackupFolder)) ==
+          w(formtexts::backupFolderLine(ui::narrow(v.backup.wstring()))));
+    ::PostMessageW(again.main, WM_CLOSE, 0, 0);
+    CHECK(again.waitForExit(20s));
 }
