@@ -19,7 +19,6 @@
 #include "Settings.h"
 #include "StopSignals.h"
 #include "TerminalView.h"
-#include "Texts.h"
 #include "TimeLimit.h"
 
 #include <cstdio>
@@ -132,13 +131,14 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     PortLine line(link);
     Transfer t{line, view, Timing::production(), {}, o.fast ? Pace::fast() : Pace::standard()};
     t.historyKeep = historyKeep(defaultConfigPath());
+    t.folder = setup.folder;
     Outcome outcome = runTransfer(t, o, maxRecipe);
 
     // A stop that interrupted a wait outside the link (a file being opened) made that step
     // fail; the failure was the stop.
     const bool stopped = stopSignal() != 0 || limit.reached();
     if (stopped && (outcome == Outcome::Failed || outcome == Outcome::NotStarted)) {
-        view.setStatus(std::string(texts::kStopped));
+        view.report(events::end(Ending::Stopped, Outcome::Cancelled));
         outcome = Outcome::Cancelled;
     }
     view.finish();

@@ -5,7 +5,7 @@
 #include "FormTexts.h"
 
 void Form::MnuHistory_Click() {
-    m_history.load(m_folder.get());
+    m_history.load(m_folder);
     if (m_history.rows().empty()) {
         m_view.showMessage(formtexts::kNoHistory);
         return;
@@ -23,16 +23,16 @@ void Form::CmdCompareVersion_Click(int index) {
     // Nothing starts while another exchange runs, as for the menu's own comparison.
     if (!folder || m_activity != Activity::Idle)
         return;
-    showStatus({});
-    runTransfer(inVersionFolder(m_setup.jobs.compareFull, *folder), false);
+    showStatus({}, StatusTone::Normal);
+    runTransfer(m_setup.jobs.compareFull, false, Purpose::Other, *folder);
 }
 
 void Form::CmdRestoreVersion_Click(int index) {
     const auto folder = m_history.folderOf(index);
     if (!folder || m_activity != Activity::Idle)
         return;
-    showStatus({});
+    showStatus({}, StatusTone::Normal);
     m_view.setEnabled(Control::CmdRestore, false);
     m_view.setEnabled(Control::CmdBackUp, false);
-    runTransfer(inVersionFolder(m_setup.jobs.fullRestore, *folder), true);
+    runTransfer(m_setup.jobs.fullRestore, true, Purpose::Other, *folder);
 }

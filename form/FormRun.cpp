@@ -26,16 +26,19 @@ void Form::setActivity(Activity activity) {
     showComItems();
 }
 
-void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose) {
+void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose,
+                       std::optional<std::filesystem::path> folder) {
     m_transfer = RunningTransfer{fullRestore, purpose, 0, {}};
     setActivity(Activity::Transfer);
-    // The pace chosen in the Options menu now holds for the whole run.
+    // The pace chosen in the Options menu and the folder the line shows now hold for the
+    // whole run.
     const bool fast = m_fastTransfers;
-    m_link->post([this, job = std::move(job), fast](SerialLink& com1) {
-        LinkView view(linkSinks(), m_folder);
-        const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, job);
-        toWindow([outcome, folder = view.folderRead()](Form& form) {
-            form.jobFinished(outcome, folder);
+    std::filesystem::path runFolder = folder.value_or(m_folder);
+    m_link->post([this, job = std::move(job), fast, runFolder](SerialLink& com1) {
+        LinkView view(linkSinks(), runFolder);
+        const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, runFolder, job);
+        toWindow([outcome, endedIn = view.endedIn()](Form& form) {
+            form.jobFinished(outcome, endedIn);
         });
     });
 }
@@ -43,8 +46,8 @@ void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose) {
 // What a transfer shows and asks, each handed to the window's thread.
 LinkView::Sinks Form::linkSinks() {
     return LinkView::Sinks{
-        [this](std::string text) {
-            toWindow([text = std::move(text)](Form& form) { form.showStatus(text); });
+        [this](std::string text, StatusTone tone) {
+            toWindow([text = std::move(text), tone](Form& form) { form.showStatus(text, tone); });
         },
         [this](bool running) {
             toWindow([running](Form& form) {
@@ -83,6 +86,8 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
     const RunningTransfer ended = m_transfer.value_or(RunningTransfer{});
     m_transfer.reset();
     setActivity(Activity::Idle);
+    // A folder chosen while the run went on is the next run's: the line shows it now.
+    showFolderLine(m_folder);
     formlog::debug("transfer ended: " + std::to_string(static_cast<int>(outcome)));
     // The Stop question has nothing left to stop.
     if (m_stopAsked)

@@ -48,9 +48,10 @@ ComChoice LinkWork::chooseCom(SerialLink& com1, int index) {
 }
 
 Outcome LinkWork::runJob(SerialLink& com1, View& view, const Timing& timing, bool fast,
-                         const TransferJob& job) {
+                         const std::filesystem::path& folder, const TransferJob& job) {
     PortLine line(com1);
     Transfer transfer{line, view, timing};
+    transfer.folder = folder;
     // The pace chosen in the Options menu when the run was asked for holds for the whole run.
     transfer.pace = fast ? Pace::fast() : Pace::standard();
     // How many earlier versions a backup keeps, as config.ini says now.

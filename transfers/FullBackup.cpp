@@ -27,10 +27,10 @@ BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
 }
 
 // The error stays on the status line for a moment before the run's final text replaces it.
-BackupSectionEnd failWith(Transfer& t, std::string_view status, std::string* failure) {
-    t.view.setStatus(std::string(status));
+BackupSectionEnd failWith(Transfer& t, Cause cause, std::optional<Cause>* failure) {
+    t.view.report(events::failure(cause));
     if (failure)
-        *failure = status;
+        *failure = cause;
     t.line.Delay(t.timing.afterError);
     return endSection(t, BackupSectionEnd::Failed);
 }
@@ -48,7 +48,7 @@ LinesEnd endLines(Transfer& t, BackupSectionEnd end) {
 // each is a data line, handed to `store`, until "]".
 struct SectionLines {
     const SectionLineSink& store;
-    std::string* failure;
+    std::optional<Cause>* failure;
     bool dataStarted = false;
     int skipped = 0;
 
@@ -57,7 +57,7 @@ struct SectionLines {
         if (line == commands::kNotReady) {
             // The controller's whole say: nothing more is on its way.
             answerComplete(t);
-            failWith(t, texts::kWrongMode, failure);
+            failWith(t, Cause::WrongMode, failure);
             return LinesEnd::Failed;
         }
         if (!dataStarted) {
@@ -65,7 +65,7 @@ struct SectionLines {
             // A controller sends a title or two before its data; a stream of lines that never
             // starts the section (a CR flood, another device) must not hold the run for ever.
             if (!dataStarted && ++skipped > kMaxLinesBeforeData) {
-                failWith(t, texts::kNoSectionStart, failure);
+                failWith(t, Cause::NoSectionStart, failure);
                 return LinesEnd::Failed;
             }
             return std::nullopt;
@@ -104,7 +104,7 @@ LinesEnd linesBeforeStop(Transfer& t, SectionLines& lines, std::string line = {}
 // Reply lines up to "]": those before "[" are skipped, those after it are the section, each
 // handed to `store` as it comes. The first line says whether a fast answer began in time.
 LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWait& wait,
-                      std::string* failure) {
+                      std::optional<Cause>* failure) {
     SectionLines lines{store, failure};
     t.state.SectionDone = false;
     for (bool first = true;; first = false) {
@@ -124,15 +124,15 @@ LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWai
     }
 }
 
-BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::string* failure) {
+BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::optional<Cause>* failure) {
     switch (end) {
         case LinesEnd::Received:
-            t.view.setStatus(texts::withNumber(texts::kReceivedData, n));
+            t.view.report(events::progress(Step::Received, n, SectionSet::kSections));
             return endSection(t, BackupSectionEnd::Received);
         case LinesEnd::Stopped:
             return BackupSectionEnd::Stopped;
         case LinesEnd::Silence:
-            return failWith(t, texts::kNoResponse, failure);
+            return failWith(t, Cause::NoResponse, failure);
         case LinesEnd::Failed:
             break;
     }
@@ -158,27 +158,36 @@ Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int sectio
     const std::string note = keptNote(set, previousExists, cause);
     switch (end) {
         case BackupSectionEnd::Stopped:
-            t.view.setFinalStatus(std::string(texts::kStopped), note);
+            t.view.report(events::end(Ending::Stopped, Outcome::Cancelled, note));
             return Outcome::Cancelled;
         case BackupSectionEnd::FileProblem:
             // The folder error stays as the final text.
-            t.view.setFinalStatus(std::string(texts::kInvalidDirectory), note);
+            t.view.report(
+                events::endWith(events::failure(Cause::InvalidDirectory), Outcome::Failed, note));
             return Outcome::Failed;
         case BackupSectionEnd::Failed:
         case BackupSectionEnd::Received:
             break;
     }
-    t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
+    t.view.report(events::end(Ending::IncompleteBackup, Outcome::Failed, note));
     return Outcome::Failed;
+}
+
+// The set is in place in `folder` (or was there already, `note` says since when).
+RunEvent succeeded(const std::filesystem::path& folder, std::string note = {}) {
+    RunEvent done = events::end(Ending::SuccessfulBackup, Outcome::Success, std::move(note));
+    done.where = folder;
+    return done;
 }
 
 }  // namespace
 
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
-                             std::string* failure) {
+                             std::optional<Cause>* failure) {
     // The read-section command.
     sendFresh(t, commands::readSection(n));
-    t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
+    t.view.report(events::progress(Step::Receiving, n, SectionSet::kSections,
+                                   std::chrono::milliseconds(t.timing.afterSectionRead)));
     t.view.setDots(true);
 
     // The controller needs this long to gather the section before it answers; at the fast
@@ -238,12 +247,12 @@ Outcome CmdBackUp_Full(Transfer& t) {
 
     // The whole set goes into the folder in use now; a folder chosen during the run applies
     // to the next run, so one set is never spread over two folders.
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
 
     // The folder is this run's alone, and holds no set cut off by an earlier run.
     const FolderLock lock(folder);
-    if (const std::string refusal = sectionSetRefusal(lock, folder, true); !refusal.empty()) {
-        t.view.setStatus(refusal);
+    if (const auto refusal = sectionSetRefusal(lock, folder, true)) {
+        t.view.report(*refusal);
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
@@ -259,7 +268,7 @@ Outcome CmdBackUp_Full(Transfer& t) {
     set.emplace(folder);
     // A section name taken by a folder could never be replaced: say so before sending.
     if (!set->targetsReplaceable()) {
-        t.view.setStatus(std::string(texts::kInvalidDirectory));
+        t.view.report(events::failure(Cause::InvalidDirectory));
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
@@ -301,7 +310,7 @@ Outcome CmdBackUp_Full(Transfer& t) {
             end = BackupSectionEnd::Stopped;
         // Nothing was sent when the first file could not be made: the folder error stands.
         if (end == BackupSectionEnd::FileProblem && n == 1) {
-            t.view.setStatus(std::string(texts::kInvalidDirectory));
+            t.view.report(events::failure(Cause::InvalidDirectory));
             return Outcome::NotStarted;
         }
         return unfinished(t, *set, previousExists, n, end,
@@ -312,8 +321,8 @@ Outcome CmdBackUp_Full(Transfer& t) {
     // time keeps saying since when), and nothing goes into History.
     if (previousExists && set->sameAsPrevious()) {
         const auto made = history::sectionSetTime(folder);
-        t.view.setFinalStatus(std::string(texts::kSuccessfulBackup),
-                              made ? texts::unchangedSince(history::shownTime(*made)) : "");
+        t.view.report(succeeded(
+            folder, made ? texts::unchangedSince(history::shownTime(*made)) : std::string()));
         return Outcome::Success;
     }
 
@@ -329,11 +338,11 @@ Outcome CmdBackUp_Full(Transfer& t) {
             : committed.moved > 0
                 ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
                 : committed.failure + "; " + texts::setPartlyKept(committed.version);
-        t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
+        t.view.report(events::end(Ending::IncompleteBackup, Outcome::Failed, note));
         return Outcome::Failed;
     }
     // Only versions beyond the number kept go, and only once the new set is safe.
     history::prune(folder, t.historyKeep, committed.version.filename().string());
-    t.view.setStatus(std::string(texts::kSuccessfulBackup));
+    t.view.report(succeeded(folder));
     return Outcome::Success;
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The Full branch of the "Back-Up" click: the overwrite question for 1.KVX, then sections
@@ -42,12 +43,12 @@ using SectionLineSink = std::function<bool(const std::string& line)>;
 
 // The read-section exchange for section n, as every reader of sections runs it: the command,
 // "Receiving data n" with the dots, the controller's pause, then the reply lines until "]",
-// each data line handed to `store`; "Received data n" or the error on the status line, the
-// dots off at the end. Sets t.state.TransferFailed on failure. When the controller refused or
-// fell silent, `failure` (if given) receives the error text shown. At the fast pace a failure
+// each data line handed to `store`; "Received data n" or the error reported, the dots off at
+// the end. Sets t.state.TransferFailed on failure. When the controller refused or fell
+// silent, `failure` (if given) receives the cause reported. At the fast pace a failure
 // also distrusts the pass (see Exchange.h): the caller makes it again at the default pace.
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
-                             std::string* failure = nullptr);
+                             std::optional<Cause>* failure = nullptr);
 
 // One section into `file`, made new first (FileProblem when that fails: nothing sent, and the
 // caller shows the folder error). Also reports through t.state.TransferFailed and the status

@@ -43,14 +43,18 @@ UploadEnd uploadBytes(Transfer& t, std::string_view bytes) {
 // The first complete line since the command, whenever it came, is the controller's answer.
 RestoreSectionEnd judgeAnswer(Transfer& t, int n) {
     if (!t.state.ReplyOk) {
-        t.view.setStatus(std::string(texts::kNoResponse));
+        t.view.report(events::failure(Cause::NoResponse));
         return failSection(t, RestoreSectionEnd::Failed);
     }
     if (t.state.RxLine == commands::kSectionTaken) {
-        t.view.setStatus(texts::withNumber(texts::kSentData, n));
+        t.view.report(events::progress(Step::Sent, n, kSectionCount));
         return RestoreSectionEnd::Sent;
     }
-    t.view.setStatus(texts::withNumber(texts::kUnusualResponse, n) + ": " + t.state.RxLine);
+    RunEvent unusual = events::failure(Cause::UnusualResponse);
+    unusual.which = n;
+    unusual.answer = t.state.RxLine;
+    unusual.answerEnded = true;
+    t.view.report(unusual);
     return failSection(t, RestoreSectionEnd::Failed);
 }
 
@@ -98,8 +102,8 @@ std::string unsafeContent(std::string_view bytes) {
 // one), so the user is told the section is incomplete and how to get the controller back.
 RestoreSectionEnd stopSection(Transfer& t, int n, bool midUpload) {
     t.line.clearTransmit();
-    t.view.setFinalStatus(std::string(texts::kStopped),
-                          midUpload ? texts::sectionLeftIncomplete(n) : std::string());
+    t.view.report(events::end(Ending::Stopped, Outcome::Cancelled,
+                              midUpload ? texts::sectionLeftIncomplete(n) : std::string()));
     return failSection(t, RestoreSectionEnd::Stopped);
 }
 
@@ -108,7 +112,7 @@ RestoreSectionEnd stopSection(Transfer& t, int n, bool midUpload) {
 RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes) {
     // The write-section command and the start frame.
     sendFresh(t, commands::writeSection(n));
-    t.view.setStatus(texts::withNumber(texts::kSendingData, n));
+    t.view.report(events::progress(Step::Sending, n, kSectionCount));
     t.view.setDots(true);
     t.line.WaitDrained();
     t.line.sendBytes(commands::kStartFrame);
@@ -146,7 +150,7 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes) {
 Outcome CmdRestore_Full(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const FolderLock lock(folder, readerUse(folder));
     SectionFiles files;
     return restoreFullInHeldFolder(t, lock, folder, files);
@@ -155,32 +159,33 @@ Outcome CmdRestore_Full(Transfer& t) {
 Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
                                 const std::filesystem::path& folder, SectionFiles& files) {
     t.state.TransferFailed = false;
-    auto refuse = [&t](const std::string& status) {
-        t.view.setStatus(status);
+    auto refuse = [&t](const RunEvent& refusal) {
+        t.view.report(refusal);
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     };
 
     // No backup can move a new set in while the old one is being sent (restores and
     // comparisons may read beside it). A set an earlier backup left cut off is finished first.
-    if (const std::string refusal = sectionSetRefusal(lock, folder, false); !refusal.empty())
-        return refuse(refusal);
+    if (const auto refusal = sectionSetRefusal(lock, folder, false))
+        return refuse(*refusal);
 
     // The whole set is read and checked before the first byte goes out, so a missing or
     // unreadable section can never leave the controller half restored, and what is sent is
     // exactly what was checked.
     files = readSectionFiles(folder);
     if (files.problem == FileRead::TooLarge)
-        return refuse(texts::backupTooLarge(folder));
+        return refuse(events::failure(Cause::BackupTooLarge, folder));
     if (files.problem == FileRead::NotPlain)
-        return refuse(texts::notOrdinaryFile(texts::kBackupFilesNotFound, files.where));
+        return refuse(events::failure(Cause::BackupFilesNotFound, files.where));
     if (files.problem != FileRead::Read)
-        return refuse(std::string(texts::kBackupFilesNotFound));
+        return refuse(events::failure(Cause::BackupFilesNotFound));
     for (int n = 1; n <= kSectionCount; ++n) {
         if (!files.section(n))
-            return refuse(std::string(texts::kBackupFilesNotFound));
-        if (const std::string unsafe = unsafeContent(*files.section(n)); !unsafe.empty())
-            return refuse(texts::unsafeSectionFile(sectionFilePath(folder, n), unsafe));
+            return refuse(events::failure(Cause::BackupFilesNotFound));
+        if (std::string unsafe = unsafeContent(*files.section(n)); !unsafe.empty())
+            return refuse(events::failure(Cause::UnsafeSectionFile, sectionFilePath(folder, n),
+                                          std::move(unsafe)));
     }
     if (!t.view.confirmRestore(texts::restoreFullQuestion(folder), folder))
         return Outcome::Declined;
@@ -191,7 +196,7 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
     // Sections 1 to 9 until one fails.
     for (int n = 1; n <= kSectionCount; ++n) {
         if (t.line.cancelled()) {
-            t.view.setStatus(std::string(texts::kStopped));
+            t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
             return Outcome::Cancelled;
         }
         t.state.TransferFile = sectionFilePath(folder, n);
@@ -213,9 +218,11 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
 
 Outcome finishRestore(Transfer& t) {
     if (t.state.TransferFailed) {
-        t.view.setStatus(std::string(texts::kIncompleteRestore));
+        t.view.report(events::end(Ending::IncompleteRestore, Outcome::Failed));
         return Outcome::Failed;
     }
-    t.view.setStatus(std::string(texts::kSuccessfulRestore));
+    RunEvent done = events::end(Ending::SuccessfulRestore, Outcome::Success);
+    done.where = t.folder;
+    t.view.report(done);
     return Outcome::Success;
 }

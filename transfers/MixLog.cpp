@@ -33,15 +33,16 @@ bool writeLines(LineFile& file, const std::vector<std::string>& lines) {
     return true;
 }
 
-Outcome ended(Transfer& t, LineFile& file, std::string_view status, Outcome outcome) {
+// The run's end, with the file closed first.
+Outcome ended(Transfer& t, LineFile& file, const RunEvent& end) {
     file.close();
-    t.state.TransferFailed = outcome != Outcome::Success;
-    t.view.setStatus(std::string(status));
-    return outcome;
+    t.state.TransferFailed = end.outcome != Outcome::Success;
+    t.view.report(end);
+    return end.outcome;
 }
 
 Outcome stopped(Transfer& t, LineFile& file) {
-    return ended(t, file, texts::kStopped, Outcome::Cancelled);
+    return ended(t, file, events::end(Ending::Stopped, Outcome::Cancelled));
 }
 
 void send(Transfer& t, std::string_view command) {
@@ -75,9 +76,11 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     // A name, a file that takes the header: both before the controller hears anything.
     LineFile log;
     if (file.empty())
-        return ended(t, log, texts::kInvalidFilename, Outcome::NotStarted);
+        return ended(t, log,
+                     events::endWith(events::failure(Cause::InvalidFilename), Outcome::NotStarted));
     if (!log.open(file, LineFile::Mode::Append) || !writeLines(log, mixLogHeaderLines(header))) {
-        return ended(t, log, texts::kMixLogFileFailed, Outcome::NotStarted);
+        return ended(
+            t, log, events::endWith(events::failure(Cause::MixLogFileFailed), Outcome::NotStarted));
     }
 
     // The probe: one line of any text says the controller is there; it is not kept.
@@ -91,8 +94,10 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     if (t.line.cancelled())
         return stopped(t, log);
     if (!t.state.ReplyOk)
-        return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
-    t.view.setStatus(std::string(texts::kReadingMixLog));
+        return ended(
+            t, log,
+            events::endWith(events::failure(Cause::NoResponseFromKorvane), Outcome::Failed));
+    t.view.report(events::progress(Step::ReadingMixLog));
 
     // The request; ClearBuffers drops whatever followed the probe's answer. From here on every
     // wait is the default one at either pace: only a silence says where the log ends.
@@ -109,24 +114,29 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     do {
         t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
         if (!log.writeLine(t.state.RxLine)) {
-            return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
+            return ended(
+                t, log, events::endWith(events::failure(Cause::MixLogFileFailed), Outcome::Failed));
         }
         if (t.line.cancelled())
             return stopped(t, log);
         logBytes += t.state.RxLine.size() + 2;
         if (logBytes > kMaxMixLogBytes)
-            return ended(t, log, texts::kMixLogTooLarge, Outcome::Failed);
+            return ended(t, log,
+                         events::endWith(events::failure(Cause::MixLogTooLarge), Outcome::Failed));
     } while (t.state.ReplyOk);
 
     // The log ends with a silence; a port that went away ends it too, but then what came may
     // be cut anywhere, and the run failed. So does a line that never ended, or more bytes
     // than the link holds: that is no silence. What arrived stays in the file.
     if (!t.line.portOpen() || t.line.readLimitReached())
-        return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
+        return ended(
+            t, log,
+            events::endWith(events::failure(Cause::NoResponseFromKorvane), Outcome::Failed));
     answerComplete(t);
 
     // Captured only when it all reached the disk.
     if (!log.close() || !syncFile(file))
-        return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
-    return ended(t, log, texts::kMixLogCaptured, Outcome::Success);
+        return ended(t, log,
+                     events::endWith(events::failure(Cause::MixLogFileFailed), Outcome::Failed));
+    return ended(t, log, events::end(Ending::MixLogCaptured, Outcome::Success));
 }

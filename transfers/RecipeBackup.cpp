@@ -35,8 +35,13 @@ void askParameter(Transfer& t, int recipe, int parameter) {
 }
 
 // The failure of a recipe at a parameter, with the answer that failed it.
-std::string failureText(const Transfer& t, int recipe, int parameter) {
-    return texts::recipeReadFailed(recipe, parameter, t.state.ReplyOk, t.state.RxLine);
+RunEvent readFailure(const Transfer& t, int recipe, int parameter) {
+    RunEvent failed = events::failure(Cause::RecipeReadFailed);
+    failed.which = recipe;
+    failed.parameter = parameter;
+    failed.answerEnded = t.state.ReplyOk;
+    failed.answer = t.state.RxLine;
+    return failed;
 }
 
 }  // namespace
@@ -204,11 +209,11 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
     if (portMissing(t))
         return Outcome::NotStarted;
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const auto path = recipeFilePath(folder);
     // A folder another run has is refused at once, before any question.
     if (FolderLock(folder).state() == FolderLock::State::Busy) {
-        t.view.setStatus(texts::folderInUse(folder));
+        t.view.report(events::failure(Cause::FolderInUse, folder));
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
@@ -218,7 +223,7 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
     // A Recipes.KVX that could never be replaced (a folder, a read-only file) is found now,
     // not after every recipe has been read.
     if (!isReplaceable(path)) {
-        t.view.setStatus(std::string(texts::kInvalidDirectory));
+        t.view.report(events::failure(Cause::InvalidDirectory));
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
@@ -231,7 +236,7 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
 Outcome RecipeBackup(Transfer& t) {
     // A fresh run. The recipes are received into a temporary file beside Recipes.KVX, which
     // they replace only once every recipe asked for has come.
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const std::filesystem::path target = recipeFilePath(folder);
     RecipeTemporary temporary(folder);
     t.state.TransferFile = temporary.path();
@@ -240,8 +245,8 @@ Outcome RecipeBackup(Transfer& t) {
     // The folder is this run's alone, so no other run writes the recipes beside it, and a
     // commit an earlier run left cut off is completed first.
     const FolderLock lock(folder);
-    if (const std::string refusal = sectionSetRefusal(lock, folder, true); !refusal.empty()) {
-        t.view.setStatus(refusal);
+    if (const auto refusal = sectionSetRefusal(lock, folder, true)) {
+        t.view.report(*refusal);
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
@@ -250,7 +255,7 @@ Outcome RecipeBackup(Transfer& t) {
     // The file, made new; nothing goes to the controller unless it can be.
     BackupFile file;
     if (!file.create(t.state.TransferFile)) {
-        t.view.setStatus(std::string(texts::kInvalidDirectory));
+        t.view.report(events::failure(Cause::InvalidDirectory));
         t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
@@ -261,12 +266,12 @@ Outcome RecipeBackup(Transfer& t) {
     std::vector<std::string> values;
     values.reserve(kMaxParameters);
     int written = 0;
-    std::string failure;
+    RunEvent failure;
     for (;;) {
-        t.view.setStatus({});
+        t.view.report(events::progress(Step::Quiet));
         bool fileFailed = false;
         for (int r = kFirstRecipe; r <= t.state.MaxRecipe && !t.state.TransferFailed; ++r) {
-            t.view.setStatus(texts::withNumber(texts::kRecipe, r));
+            t.view.report(events::progress(Step::Recipe, r, t.state.MaxRecipe));
             dots.start();
             const RecipeRead read = readRecipe(t, dots, r, values);
             if (read == RecipeRead::Stopped) {
@@ -275,13 +280,13 @@ Outcome RecipeBackup(Transfer& t) {
                 return stopRun(t, file, dots, temporary.keepIncomplete(written, target));
             }
             if (read == RecipeRead::Refused) {
-                failure = failureText(t, r, static_cast<int>(values.size()) + 1);
+                failure = readFailure(t, r, static_cast<int>(values.size()) + 1);
                 t.state.TransferFailed = true;
                 break;
             }
             if (!file.writeLine(recipeLine(r, values))) {
                 dots.stop();
-                failure = std::string(texts::kRecipeFileWriteFailed);
+                failure = events::failure(Cause::RecipeFileWriteFailed);
                 t.state.TransferFailed = fileFailed = true;
                 break;
             }
@@ -292,10 +297,10 @@ Outcome RecipeBackup(Transfer& t) {
             break;
         dots.stop();
         written = 0;
-        failure.clear();
+        failure = {};
         t.state.TransferFailed = false;
         if (!file.create(t.state.TransferFile)) {
-            failure = std::string(texts::kRecipeFileWriteFailed);
+            failure = events::failure(Cause::RecipeFileWriteFailed);
             t.state.TransferFailed = true;
             break;
         }
@@ -308,8 +313,11 @@ Outcome RecipeBackup(Transfer& t) {
     if (!t.state.TransferFailed && closed && isOrdinaryFile(target) &&
         history::sameBytes(temporary.path(), target)) {
         const auto made = history::fileTime(target);
-        t.view.setFinalStatus(std::string(texts::kBackupComplete),
-                              made ? texts::unchangedSince(history::shownTime(*made)) : "");
+        RunEvent done =
+            events::end(Ending::BackupComplete, Outcome::Success,
+                        made ? texts::unchangedSince(history::shownTime(*made)) : std::string());
+        done.where = folder;
+        t.view.report(done);
         return Outcome::Success;
     }
     bool placed = false;
@@ -317,8 +325,9 @@ Outcome RecipeBackup(Transfer& t) {
         const auto committed = temporary.commitOver(target);
         if (committed == RecipeTemporary::Commit::Waiting) {
             t.state.TransferFailed = true;
-            t.view.setFinalStatus(std::string(texts::kRecipeFileWriteFailed),
-                                  texts::recipesWaiting(lastSystemError()));
+            t.view.report(events::endWith(events::failure(Cause::RecipeFileWriteFailed),
+                                          Outcome::Failed,
+                                          texts::recipesWaiting(lastSystemError())));
             return Outcome::Failed;
         }
         placed = committed == RecipeTemporary::Commit::Done;
@@ -326,15 +335,18 @@ Outcome RecipeBackup(Transfer& t) {
             history::prune(folder, t.historyKeep, temporary.keptVersion());
     }
     if (!t.state.TransferFailed && !placed) {
-        failure = std::string(texts::kRecipeFileWriteFailed);
+        failure = events::failure(Cause::RecipeFileWriteFailed);
         t.state.TransferFailed = true;
     }
     if (t.state.TransferFailed) {
         // A file step that failed is named in the system's words before what the run left.
         const std::string cause = file.failure().empty() ? std::string() : file.failure() + "; ";
-        t.view.setFinalStatus(failure, cause + temporary.keepIncomplete(written, target));
+        t.view.report(events::endWith(failure, Outcome::Failed,
+                                      cause + temporary.keepIncomplete(written, target)));
         return Outcome::Failed;
     }
-    t.view.setStatus(std::string(texts::kBackupComplete));
+    RunEvent done = events::end(Ending::BackupComplete, Outcome::Success);
+    done.where = folder;
+    t.view.report(done);
     return Outcome::Success;
 }

@@ -2,10 +2,12 @@
 
 #include "FolderLock.h"
 #include "Outcome.h"
+#include "RunEvent.h"
 #include "Texts.h"
 #include "TransferState.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +39,7 @@ struct RecipeFileLine {
     int valueCount = 0;               // TABs in the line; more than 50 is more than a recipe holds
 };
 struct RecipeFileContent {
-    std::string error;  // the status that refuses the file; empty when it was read to its end
+    std::optional<RunEvent> error;  // the failure that refuses the file; none when it was read
     std::vector<RecipeFileLine> lines;
 };
 // Recipes.KVX read through by the same rules as RecipeRestore reads it, line for line as it

@@ -2,7 +2,6 @@
 
 #include "Outcome.h"
 #include "ProgressDots.h"
-#include "Texts.h"
 #include "TransferState.h"
 
 #include <string>
@@ -14,6 +13,6 @@ Outcome stopRun(Transfer& t, File& file, ProgressDots& dots, const std::string& 
     file.close();
     dots.stop();
     t.state.TransferFailed = true;
-    t.view.setFinalStatus(std::string(texts::kStopped), note);
+    t.view.report(events::end(Ending::Stopped, Outcome::Cancelled, note));
     return Outcome::Cancelled;
 }

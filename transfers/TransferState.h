@@ -21,7 +21,7 @@ struct TransferState {
 };
 
 // Everything one run needs: the line, the view, the waits, the shared state, the pace its
-// exchanges go at and how many earlier versions a backup keeps.
+// exchanges go at, how many earlier versions a backup keeps, and the backup folder.
 struct Transfer {
     Line& line;
     View& view;
@@ -30,4 +30,7 @@ struct Transfer {
     Pace pace = Pace::standard();
     // How many earlier versions a backup keeps in the folder's History; 0 keeps all.
     int historyKeep = 0;
+    // The backup folder of this run, given when it starts: a folder chosen meanwhile is the
+    // next run's, so one run never spreads over two folders.
+    std::filesystem::path folder{};
 };

@@ -31,6 +31,7 @@ Outcome backup(const fs::path& folder, const std::string& section6) {
     RecordingView view;
     view.folder = folder;
     Transfer t{line, view, Timing::production()};
+    t.folder = view.folder;
     return CmdBackUp_Full(t);
 }
 

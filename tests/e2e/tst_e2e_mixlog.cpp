@@ -42,6 +42,7 @@ void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
         QVERIFY2(link.open(sim.device().toStdString(), &error), error.c_str());
         PortLine line(link);
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         QCOMPARE(CmdMixLog_Download(t, logFile.toStdString(), header), Outcome::Success);
     }
     QVERIFY(sim.stop());

@@ -60,6 +60,7 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
         link.setReplySilence(timing.replySilence);
         PortLine line(link);
         Transfer t{line, view, timing};
+        t.folder = view.folder;
         QCOMPARE(CmdOK_RecipeBackup(t, kRecipes), Outcome::Success);
         QCOMPARE(view.lastStatus(), std::string(texts::kBackupComplete));
     }
@@ -80,6 +81,7 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
         link.setReplySilence(timing.replySilence);
         PortLine line(link);
         Transfer t{line, view, timing};
+        t.folder = view.folder;
         QCOMPARE(CmdRestore_Recipes(t), Outcome::Success);
         QCOMPARE(view.lastStatus(), std::string(texts::kSuccessfulRestore));
     }

@@ -178,7 +178,7 @@ TEST_CASE(
     "shows its texts with dots, and all comes back when it ends") {
     HeldJob held;
     FormBench bench;
-    bench.setup.jobs.fullBackup = held.job("Receiving data 1");
+    bench.setup.jobs.fullBackup = held.job(events::progress(Step::Receiving, 1, 9));
     Form& form = bench.start();
     form.CmdBackUp_Click();
     CHECK(form.transferRunning());
@@ -199,7 +199,7 @@ TEST_CASE(
     held.release = true;
     bench.waitForEnd();
     CHECK(bench.view.ended == std::vector<Outcome>{Outcome::Success});
-    CHECK(bench.view.status == "Done");
+    CHECK(bench.view.status == "Successful backup");
     CHECK_FALSE(bench.view.dotsRunning);
     CHECK_FALSE(form.transferRunning());
     checkInterlock(bench.view, true);
@@ -223,7 +223,10 @@ TEST_CASE("a transfer that throws still ends, as a failure, and the window is us
 TEST_CASE("status bytes from the controller are shown as the system's 8-bit text") {
     FormBench bench;
     bench.setup.jobs.fullRestore = [](Transfer& t) {
-        t.view.setStatus("Unusual response - Section 2: \xC9t\xE9");
+        RunEvent unusual = events::failure(Cause::UnusualResponse);
+        unusual.which = 2;
+        unusual.answer = "\xC9t\xE9";
+        t.view.report(unusual);
         return Outcome::Failed;
     };
     bench.start().CmdRestore_Click();
@@ -231,26 +234,33 @@ TEST_CASE("status bytes from the controller are shown as the system's 8-bit text
     CHECK(bench.view.status == "Unusual response - Section 2: \xC3\x89t\xC3\xA9");
 }
 
-TEST_CASE("the backup folder a transfer reads is the folder list's latest") {
+TEST_CASE(
+    "a transfer is given the folder shown when it starts: a folder chosen during it is the next "
+    "run's, and the line keeps showing the run's folder until it ends") {
     FormBench bench;
     std::atomic<bool> moved{false};
-    std::filesystem::path before, after;
+    std::vector<std::filesystem::path> given;  // written on the link thread, read after the end
     bench.setup.jobs.fullBackup = [&](Transfer& t) {
-        before = t.view.backupFolder();
-        while (!moved)
+        given.push_back(t.folder);
+        while (!moved && !t.line.cancelled())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        after = t.view.backupFolder();
         return Outcome::Success;
     };
     Form& form = bench.start();
+    const std::filesystem::path first = bench.dir.path();
+    const std::filesystem::path other = bench.dir.path() / "other";
     form.CmdBackUp_Click();
     bench.view.pumpFor(std::chrono::milliseconds(20));
-    form.DirBackup_Change(bench.dir.path() / "other");
+    form.DirBackup_Change(other);
+    // The choice is taken, but the line still says where the running backup goes.
+    CHECK(form.backupFolder() == other);
+    CHECK(bench.view.texts.at(Control::LblBackupFolder) == "Backup folder: " + utf8FromPath(first));
     moved = true;
     bench.waitForEnd();
-    CHECK(before == bench.dir.path());
-    CHECK(after == bench.dir.path() / "other");
-    CHECK(form.backupFolder() == bench.dir.path() / "other");
+    CHECK(bench.view.texts.at(Control::LblBackupFolder) == "Backup folder: " + utf8FromPath(other));
+    form.CmdBackUp_Click();
+    bench.waitForEnd(2);
+    CHECK(given == std::vector<std::filesystem::path>{first, other});
 }
 
 TEST_CASE(
@@ -290,7 +300,10 @@ TEST_CASE("a comparison's result lines are shown once, with the final status, wh
     bench.setup.jobs.compareFull = [](Transfer& t) {
         t.view.showResult("Section 1: identical");
         t.view.showResult("Section 2: differs");
-        t.view.setStatus("Differences found");
+        RunEvent differ = events::end(Ending::CompareDiffer, Outcome::Failed);
+        differ.which = 1;
+        differ.what = "section";
+        t.view.report(differ);
         return Outcome::Failed;
     };
     Form& form = bench.start();
@@ -299,7 +312,7 @@ TEST_CASE("a comparison's result lines are shown once, with the final status, wh
     REQUIRE(bench.view.compareResults.size() == 1);
     CHECK(bench.view.compareResults[0].first ==
           std::vector<std::string>{"Section 1: identical", "Section 2: differs"});
-    CHECK(bench.view.compareResults[0].second == "Differences found");
+    CHECK(bench.view.compareResults[0].second == "Controller and backup differ in 1 section");
     // The next transfer starts with no lines left over.
     form.CmdBackUp_Click();
     bench.waitForEnd(2);

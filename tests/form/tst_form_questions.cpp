@@ -23,7 +23,7 @@ struct AskingJob {
             answer = ok ? 1 : 0;
             if (!ok)
                 return t.line.cancelled() ? Outcome::Cancelled : Outcome::Declined;
-            t.view.setStatus("Done");
+            t.view.report(events::end(Ending::SuccessfulBackup, Outcome::Success));
             return Outcome::Success;
         };
     }

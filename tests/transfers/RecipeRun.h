@@ -22,6 +22,7 @@ struct RecipeRun {
 
     RecipeRun() {
         view.folder = dir.path();
+        t.folder = dir.path();
         line.controller = [this](const std::string& l) { return controller(l); };
     }
     RecipeRun(const RecipeRun&) = delete;

@@ -174,6 +174,7 @@ TEST_CASE("Every transfer in a folder another run holds is refused, nothing sent
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
 
         CHECK(row.run(t) == Outcome::NotStarted);
 
@@ -198,6 +199,7 @@ TEST_CASE("A backup holds its folder for the whole run and lets it go at the end
     RecordingView view;
     view.folder = dir.path();
     Transfer t{line, view, Timing::production()};
+    t.folder = view.folder;
     REQUIRE(CmdBackUp_Full(t) == Outcome::Success);
     CHECK(busyDuring == std::vector<bool>{true});
     CHECK(FolderLock(dir.path()).state() == FolderLock::State::Held);
@@ -299,6 +301,7 @@ TEST_CASE("Backup, restore and compare each finish a cut-off commit first") {
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
 
         CHECK(row.run(t) == row.outcome);
 
@@ -352,6 +355,7 @@ TEST_CASE("A cut-off commit that cannot be finished refuses every Full run") {
             RecordingView view;
             view.folder = dir.path();
             Transfer t{line, view, Timing::production()};
+            t.folder = view.folder;
             CHECK(run(t) == Outcome::NotStarted);
             CHECK(line.sent().empty());
             REQUIRE(view.statuses.size() == 1);
@@ -423,6 +427,7 @@ TEST_CASE("Full backup: a write that fails is named in the system's words") {
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         CmdBackUp_Full(t);
         return view.statuses;
     });
@@ -452,6 +457,7 @@ TEST_CASE("Recipe backup: a write that fails is named in the system's words") {
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         CmdOK_RecipeBackup(t, 5);
         return view.statuses;
     });
@@ -525,6 +531,7 @@ TEST_CASE("A set with a section linked out of the folder is refused, the link na
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         CHECK(run(t) == Outcome::NotStarted);
         CHECK(line.sent().empty());
         for (const std::string& status : view.statuses)
@@ -547,6 +554,7 @@ TEST_CASE("A pipe named as the commit record refuses every Full run without a wa
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         CHECK(run(t) == Outcome::NotStarted);
         CHECK(line.sent().empty());
         REQUIRE(view.statuses.size() == 1);
@@ -574,7 +582,7 @@ std::string lockAsAnotherUser(const fs::path& folder, FolderLock::Use use) {
             const FolderLock lock(folder, use);
             const char states[] = {'H', 'B', 'N', 'R', 'U'};
             text = std::string(1, states[static_cast<int>(lock.state())]) +
-                   (folderRefusal(lock, folder, false).empty() ? "+" : "-");
+                   (folderRefusal(lock, folder, false) ? "-" : "+");
         }
         (void)!::write(out[1], text.data(), text.size());
         ::_exit(0);
@@ -644,9 +652,11 @@ TEST_CASE("Folder lock: a link or a pipe at the lock file's name is refused, and
         const FolderLock lock(dir.path());
         CHECK(lock.state() == FolderLock::State::Unavailable);
         CHECK_FALSE(lock.failure().empty());
-        const std::string refusal = folderRefusal(lock, dir.path(), false);
-        CHECK(refusal == "Error - " + file.string() + " cannot be opened to lock the folder (" +
-                             lock.failure() + ") - nothing sent");
+        const auto refusal = folderRefusal(lock, dir.path(), false);
+        REQUIRE(refusal);
+        CHECK(texts::words(*refusal) == "Error - " + file.string() +
+                                            " cannot be opened to lock the folder (" +
+                                            lock.failure() + ") - nothing sent");
     }
 }
 #endif
@@ -664,6 +674,7 @@ TEST_CASE("A backup section stops at the room the set has left") {
     RecordingView view;
     view.folder = dir.path();
     Transfer t{scripted, view, Timing::production()};
+    t.folder = view.folder;
     std::string failure;
     const fs::path file = dir.path() / "section.tmp";
     CHECK(BackupSection(t, 1, file, &failure, 100) == BackupSectionEnd::Failed);
@@ -703,6 +714,7 @@ TEST_CASE("A Full backup that passes the bound a restore reads stops, keeping on
     RecordingView view;
     view.folder = dir.path();
     Transfer t{scripted, view, Timing::production()};
+    t.folder = view.folder;
     CHECK(CmdBackUp_Full(t) == Outcome::Failed);
     REQUIRE_FALSE(view.statuses.empty());
     const std::string last = view.statuses.back();

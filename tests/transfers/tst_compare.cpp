@@ -98,6 +98,7 @@ struct CompareRun {
 
     CompareRun() {
         view.folder = dir.path();
+        t.folder = dir.path();
         for (int n = 1; n <= 9; ++n) {
             controller.sections[n] = sectionBytes(n);
             writeFile(n, sectionBytes(n));
@@ -225,6 +226,7 @@ TEST_CASE("Compare: a controller holding the backup is identical, read as a back
     SectionController same = r.controller;
     backupLine.controller = [&same](const std::string& l) { return same(l); };
     Transfer backup{backupLine, backupView, Timing::production()};
+    backup.folder = backupView.folder;
     REQUIRE(CmdBackUp_Full(backup) == Outcome::Success);
     CHECK(sectionrun::trace(r.line.events()) == sectionrun::trace(backupLine.events()));
     CHECK(r.line.now() == backupLine.now());
@@ -380,6 +382,7 @@ TEST_CASE("Compare: a backup larger than any backup is refused, nothing sent") {
     view.folder = r.dir.path();
     ScriptedLine line;
     Transfer t{line, view, Timing::production()};
+    t.folder = view.folder;
     CHECK(CmdCompare_Recipes(t, 3) == Outcome::NotStarted);
     CHECK(view.statuses == Lines{"Error - " + recipes.string() +
                                  " holds more than 16 MB, more than any backup - nothing sent"});
@@ -502,6 +505,7 @@ TEST_CASE("Compare: a stop ends the comparison at once") {
     CompareRun r;
     sectionrun::StopAfter stopping(r.line, ScriptedLine::Op::Read, 10);
     Transfer t{stopping, r.view, Timing::production()};
+    t.folder = r.view.folder;
     CHECK(CmdCompare_Full(t) == Outcome::Cancelled);
     CHECK(r.view.lastStatus() == "Transfer stopped by user");
     // Section 2 had come whole before the stop cut its reading short: it is still compared,
@@ -574,6 +578,7 @@ struct RecipeCompareRun {
 
     RecipeCompareRun() {
         view.folder = dir.path();
+        t.folder = dir.path();
         controller.recipes = {{"350", "12"}, {"100.5"}, {}, {"7", "", "-3"}};
         writeFile("1\t350\t12\r\n2\t100.5\r\n3\r\n4\t7\t\t-3\r\n");
         // Writes are stored, as a controller does, unless the test says otherwise.
@@ -623,6 +628,7 @@ TEST_CASE("Compare recipes: identical recipes, read as a recipe backup reads the
     RecipeController same = r.controller;
     backupLine.controller = [&same](const std::string& l) { return same(l); };
     Transfer backup{backupLine, backupView, Timing::production()};
+    backup.folder = backupView.folder;
     REQUIRE(CmdOK_RecipeBackup(backup, 4) == Outcome::Success);
     CHECK(sectionrun::trace(r.line.events()) == sectionrun::trace(backupLine.events()));
     Lines statuses = backupView.statuses;

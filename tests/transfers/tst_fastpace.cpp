@@ -165,6 +165,7 @@ struct Rig {
 
     Outcome run(Job job, bool fast) {
         Transfer t{line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+        t.folder = view.folder;
         const Outcome outcome = start(t, job);
         fellBack = t.pace.fellBack();
         return outcome;
@@ -425,6 +426,7 @@ TEST_CASE("Fast transfers: a recipe backup of a quick controller, call by call")
     Rig rig;
     rig.controller.recipes.recipes = {{"10"}};
     Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
+    t.folder = rig.view.folder;
     REQUIRE(CmdOK_RecipeBackup(t, 1) == Outcome::Success);
     // "10" CR: three characters; the guard after this first answer; "?12" CR at once after
     // the next command; the checkpoint at the end.
@@ -532,6 +534,7 @@ TEST_CASE("Fast transfers: a recipe restore made again writes every value again"
 TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then keeps every wait") {
     Rig rig;
     Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
+    t.folder = rig.view.folder;
     REQUIRE(CmdMixLog_Download(t, rig.mixLogFile(), MixLogHeader{}) == Outcome::Success);
     // "*3" CR leaves in 3 characters, one second into the run; its answer's CR comes 14
     // characters after the first 2 ms later.

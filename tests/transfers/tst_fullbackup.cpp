@@ -59,6 +59,7 @@ struct BackupRun {
     Outcome run() { return run(line); }
     Outcome run(Line& via) {
         Transfer t{via, view, Timing::production()};
+        t.folder = view.folder;
         return CmdBackUp_Full(t);
     }
     fs::path file(int n) const { return sectionPath(folder, n); }
@@ -838,6 +839,7 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
                 RecordingView restoreView;
                 restoreView.folder = r.folder;
                 Transfer t{restoreLine, restoreView, Timing::production()};
+                t.folder = restoreView.folder;
                 CHECK(CmdRestore_Full(t) == Outcome::NotStarted);
                 CHECK(restoreLine.sent().empty());
                 REQUIRE(restoreView.statuses.size() == 1);
@@ -857,6 +859,7 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
                 return l == ">" ? std::string("!\r") : std::string();
             };
             Transfer t{restoreLine, restoreView, Timing::production()};
+            t.folder = restoreView.folder;
             CHECK(CmdRestore_Full(t) == Outcome::Success);
             CHECK(keptfiles::entries(r.folder) ==
                   plusEntries(receivedSections(9), {{"History", keptfiles::kFolderMark}}));

@@ -60,6 +60,7 @@ struct RestoreRun {
     Outcome run() { return run(line); }
     Outcome run(Line& via) {
         Transfer t{via, view, Timing::production()};
+        t.folder = view.folder;
         return CmdRestore_Full(t);
     }
     fs::path file(int n) const { return sectionPath(folder, n); }

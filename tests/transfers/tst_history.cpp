@@ -84,6 +84,7 @@ Run backup(const fs::path& folder, const Controller& controller, int keep = 0) {
     RecordingView view;
     view.folder = folder;
     Transfer t{line, view, Timing::production()};
+    t.folder = view.folder;
     t.historyKeep = keep;
     const Outcome outcome = CmdBackUp_Full(t);
     return {outcome, view.statuses};
@@ -184,6 +185,7 @@ TEST_CASE("A backup that fails or is stopped touches neither the set nor History
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         CHECK(CmdBackUp_Full(t) != Outcome::Success);
 
         // What the failed run kept aside is new; everything else is as it was.
@@ -237,6 +239,7 @@ TEST_CASE("Recipe backups keep the replaced recipe file as a version") {
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         const Outcome outcome = CmdOK_RecipeBackup(t, 2);
         return Run{outcome, view.statuses};
     };

@@ -75,8 +75,9 @@ struct Rig {
     Rig& operator=(const Rig&) = delete;
 
     Transfer transfer() {
-        return Transfer{
-            line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+        Transfer t{line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+        t.folder = view.folder;
+        return t;
     }
     Outcome fullBackup() {
         Transfer t = transfer();

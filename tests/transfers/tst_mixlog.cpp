@@ -296,6 +296,7 @@ TEST_CASE("Mix log: with no port open no file is touched") {
         SerialLink link;
         PortLine line(link);
         Transfer t{line, run.view, Timing::production()};
+        t.folder = run.view.folder;
         CHECK(CmdMixLog_Download(t, run.file(), run.header) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});

@@ -316,7 +316,7 @@ TEST_CASE("Recipe backup: the overwrite question") {
 
 TEST_CASE("Recipe backup: a folder that cannot take the file") {
     RecipeRun run;
-    run.view.folder = run.view.folder / "no such folder";
+    run.t.folder = run.t.folder / "no such folder";
     run.controller.recipes = {{"1"}};
     CHECK(run.backup(1) == Outcome::NotStarted);
     CHECK(run.view.lastStatus() == std::string(texts::kInvalidDirectory));
@@ -470,6 +470,7 @@ TEST_CASE("Recipe backup: with no port open nothing is created or sent") {
         SerialLink link;
         PortLine line(link);
         Transfer t{line, run.view, Timing::production()};
+        t.folder = run.view.folder;
         CHECK(CmdOK_RecipeBackup(t, 3) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});

@@ -305,7 +305,7 @@ TEST_CASE("Recipe restore: the recipe file not found") {
             if (row.kind == Kind::Folder)
                 REQUIRE(fs::create_directory(run.file()));
             if (row.kind == Kind::NoFolder)
-                run.view.folder /= "gone";
+                run.t.folder /= "gone";
             CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
             CHECK(run.view.statuses == Lines{"Backup File not found - please check directory"});
             CHECK(run.view.questions.empty());
@@ -406,6 +406,7 @@ TEST_CASE("Recipe restore: with no port open nothing is asked or sent") {
         SerialLink link;
         PortLine line(link);
         Transfer t{line, run.view, Timing::production()};
+        t.folder = run.view.folder;
         CHECK(CmdRestore_Recipes(t) == Outcome::NotStarted);
         CHECK(run.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
         CHECK(run.view.questions.empty());
