@@ -3,14 +3,17 @@
 // Help and the Options menu.
 #include "FormBench.h"
 #include "FormTexts.h"
+#include "FullBackup.h"
 #include "IniFile.h"
 #include "PortChoice.h"
+#include "ScriptedLine.h"
 #include "Texts.h"
 #include "Utf8Text.h"
 
 #include <doctest/doctest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -261,6 +264,60 @@ TEST_CASE(
     form.CmdBackUp_Click();
     bench.waitForEnd(2);
     CHECK(given == std::vector<std::filesystem::path>{first, other});
+}
+
+// The whole path: the window's folder handed to a real Full backup on a scripted controller,
+// and a folder chosen in the list while section 2 is being read.
+TEST_CASE(
+    "a folder chosen during a Full backup: the set lands whole in the folder shown at the start") {
+    FormBench bench;
+    std::atomic<bool> reading2{false};  // the controller has been asked for section 2
+    std::atomic<bool> chosen{false};    // the test has chosen the other folder meanwhile
+    bench.setup.jobs.fullBackup = [&](Transfer& t) {
+        ScriptedLine line;
+        line.controller = [&](const std::string& sent) -> std::string {
+            if (sent.size() != 3 || sent[0] != '#' || sent[2] != 'R')
+                return {};
+            if (sent == "#2R" && !chosen) {
+                reading2 = true;
+                // Bounded: a test that never answers must not hang the link thread.
+                for (int i = 0; i < 5000 && !chosen; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return std::string("[\rsection ") + sent[1] + "\r]\r";
+        };
+        Transfer run{line, t.view, Timing::production()};
+        run.folder = t.folder;
+        return CmdBackUp_Full(run);
+    };
+    Form& form = bench.start();
+    const std::filesystem::path first = bench.dir.path() / "first";
+    const std::filesystem::path other = bench.dir.path() / "other";
+    std::filesystem::create_directory(first);
+    std::filesystem::create_directory(other);
+    form.DirBackup_Change(first);
+    form.CmdBackUp_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return reading2.load(); }));
+    form.DirBackup_Change(other);
+    CHECK(bench.view.texts.at(Control::LblBackupFolder) == "Backup folder: " + utf8FromPath(first));
+    chosen = true;
+    bench.waitForEnd();
+
+    CHECK(bench.view.ended == std::vector<Outcome>{Outcome::Success});
+    CHECK(bench.view.status == "Successful backup - " + utf8FromPath(first));
+    for (int n = 1; n <= 9; ++n) {
+        CAPTURE(n);
+        CHECK(bench.readFile(first / (std::to_string(n) + ".KVX")) ==
+              "section " + std::to_string(n) + "\r\n");
+        CHECK_FALSE(std::filesystem::exists(other / (std::to_string(n) + ".KVX")));
+    }
+    CHECK(bench.view.texts.at(Control::LblBackupFolder) == "Backup folder: " + utf8FromPath(other));
+
+    // The next run is the other folder's.
+    form.CmdBackUp_Click();
+    bench.waitForEnd(2);
+    CHECK(bench.view.status == "Successful backup - " + utf8FromPath(other));
+    CHECK(bench.readFile(other / "9.KVX") == "section 9\r\n");
 }
 
 TEST_CASE(
