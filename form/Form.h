@@ -208,6 +208,8 @@ private:
     void finalStatus(Outcome outcome, const RunningTransfer& ended,
                      const std::filesystem::path& folder);
     Question stopQuestion() const;
+    // `question` with an id of its own, ready to be asked.
+    Question numbered(Question question);
 
     // Closing during a transfer.
     Question closeQuestion() const;
@@ -225,12 +227,13 @@ private:
     std::string m_status;
     StatusTone m_tone = StatusTone::Normal;
     bool m_runErrorShown = false;  // the status is the error a transfer ended with
-    bool m_stopAsked = false;      // the Stop question is up
+    int m_stopAsked = 0;           // the id of the Stop question while it is up; 0: not up
+    int m_lastQuestionId = 0;
     Control m_panel = Control::FrameFullInfo;
     Activity m_activity = Activity::NotStarted;
     std::optional<RunningTransfer> m_transfer;
     Closing m_closing = Closing::No;
-    Question m_closeAsked;  // the close question as it was put, while m_closing is Asking
+    int m_closeAsked = 0;  // the id of the close question while m_closing is Asking
     RecipePanelFor m_recipePanelFor = RecipePanelFor::Backup;
     bool m_recipeMode = false;
     bool m_fastTransfers = false;

@@ -67,7 +67,7 @@ LinkView::Sinks Form::linkSinks() {
                     answer->give(false);  // nobody waits: asking would only puzzle
                     return;
                 }
-                form.m_view.ask(question, [answer](bool ok) { answer->give(ok); });
+                form.m_view.ask(form.numbered(question), [answer](bool ok) { answer->give(ok); });
             });
             return m_link->waitForAnswer(*answer);
         },
@@ -91,7 +91,7 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
     formlog::debug("transfer ended: " + std::to_string(static_cast<int>(outcome)));
     // The Stop question has nothing left to stop.
     if (m_stopAsked)
-        m_view.withdraw(stopQuestion());
+        m_view.withdraw(m_stopAsked);
     finalStatus(outcome, ended, folder);
     // A comparison's result is shown once the controls are usable again, unless the window is
     // closing.
@@ -106,8 +106,6 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
             // question goes and the window closes once it has (closeAnswered).
             formlog::debug("the transfer ended while the close question was up");
             m_closing = Closing::Stopping;
-            // The question as it was asked: the transfer has gone, so closeQuestion() would
-            // now build another text, one that is not up.
             m_view.withdraw(m_closeAsked);
             break;
         case Closing::Stopping:
@@ -159,19 +157,26 @@ void Form::CmdStop_Click() {
         return;
     }
     // A Full restore stopped mid-section leaves the controller waiting for the rest of it.
-    m_stopAsked = true;
-    m_view.ask(stopQuestion(), [self = std::weak_ptr<Form*>(m_self)](bool ok) {
+    // Noted before it is asked: a view may answer before ask() returns.
+    const Question stop = numbered(stopQuestion());
+    m_stopAsked = stop.id;
+    m_view.ask(stop, [self = std::weak_ptr<Form*>(m_self)](bool ok) {
         const auto alive = self.lock();
         if (!alive)
             return;
         Form& form = **alive;
-        form.m_stopAsked = false;
+        form.m_stopAsked = 0;
         if (ok && form.m_transfer) {
             formlog::debug("stop confirmed during a restore");
             form.m_view.setEnabled(Control::CmdStop, false);
             form.m_link->cancel();
         }
     });
+}
+
+Question Form::numbered(Question question) {
+    question.id = ++m_lastQuestionId;
+    return question;
 }
 
 Question Form::stopQuestion() const {
@@ -196,8 +201,9 @@ bool Form::Form_QueryUnload() {
     if (m_closing != Closing::No)
         return false;
     m_closing = Closing::Asking;
-    m_closeAsked = closeQuestion();
-    m_view.ask(m_closeAsked, [self = std::weak_ptr<Form*>(m_self)](bool ok) {
+    const Question close = numbered(closeQuestion());
+    m_closeAsked = close.id;
+    m_view.ask(close, [self = std::weak_ptr<Form*>(m_self)](bool ok) {
         if (const auto form = self.lock())
             (*form)->closeAnswered(ok);
     });

@@ -93,9 +93,9 @@ public:
         if (onAsk)
             onAsk(asked.back());
     }
-    void withdraw(const Question& question) override {
+    void withdraw(int questionId) override {
         for (Asked& a : asked) {
-            if (a.answer && a.question.text == question.text) {
+            if (a.answer && a.question.id == questionId) {
                 a.withdrawn = true;
                 answer(a, false);
             }
