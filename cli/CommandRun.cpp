@@ -66,22 +66,22 @@ bool utf8Terminal() {
 Outcome runTransfer(Transfer& t, const CliOptions& o, int maxRecipe) {
     switch (o.command) {
         case Command::Backup:
-            return CmdBackUp_Full(t);
+            return backupFullSet(t);
         case Command::Restore:
-            return o.verify ? CmdRestore_FullVerified(t) : CmdRestore_Full(t);
+            return o.verify ? restoreFullSetVerified(t) : restoreFullSet(t);
         case Command::RecipesBackup:
-            return CmdOK_RecipeBackup(t, maxRecipe);
+            return backupRecipes(t, maxRecipe);
         case Command::RecipesRestore:
-            return o.verify ? CmdRestore_RecipesVerified(t) : CmdRestore_Recipes(t);
+            return o.verify ? restoreRecipesVerified(t) : restoreRecipes(t);
         case Command::Compare:
-            return CmdCompare_Full(t);
+            return compareFullSet(t);
         case Command::CompareRecipes:
-            return CmdCompare_Recipes(t, maxRecipe);
+            return compareRecipeFile(t, maxRecipe);
         case Command::MixLog: {
             MixLogHeader header;
             header.dateText = systemDateText;
             header.timeText = systemTimeText;
-            return CmdMixLog_Download(t, o.out, header);
+            return downloadMixLog(t, o.out, header);
         }
         default:
             return Outcome::NotStarted;

@@ -43,7 +43,7 @@ ComChoice LinkWork::chooseCom(SerialLink& com1, int index) {
     if (!storedNetworkPort(m_configPath).empty())
         storeNetworkPort({}, m_configPath);
     PortOpenFailure failure = PortOpenFailure::None;
-    const bool opened = MnuCom_Click(com1, m_state, index, m_configPath, nullptr, &failure);
+    const bool opened = choosePort(com1, m_state, index, m_configPath, nullptr, &failure);
     return ComChoice{m_state.ComPort, opened, failure};
 }
 

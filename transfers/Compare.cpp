@@ -342,7 +342,7 @@ Outcome verifiedOutcome(Outcome verified) {
 
 }  // namespace
 
-Outcome CmdCompare_Full(Transfer& t) {
+Outcome compareFullSet(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     if (const auto ended = waitForQuietLine(t))
@@ -358,7 +358,7 @@ Outcome CmdCompare_Full(Transfer& t) {
     return compareSections(t, std::move(sections), false);
 }
 
-Outcome CmdCompare_Recipes(Transfer& t, int maxRecipe) {
+Outcome compareRecipeFile(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
     if (portMissing(t))
         return Outcome::NotStarted;
@@ -375,7 +375,7 @@ Outcome CmdCompare_Recipes(Transfer& t, int maxRecipe) {
     return compareRecipes(t, file, oneTo(maxRecipe), false);
 }
 
-Outcome CmdRestore_FullVerified(Transfer& t) {
+Outcome restoreFullSetVerified(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     // One hold on the folder for the restore and its check; the check compares the bytes that
@@ -389,7 +389,7 @@ Outcome CmdRestore_FullVerified(Transfer& t) {
     return verifiedOutcome(compareSections(t, sectionBackups(files), true));
 }
 
-Outcome CmdRestore_RecipesVerified(Transfer& t) {
+Outcome restoreRecipesVerified(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     const std::filesystem::path folder = t.folder;

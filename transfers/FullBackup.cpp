@@ -241,7 +241,7 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     return end;
 }
 
-Outcome CmdBackUp_Full(Transfer& t) {
+Outcome backupFullSet(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
 

@@ -27,7 +27,7 @@
 // holding a cut-off set that cannot be finished, or the folder cannot take the set: nothing
 // sent); Failed (any later failure, the folder error of a later section included, or a line
 // that would not go quiet after the question); Cancelled.
-Outcome CmdBackUp_Full(Transfer& t);
+Outcome backupFullSet(Transfer& t);
 
 // How one section ended, for the branch that decides the final status.
 enum class BackupSectionEnd {

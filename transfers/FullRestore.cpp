@@ -147,7 +147,7 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes) {
     return end;
 }
 
-Outcome CmdRestore_Full(Transfer& t) {
+Outcome restoreFullSet(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     const std::filesystem::path folder = t.folder;

@@ -19,7 +19,7 @@
 // set too large: nothing sent); Declined (the question was answered Cancel: nothing sent,
 // status untouched); Failed (a refused or unanswered section, or a line that would not go
 // quiet after the question: nothing sent); Cancelled.
-Outcome CmdRestore_Full(Transfer& t);
+Outcome restoreFullSet(Transfer& t);
 
 // The same for a caller that has taken the folder already (`lock`): `files` receives the set
 // as it was read and sent.

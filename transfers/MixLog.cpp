@@ -62,8 +62,7 @@ std::vector<std::string> mixLogHeaderLines(const MixLogHeader& header) {
     };
 }
 
-Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
-                           const MixLogHeader& header) {
+Outcome downloadMixLog(Transfer& t, const std::filesystem::path& file, const MixLogHeader& header) {
     t.state.TransferFailed = false;
     t.state.TransferFile = file;
 

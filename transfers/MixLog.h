@@ -26,5 +26,4 @@ std::vector<std::string> mixLogHeaderLines(const MixLogHeader& header);
 // NotStarted: no name, or the file cannot be opened or its header written (nothing sent).
 // Failed: no answer to the probe, the file stopped taking lines during the log, or the line
 // would not go quiet before the first command (nothing sent).
-Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
-                           const MixLogHeader& header);
+Outcome downloadMixLog(Transfer& t, const std::filesystem::path& file, const MixLogHeader& header);

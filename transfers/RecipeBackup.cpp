@@ -205,7 +205,7 @@ RecipeNumberCheck checkRecipeNumber(std::string_view text) {
     return {RecipeNumberCheck::Result::Ok, *number};
 }
 
-Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
+Outcome backupRecipes(Transfer& t, int maxRecipe) {
     t.state.MaxRecipe = maxRecipe;
     if (portMissing(t))
         return Outcome::NotStarted;

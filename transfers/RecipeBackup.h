@@ -19,7 +19,7 @@ RecipeNumberCheck checkRecipeNumber(std::string_view text);
 
 // What the recipe-number panel's OK starts once the number is taken: the overwrite question
 // for Recipes.KVX, then RecipeBackup for recipes 1 to maxRecipe.
-Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe);
+Outcome backupRecipes(Transfer& t, int maxRecipe);
 
 // Reads recipes 1 to t.state.MaxRecipe into Recipes.KVX.
 // NotStarted: the file could not be created (nothing sent). Failed: the controller refused or

@@ -268,7 +268,7 @@ RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
     return recipeFileContent(bytes);
 }
 
-Outcome CmdRestore_Recipes(Transfer& t) {
+Outcome restoreRecipes(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     return RecipeRestore(t);

@@ -14,7 +14,7 @@
 
 // The Recipes branch of the "Restore" click: RecipeRestore once a port is open (NotStarted
 // without one).
-Outcome CmdRestore_Recipes(Transfer& t);
+Outcome restoreRecipes(Transfer& t);
 
 // Sends every value of Recipes.KVX with the write-parameter command, line by line, until a
 // write is refused. The run takes the backup folder for itself; the file is read once, whole,

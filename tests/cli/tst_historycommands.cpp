@@ -32,7 +32,7 @@ Outcome backup(const fs::path& folder, const std::string& section6) {
     view.folder = folder;
     Transfer t{line, view, Timing::production()};
     t.folder = view.folder;
-    return CmdBackUp_Full(t);
+    return backupFullSet(t);
 }
 
 void age(const fs::path& folder, std::chrono::hours hours) {

@@ -43,7 +43,7 @@ void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
         PortLine line(link);
         Transfer t{line, view, Timing::production()};
         t.folder = view.folder;
-        QCOMPARE(CmdMixLog_Download(t, logFile.toStdString(), header), Outcome::Success);
+        QCOMPARE(downloadMixLog(t, logFile.toStdString(), header), Outcome::Success);
     }
     QVERIFY(sim.stop());
     QCOMPARE(view.lastStatus(), std::string(texts::kMixLogCaptured));

@@ -61,7 +61,7 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
         PortLine line(link);
         Transfer t{line, view, timing};
         t.folder = view.folder;
-        QCOMPARE(CmdOK_RecipeBackup(t, kRecipes), Outcome::Success);
+        QCOMPARE(backupRecipes(t, kRecipes), Outcome::Success);
         QCOMPARE(view.lastStatus(), std::string(texts::kBackupComplete));
     }
     QVERIFY(simA.stop());
@@ -82,7 +82,7 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
         PortLine line(link);
         Transfer t{line, view, timing};
         t.folder = view.folder;
-        QCOMPARE(CmdRestore_Recipes(t), Outcome::Success);
+        QCOMPARE(restoreRecipes(t), Outcome::Success);
         QCOMPARE(view.lastStatus(), std::string(texts::kSuccessfulRestore));
     }
     QVERIFY(simB.stop());

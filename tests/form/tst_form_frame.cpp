@@ -288,7 +288,7 @@ TEST_CASE(
         };
         Transfer run{line, t.view, Timing::production()};
         run.folder = t.folder;
-        return CmdBackUp_Full(run);
+        return backupFullSet(run);
     };
     Form& form = bench.start();
     const std::filesystem::path first = bench.dir.path() / "first";

@@ -152,14 +152,14 @@ TEST_CASE("Every transfer in a folder another run holds is refused, nothing sent
         std::function<Outcome(Transfer&)> run;
     };
     const Row rows[] = {
-        {"backup", [](Transfer& t) { return CmdBackUp_Full(t); }},
-        {"restore", [](Transfer& t) { return CmdRestore_Full(t); }},
-        {"restore --verify", [](Transfer& t) { return CmdRestore_FullVerified(t); }},
-        {"compare", [](Transfer& t) { return CmdCompare_Full(t); }},
-        {"recipes backup", [](Transfer& t) { return CmdOK_RecipeBackup(t, 3); }},
-        {"recipes restore", [](Transfer& t) { return CmdRestore_Recipes(t); }},
-        {"recipes restore --verify", [](Transfer& t) { return CmdRestore_RecipesVerified(t); }},
-        {"compare recipes", [](Transfer& t) { return CmdCompare_Recipes(t, 3); }},
+        {"backup", [](Transfer& t) { return backupFullSet(t); }},
+        {"restore", [](Transfer& t) { return restoreFullSet(t); }},
+        {"restore --verify", [](Transfer& t) { return restoreFullSetVerified(t); }},
+        {"compare", [](Transfer& t) { return compareFullSet(t); }},
+        {"recipes backup", [](Transfer& t) { return backupRecipes(t, 3); }},
+        {"recipes restore", [](Transfer& t) { return restoreRecipes(t); }},
+        {"recipes restore --verify", [](Transfer& t) { return restoreRecipesVerified(t); }},
+        {"compare recipes", [](Transfer& t) { return compareRecipeFile(t, 3); }},
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
@@ -200,7 +200,7 @@ TEST_CASE("A backup holds its folder for the whole run and lets it go at the end
     view.folder = dir.path();
     Transfer t{line, view, Timing::production()};
     t.folder = view.folder;
-    REQUIRE(CmdBackUp_Full(t) == Outcome::Success);
+    REQUIRE(backupFullSet(t) == Outcome::Success);
     CHECK(busyDuring == std::vector<bool>{true});
     CHECK(FolderLock(dir.path()).state() == FolderLock::State::Held);
     CHECK(keptfiles::temporaries(dir.path()).empty());
@@ -267,9 +267,9 @@ TEST_CASE("Backup, restore and compare each finish a cut-off commit first") {
         Outcome outcome;
     };
     const Row rows[] = {
-        {"backup", [](Transfer& t) { return CmdBackUp_Full(t); }, Outcome::Success},
-        {"restore", [](Transfer& t) { return CmdRestore_Full(t); }, Outcome::Success},
-        {"compare", [](Transfer& t) { return CmdCompare_Full(t); }, Outcome::Failed},
+        {"backup", [](Transfer& t) { return backupFullSet(t); }, Outcome::Success},
+        {"restore", [](Transfer& t) { return restoreFullSet(t); }, Outcome::Success},
+        {"compare", [](Transfer& t) { return compareFullSet(t); }, Outcome::Failed},
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
@@ -349,7 +349,7 @@ TEST_CASE("A cut-off commit that cannot be finished refuses every Full run") {
             REQUIRE(commitrecord::write(dir.path(), moves, error));
         }
         const Entries before = keptfiles::entries(dir.path());
-        for (const auto& run : {CmdBackUp_Full, CmdRestore_Full, CmdCompare_Full}) {
+        for (const auto& run : {backupFullSet, restoreFullSet, compareFullSet}) {
             ScriptedLine line;
             line.controller = anyController;
             RecordingView view;
@@ -428,7 +428,7 @@ TEST_CASE("Full backup: a write that fails is named in the system's words") {
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
         t.folder = view.folder;
-        CmdBackUp_Full(t);
+        backupFullSet(t);
         return view.statuses;
     });
 
@@ -458,7 +458,7 @@ TEST_CASE("Recipe backup: a write that fails is named in the system's words") {
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
         t.folder = view.folder;
-        CmdOK_RecipeBackup(t, 5);
+        backupRecipes(t, 5);
         return view.statuses;
     });
     REQUIRE_FALSE(statuses.empty());
@@ -525,7 +525,7 @@ TEST_CASE("A set with a section linked out of the folder is refused, the link na
     const SectionFiles files = readSectionFiles(dir.path());
     CHECK(files.problem == FileRead::NotPlain);
     CHECK(files.where == dir.path() / "2.KVX");
-    for (const auto& run : {CmdRestore_Full, CmdCompare_Full}) {
+    for (const auto& run : {restoreFullSet, compareFullSet}) {
         ScriptedLine line;
         line.controller = anyController;
         RecordingView view;
@@ -548,7 +548,7 @@ TEST_CASE("A pipe named as the commit record refuses every Full run without a wa
     writeEntries(dir.path(), setOf("old"));
     REQUIRE(::mkfifo((dir.path() / commitrecord::kFileName).c_str(), 0600) == 0);
     ::alarm(30);
-    for (const auto& run : {CmdBackUp_Full, CmdRestore_Full, CmdCompare_Full}) {
+    for (const auto& run : {backupFullSet, restoreFullSet, compareFullSet}) {
         ScriptedLine line;
         line.controller = anyController;
         RecordingView view;
@@ -715,7 +715,7 @@ TEST_CASE("A Full backup that passes the bound a restore reads stops, keeping on
     view.folder = dir.path();
     Transfer t{scripted, view, Timing::production()};
     t.folder = view.folder;
-    CHECK(CmdBackUp_Full(t) == Outcome::Failed);
+    CHECK(backupFullSet(t) == Outcome::Failed);
     REQUIRE_FALSE(view.statuses.empty());
     const std::string last = view.statuses.back();
     CHECK(last.rfind("Incomplete backup - the Korvane sent more than 16 MB, more than any backup "

@@ -60,7 +60,7 @@ struct BackupRun {
     Outcome run(Line& via) {
         Transfer t{via, view, Timing::production()};
         t.folder = view.folder;
-        return CmdBackUp_Full(t);
+        return backupFullSet(t);
     }
     fs::path file(int n) const { return sectionPath(folder, n); }
     // The subfolders where failed runs kept what they received.
@@ -840,7 +840,7 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
                 restoreView.folder = r.folder;
                 Transfer t{restoreLine, restoreView, Timing::production()};
                 t.folder = restoreView.folder;
-                CHECK(CmdRestore_Full(t) == Outcome::NotStarted);
+                CHECK(restoreFullSet(t) == Outcome::NotStarted);
                 CHECK(restoreLine.sent().empty());
                 REQUIRE(restoreView.statuses.size() == 1);
                 CHECK(restoreView.statuses[0].rfind(
@@ -860,7 +860,7 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
             };
             Transfer t{restoreLine, restoreView, Timing::production()};
             t.folder = restoreView.folder;
-            CHECK(CmdRestore_Full(t) == Outcome::Success);
+            CHECK(restoreFullSet(t) == Outcome::Success);
             CHECK(keptfiles::entries(r.folder) ==
                   plusEntries(receivedSections(9), {{"History", keptfiles::kFolderMark}}));
             CHECK(keptfiles::entries(versions[0]) == previous);

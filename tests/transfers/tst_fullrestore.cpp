@@ -61,7 +61,7 @@ struct RestoreRun {
     Outcome run(Line& via) {
         Transfer t{via, view, Timing::production()};
         t.folder = view.folder;
-        return CmdRestore_Full(t);
+        return restoreFullSet(t);
     }
     fs::path file(int n) const { return sectionPath(folder, n); }
     void setAll(const std::string& content) {

@@ -67,13 +67,13 @@ struct Run {
     Run& operator=(const Run&) = delete;
 
     fs::path file() const { return dir.path() / "KorvaneMixLog.txt"; }
-    Outcome download() { return CmdMixLog_Download(t, file(), header); }
+    Outcome download() { return downloadMixLog(t, file(), header); }
 };
 
 // The file name cannot be opened for appending: nothing is asked of the controller, and the
 // status says so rather than "Mix log captured" with nothing saved.
 void checkNotOpened(Run& run, const fs::path& file) {
-    CHECK(CmdMixLog_Download(run.t, file, run.header) == Outcome::NotStarted);
+    CHECK(downloadMixLog(run.t, file, run.header) == Outcome::NotStarted);
     CHECK(run.view.statuses == std::vector<std::string>{"Error - cannot write mix log file"});
     CHECK(run.line.sent().empty());
     CHECK(run.t.state.TransferFailed);
@@ -214,7 +214,7 @@ TEST_CASE("Mix log: two downloads append to the file") {
 
 TEST_CASE("Mix log: no file name") {
     Run run;
-    CHECK(CmdMixLog_Download(run.t, fs::path(), run.header) == Outcome::NotStarted);
+    CHECK(downloadMixLog(run.t, fs::path(), run.header) == Outcome::NotStarted);
     CHECK(run.view.statuses == std::vector<std::string>{"Invalid filename - download aborted"});
     CHECK(run.line.sent().empty());
     CHECK(run.clockReads.empty());
@@ -297,7 +297,7 @@ TEST_CASE("Mix log: with no port open no file is touched") {
         PortLine line(link);
         Transfer t{line, run.view, Timing::production()};
         t.folder = run.view.folder;
-        CHECK(CmdMixLog_Download(t, run.file(), run.header) == Outcome::NotStarted);
+        CHECK(downloadMixLog(t, run.file(), run.header) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
         CHECK_FALSE(fs::exists(run.file()));

@@ -281,7 +281,7 @@ TEST_CASE("Recipe backup: the overwrite question") {
             run.view.answerOk = row.answerOk;
             run.controller.recipes = {{"new"}};
 
-            const Outcome outcome = CmdOK_RecipeBackup(run.t, 1);
+            const Outcome outcome = backupRecipes(run.t, 1);
             CHECK(run.t.state.MaxRecipe == 1);
             if (!row.existing) {
                 CHECK(run.view.questions.empty());
@@ -334,7 +334,7 @@ TEST_CASE("Recipe backup: a Recipes.KVX that cannot be replaced is refused at on
     REQUIRE(fs::create_directory(run.file()));
     REQUIRE(bytefiles::write(run.file() / "inside.txt", "x"));
     run.controller.recipes = Recipes(3, numbered(2));
-    CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
+    CHECK(backupRecipes(run.t, 3) == Outcome::NotStarted);
     CHECK(run.view.lastStatus() == std::string(texts::kInvalidDirectory));
     CHECK(run.t.state.TransferFailed);
     CHECK(run.line.sent().empty());
@@ -471,7 +471,7 @@ TEST_CASE("Recipe backup: with no port open nothing is created or sent") {
         PortLine line(link);
         Transfer t{line, run.view, Timing::production()};
         t.folder = run.view.folder;
-        CHECK(CmdOK_RecipeBackup(t, 3) == Outcome::NotStarted);
+        CHECK(backupRecipes(t, 3) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
         CHECK(run.view.questions.empty());
@@ -481,7 +481,7 @@ TEST_CASE("Recipe backup: with no port open nothing is created or sent") {
         RecipeRun run;
         run.line.open = false;
         run.controller.recipes = Recipes(3, numbered(2));
-        CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
+        CHECK(backupRecipes(run.t, 3) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
         CHECK(run.line.sent().empty());

@@ -134,7 +134,7 @@ TEST_CASE("a Full backup reports each section of nine, the controller's pause an
         RecordingView view;
         Transfer t{line, view, Timing::production()};
         t.folder = dir.path();
-        CmdBackUp_Full(t);
+        backupFullSet(t);
         checkEvents(view.events, c.events(dir.path()));
     }
 }
@@ -145,7 +145,7 @@ TEST_CASE("a run refused before anything is sent reports only its cause") {
         line.open = false;
         RecordingView view;
         Transfer t{line, view, Timing::production()};
-        CHECK(CmdBackUp_Full(t) == Outcome::NotStarted);
+        CHECK(backupFullSet(t) == Outcome::NotStarted);
         checkEvents(view.events, {failed(Cause::NoPortOpen)});
     }
     SUBCASE("a restore from a folder without its set") {
@@ -154,7 +154,7 @@ TEST_CASE("a run refused before anything is sent reports only its cause") {
         RecordingView view;
         Transfer t{line, view, Timing::production()};
         t.folder = dir.path();
-        CHECK(CmdRestore_Full(t) == Outcome::NotStarted);
+        CHECK(restoreFullSet(t) == Outcome::NotStarted);
         checkEvents(view.events, {failed(Cause::BackupFilesNotFound)});
         CHECK(view.events[0].file.empty());  // no file of its own: the window names the first
         CHECK(line.sent().empty());
@@ -176,7 +176,7 @@ TEST_CASE("a Full restore reports the answer the controller gave to a section") 
     RecordingView view;
     Transfer t{line, view, Timing::production()};
     t.folder = dir.path();
-    CHECK(CmdRestore_Full(t) == Outcome::Failed);
+    CHECK(restoreFullSet(t) == Outcome::Failed);
     checkEvents(view.events,
                 {step(Step::Sending, 1, 9), step(Step::Sent, 1, 9), step(Step::Sending, 2, 9),
                  failed(Cause::UnusualResponse, 2, "\xC9t\xE9"),
