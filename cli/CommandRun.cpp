@@ -129,7 +129,7 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     };
     TerminalView view(setup);
     PortLine line(link);
-    Transfer t{line, view, Timing::production(), {}, o.fast ? Pace::fast() : Pace::standard()};
+    Transfer t{line, view, Timing::production(), o.fast ? Pace::fast() : Pace::standard()};
     t.historyKeep = historyKeep(defaultConfigPath());
     t.folder = setup.folder;
     Outcome outcome = runTransfer(t, o, maxRecipe);

@@ -4,7 +4,7 @@
 #include "PortChoice.h"
 #include "Timing.h"
 #include "TransferJobs.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <functional>

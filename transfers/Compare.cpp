@@ -40,12 +40,10 @@ constexpr int kMaxValues = 50;
 
 Outcome refuse(Transfer& t, const RunEvent& refusal) {
     t.view.report(refusal);
-    t.state.TransferFailed = true;
     return Outcome::NotStarted;
 }
 
 Outcome stopped(Transfer& t) {
-    t.state.TransferFailed = true;
     t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
     return Outcome::Cancelled;
 }
@@ -66,7 +64,6 @@ Outcome finish(Transfer& t, int differing, std::string_view what, bool afterRest
         t.view.report(same);
         return Outcome::Success;
     }
-    t.state.TransferFailed = true;
     RunEvent differ = events::end(Ending::CompareDiffer, Outcome::Failed);
     differ.which = differing;
     differ.what = what;
@@ -77,7 +74,6 @@ Outcome finish(Transfer& t, int differing, std::string_view what, bool afterRest
 
 Outcome incomplete(Transfer& t, std::string_view what, const std::string& which,
                    bool afterRestore) {
-    t.state.TransferFailed = true;
     RunEvent cut = events::end(Ending::CompareIncomplete, Outcome::Failed);
     cut.what = what;
     cut.label = which;
@@ -149,7 +145,6 @@ void showSectionDifference(Transfer& t, int n, const FirstDifference& found) {
 // controller's lines, each with the CR LF a backup writes behind it, against the file cut
 // into lines that keep theirs.
 Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore) {
-    t.state.TransferFailed = false;
     int differing = 0;
     for (int n = 1; n <= kSectionCount; ++n) {
         if (t.line.cancelled())
@@ -169,7 +164,6 @@ Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore)
         std::optional<Cause> failure;
         BackupSectionEnd end = BackupSectionEnd::Stopped;
         do {
-            t.state.TransferFailed = false;
             failure.reset();
             comparer.restart();
             end = ReadSection(
@@ -246,17 +240,15 @@ RecipeBackupSet indexRecipes(const RecipeFileContent& file) {
 }
 
 // Why a recipe read was refused, as the result line says it.
-std::string refusal(const Transfer& t, int parameter) {
-    const std::string_view error = t.state.ReplyOk && t.state.RxLine == commands::kNotReady
-                                       ? texts::kWrongMode
-                                       : texts::kNoResponse;
+std::string refusal(const Reply& answer, int parameter) {
+    const std::string_view error =
+        answer.ended && answer.text == commands::kNotReady ? texts::kWrongMode : texts::kNoResponse;
     return texts::readErrorAt(error, parameter);
 }
 
 Outcome compareRecipes(Transfer& t, const RecipeFileContent& file, const std::vector<int>& recipes,
                        bool afterRestore) {
     const RecipeBackupSet set = indexRecipes(file);
-    t.state.TransferFailed = false;
     ProgressDots dots(t.view);
     std::vector<std::string> values;
     values.reserve(kMaxValues);
@@ -276,9 +268,10 @@ Outcome compareRecipes(Transfer& t, const RecipeFileContent& file, const std::ve
         t.view.report(events::progress(Step::Recipe, r));
         // At the fast pace each recipe is a pass of its own (see the sections).
         RecipeRead read = RecipeRead::Stopped;
+        Reply refused;
         do {
             dots.start();
-            read = readRecipe(t, dots, r, values);
+            read = readRecipe(t, dots, r, values, &refused);
         } while (read != RecipeRead::Stopped && passToRedo(t, read == RecipeRead::Complete));
         if (read == RecipeRead::Stopped) {
             dots.stop();
@@ -286,7 +279,7 @@ Outcome compareRecipes(Transfer& t, const RecipeFileContent& file, const std::ve
         }
         if (read == RecipeRead::Refused) {
             const int parameter = static_cast<int>(values.size()) + 1;
-            t.view.showResult(texts::recipeResult(number, refusal(t, parameter)));
+            t.view.showResult(texts::recipeResult(number, refusal(refused, parameter)));
             return incomplete(t, "recipe", number, afterRestore);
         }
 
@@ -359,7 +352,6 @@ Outcome compareFullSet(Transfer& t) {
 }
 
 Outcome compareRecipeFile(Transfer& t, int maxRecipe) {
-    t.state.MaxRecipe = maxRecipe;
     if (portMissing(t))
         return Outcome::NotStarted;
     if (const auto ended = waitForQuietLine(t))
@@ -368,8 +360,7 @@ Outcome compareRecipeFile(Transfer& t, int maxRecipe) {
     const FolderLock lock(folder, FolderLock::Use::Shared);
     if (const auto refusal = folderRefusal(lock, folder, false))
         return refuse(t, *refusal);
-    t.state.TransferFile = recipeFilePath(folder);
-    const RecipeFileContent file = readRecipeFile(t.state.TransferFile);
+    const RecipeFileContent file = readRecipeFile(recipeFilePath(folder));
     if (file.error)
         return refuse(t, *file.error);
     return compareRecipes(t, file, oneTo(maxRecipe), false);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Outcome.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 // Comparing the controller with a backup, and verifying a restore. The controller is read with
 // the very exchanges of a backup, into memory: no file is written. Every section or recipe

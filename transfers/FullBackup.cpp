@@ -19,28 +19,20 @@ namespace {
 // Far more title lines before "[" than any controller sends.
 constexpr int kMaxLinesBeforeData = 10000;
 
-BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
-    t.state.SectionDone = true;
-    if (end != BackupSectionEnd::Received)
-        t.state.TransferFailed = true;
-    return end;
-}
-
 // The error stays on the status line for a moment before the run's final text replaces it.
 BackupSectionEnd failWith(Transfer& t, Cause cause, std::optional<Cause>* failure) {
     t.view.report(events::failure(cause));
     if (failure)
         *failure = cause;
     t.line.Delay(t.timing.afterError);
-    return endSection(t, BackupSectionEnd::Failed);
+    return BackupSectionEnd::Failed;
 }
 
 // How the reply lines of a section ended. A silence is not yet judged: a fast read of the
 // section may still be asked again.
 enum class LinesEnd { Received, Silence, Failed, Stopped };
 
-LinesEnd endLines(Transfer& t, BackupSectionEnd end) {
-    endSection(t, end);
+LinesEnd endLines(BackupSectionEnd end) {
     return end == BackupSectionEnd::Stopped ? LinesEnd::Stopped : LinesEnd::Failed;
 }
 
@@ -73,7 +65,7 @@ struct SectionLines {
         if (line == commands::kDataEnd)
             return LinesEnd::Received;
         if (!store(line))
-            return endLines(t, BackupSectionEnd::Failed);
+            return endLines(BackupSectionEnd::Failed);
         return std::nullopt;
     }
 };
@@ -98,7 +90,7 @@ LinesEnd linesBeforeStop(Transfer& t, SectionLines& lines, std::string line = {}
         }
         line.clear();
     }
-    return endLines(t, BackupSectionEnd::Stopped);
+    return endLines(BackupSectionEnd::Stopped);
 }
 
 // Reply lines up to "]": those before "[" are skipped, those after it are the section, each
@@ -106,20 +98,19 @@ LinesEnd linesBeforeStop(Transfer& t, SectionLines& lines, std::string line = {}
 LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWait& wait,
                       std::optional<Cause>* failure) {
     SectionLines lines{store, failure};
-    t.state.SectionDone = false;
     for (bool first = true;; first = false) {
         if (t.line.cancelled())
             return linesBeforeStop(t, lines);
-        readAnswerLine(t, wait);
+        const Reply reply = readAnswerLine(t, wait);
         // A stop cuts the read short; that is not the controller's silence.
-        if (!t.state.ReplyOk && t.line.cancelled())
-            return linesBeforeStop(t, lines, t.state.RxLine);
+        if (!reply.ended && t.line.cancelled())
+            return linesBeforeStop(t, lines, reply.text);
         // Text that came without its CR is a cut line: it is neither judged nor stored.
-        if (!t.state.ReplyOk)
+        if (!reply.ended)
             return LinesEnd::Silence;
         if (first)
-            judgeAnswerStart(t, wait, t.state.RxLine.size());
-        if (const std::optional<LinesEnd> end = lines.take(t, t.state.RxLine))
+            judgeAnswerStart(t, wait, reply.text.size());
+        if (const std::optional<LinesEnd> end = lines.take(t, reply.text))
             return *end;
     }
 }
@@ -128,7 +119,7 @@ BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::optional<Caus
     switch (end) {
         case LinesEnd::Received:
             t.view.report(events::progress(Step::Received, n, SectionSet::kSections));
-            return endSection(t, BackupSectionEnd::Received);
+            return BackupSectionEnd::Received;
         case LinesEnd::Stopped:
             return BackupSectionEnd::Stopped;
         case LinesEnd::Silence:
@@ -212,7 +203,6 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
 
 BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path,
                                std::string* fileFailure, std::size_t room) {
-    t.state.TransferFile = path;
     BackupFile file(room);
     // Says what failed with the file, when something did.
     struct Report {
@@ -225,8 +215,8 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     } report{file, fileFailure};
 
     // Make the file; nothing is sent when that fails. The caller shows the folder error.
-    if (!file.create(t.state.TransferFile))
-        return endSection(t, BackupSectionEnd::FileProblem);
+    if (!file.create(path))
+        return BackupSectionEnd::FileProblem;
 
     const BackupSectionEnd end =
         ReadSection(t, n, [&file](const std::string& line) { return file.writeLine(line); });
@@ -235,9 +225,9 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     const bool closed = file.close();
 
     if (end == BackupSectionEnd::Stopped)
-        return endSection(t, end);
+        return end;
     if (!closed)
-        return endSection(t, BackupSectionEnd::Failed);
+        return BackupSectionEnd::Failed;
     return end;
 }
 
@@ -253,7 +243,6 @@ Outcome backupFullSet(Transfer& t) {
     const FolderLock lock(folder);
     if (const auto refusal = sectionSetRefusal(lock, folder, true)) {
         t.view.report(*refusal);
-        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
 
@@ -263,13 +252,11 @@ Outcome backupFullSet(Transfer& t) {
         return Outcome::Declined;
     }
 
-    t.state.TransferFailed = false;
     std::optional<SectionSet> set;
     set.emplace(folder);
     // A section name taken by a folder could never be replaced: say so before sending.
     if (!set->targetsReplaceable()) {
         t.view.report(events::failure(Cause::InvalidDirectory));
-        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
     // The line goes quiet once the question has been answered: nothing is sent before.
@@ -299,7 +286,6 @@ Outcome backupFullSet(Transfer& t) {
         const bool redoable =
             end != BackupSectionEnd::Stopped && end != BackupSectionEnd::FileProblem;
         if (redoable && passToRedo(t, whole)) {
-            t.state.TransferFailed = false;
             set.emplace(folder);
             continue;
         }
@@ -330,7 +316,6 @@ Outcome backupFullSet(Transfer& t) {
     set->keepPreviousInHistory();
     const SectionSet::CommitResult committed = set->commit();
     if (!committed.done) {
-        t.state.TransferFailed = true;
         // Moves cut off: the record and what it names stay for the next run. None made:
         // what came is kept aside, as after any run that did not finish.
         const std::string note =

@@ -2,7 +2,7 @@
 
 #include "Outcome.h"
 #include "Texts.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <functional>
@@ -44,17 +44,17 @@ using SectionLineSink = std::function<bool(const std::string& line)>;
 // The read-section exchange for section n, as every reader of sections runs it: the command,
 // "Receiving data n" with the dots, the controller's pause, then the reply lines until "]",
 // each data line handed to `store`; "Received data n" or the error reported, the dots off at
-// the end. Sets t.state.TransferFailed on failure. When the controller refused or fell
-// silent, `failure` (if given) receives the cause reported. At the fast pace a failure
-// also distrusts the pass (see Exchange.h): the caller makes it again at the default pace.
+// the end. When the controller refused or fell silent, `failure` (if given) receives the cause
+// reported. At the fast pace a failure also distrusts the pass (see Exchange.h): the caller makes
+// it again at the default pace.
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
                              std::optional<Cause>* failure = nullptr);
 
 // One section into `file`, made new first (FileProblem when that fails: nothing sent, and the
-// caller shows the folder error). Also reports through t.state.TransferFailed and the status
-// line. When the file could not be made or written, `fileFailure` (if given) receives what
-// failed in the system's words. `room` bounds what the file may take: a section that would
-// pass it stops there (Failed), its file keeping the lines that came within it.
+// caller shows the folder error); what failed is reported to the view as it happens. When the file
+// could not be made or written, `fileFailure` (if given) receives what failed in the system's
+// words. `room` bounds what the file may take: a section that would pass it stops there (Failed),
+// its file keeping the lines that came within it.
 BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& file,
                                std::string* fileFailure = nullptr,
                                std::size_t room = texts::kMaxBackupBytes);

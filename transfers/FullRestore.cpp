@@ -19,15 +19,9 @@ constexpr int kSectionCount = 9;
 
 enum class UploadEnd { Complete, Stopped };
 
-RestoreSectionEnd failSection(Transfer& t, RestoreSectionEnd end) {
-    t.state.TransferFailed = true;
-    return end;
-}
-
 // The section's bytes, one at a time, each drained before the next. The controller needs a
 // moment before every CR; nothing else is paced.
 UploadEnd uploadBytes(Transfer& t, std::string_view bytes) {
-    t.state.SectionDone = false;
     for (const char byte : bytes) {
         if (t.line.cancelled())
             return UploadEnd::Stopped;
@@ -36,26 +30,25 @@ UploadEnd uploadBytes(Transfer& t, std::string_view bytes) {
         t.line.sendBytes(std::string_view(&byte, 1));
         t.line.WaitDrained();
     }
-    t.state.SectionDone = true;
     return UploadEnd::Complete;
 }
 
 // The first complete line since the command, whenever it came, is the controller's answer.
-RestoreSectionEnd judgeAnswer(Transfer& t, int n) {
-    if (!t.state.ReplyOk) {
+RestoreSectionEnd judgeAnswer(Transfer& t, int n, const Reply& reply) {
+    if (!reply.ended) {
         t.view.report(events::failure(Cause::NoResponse));
-        return failSection(t, RestoreSectionEnd::Failed);
+        return RestoreSectionEnd::Failed;
     }
-    if (t.state.RxLine == commands::kSectionTaken) {
+    if (reply.text == commands::kSectionTaken) {
         t.view.report(events::progress(Step::Sent, n, kSectionCount));
         return RestoreSectionEnd::Sent;
     }
     RunEvent unusual = events::failure(Cause::UnusualResponse);
     unusual.which = n;
-    unusual.answer = t.state.RxLine;
+    unusual.answer = reply.text;
     unusual.answerEnded = true;
     t.view.report(unusual);
-    return failSection(t, RestoreSectionEnd::Failed);
+    return RestoreSectionEnd::Failed;
 }
 
 // Why a section file cannot be sent safely, or empty when it can. A line "]" or "?10" is
@@ -104,7 +97,7 @@ RestoreSectionEnd stopSection(Transfer& t, int n, bool midUpload) {
     t.line.clearTransmit();
     t.view.report(events::end(Ending::Stopped, Outcome::Cancelled,
                               midUpload ? texts::sectionLeftIncomplete(n) : std::string()));
-    return failSection(t, RestoreSectionEnd::Stopped);
+    return RestoreSectionEnd::Stopped;
 }
 
 }  // namespace
@@ -133,14 +126,15 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes) {
     t.line.WaitDrained();
 
     // The controller's answer.
-    t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+    Reply reply;
+    reply.ended = t.line.ReadReply(reply.text);
     // A stop cuts the read short; that is not the controller's silence.
-    if (!t.state.ReplyOk && t.line.cancelled())
+    if (!reply.ended && t.line.cancelled())
         return stopSection(t, n, false);
-    if (t.state.ReplyOk)
+    if (reply.ended)
         answerComplete(t);
 
-    const RestoreSectionEnd end = judgeAnswer(t, n);
+    const RestoreSectionEnd end = judgeAnswer(t, n, reply);
 
     // Every section ends with this wait, the controller's time to store what it took.
     t.line.Delay(t.timing.afterSectionWrite);
@@ -158,10 +152,8 @@ Outcome restoreFullSet(Transfer& t) {
 
 Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
                                 const std::filesystem::path& folder, SectionFiles& files) {
-    t.state.TransferFailed = false;
     auto refuse = [&t](const RunEvent& refusal) {
         t.view.report(refusal);
-        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     };
 
@@ -199,7 +191,6 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
             t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
             return Outcome::Cancelled;
         }
-        t.state.TransferFile = sectionFilePath(folder, n);
         switch (RestoreSection(t, n, *files.section(n))) {
             case RestoreSectionEnd::Sent:
                 continue;
@@ -209,15 +200,15 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
                 // The not-found text stays as the final status.
                 return Outcome::Failed;
             case RestoreSectionEnd::Failed:
-                return finishRestore(t);
+                return finishRestore(t, true);
         }
     }
 
-    return finishRestore(t);
+    return finishRestore(t, false);
 }
 
-Outcome finishRestore(Transfer& t) {
-    if (t.state.TransferFailed) {
+Outcome finishRestore(Transfer& t, bool failed) {
+    if (failed) {
         t.view.report(events::end(Ending::IncompleteRestore, Outcome::Failed));
         return Outcome::Failed;
     }

@@ -18,7 +18,6 @@ std::optional<Outcome> waitForQuietLine(Transfer& t) {
             t.view.report(events::progress(Step::Quiet));
         return std::nullopt;
     }
-    t.state.TransferFailed = true;
     if (t.line.cancelled()) {
         t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
         return Outcome::Cancelled;

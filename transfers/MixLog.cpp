@@ -36,7 +36,6 @@ bool writeLines(LineFile& file, const std::vector<std::string>& lines) {
 // The run's end, with the file closed first.
 Outcome ended(Transfer& t, LineFile& file, const RunEvent& end) {
     file.close();
-    t.state.TransferFailed = end.outcome != Outcome::Success;
     t.view.report(end);
     return end.outcome;
 }
@@ -63,9 +62,6 @@ std::vector<std::string> mixLogHeaderLines(const MixLogHeader& header) {
 }
 
 Outcome downloadMixLog(Transfer& t, const std::filesystem::path& file, const MixLogHeader& header) {
-    t.state.TransferFailed = false;
-    t.state.TransferFile = file;
-
     // Without a port no file is touched and nothing is sent.
     if (portMissing(t))
         return Outcome::NotStarted;
@@ -86,13 +82,13 @@ Outcome downloadMixLog(Transfer& t, const std::filesystem::path& file, const Mix
     t.line.Delay(t.timing.mixLogStart);
     if (t.line.cancelled())
         return stopped(t, log);
-    askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
+    Reply probe = askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
     // A fast probe whose answer does not stand is asked again at the default pace.
-    if (passToRedo(t, t.state.ReplyOk))
-        askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
+    if (passToRedo(t, probe.ended))
+        probe = askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
     if (t.line.cancelled())
         return stopped(t, log);
-    if (!t.state.ReplyOk)
+    if (!probe.ended)
         return ended(
             t, log,
             events::endWith(events::failure(Cause::NoResponseFromKorvane), Outcome::Failed));
@@ -110,19 +106,20 @@ Outcome downloadMixLog(Transfer& t, const std::filesystem::path& file, const Mix
     // A log far larger than any controller holds means something else is talking: the run
     // ends there rather than filling the disk.
     std::uint64_t logBytes = 0;
+    Reply line;
     do {
-        t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
-        if (!log.writeLine(t.state.RxLine)) {
+        line.ended = t.line.ReadReply(line.text);
+        if (!log.writeLine(line.text)) {
             return ended(
                 t, log, events::endWith(events::failure(Cause::MixLogFileFailed), Outcome::Failed));
         }
         if (t.line.cancelled())
             return stopped(t, log);
-        logBytes += t.state.RxLine.size() + 2;
+        logBytes += line.text.size() + 2;
         if (logBytes > kMaxMixLogBytes)
             return ended(t, log,
                          events::endWith(events::failure(Cause::MixLogTooLarge), Outcome::Failed));
-    } while (t.state.ReplyOk);
+    } while (line.ended);
 
     // The log ends with a silence; a port that went away ends it too, but then what came may
     // be cut anywhere, and the run failed. So does a line that never ended, or more bytes

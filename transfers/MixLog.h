@@ -3,7 +3,7 @@
 #include "MixLogClock.h"
 #include "Outcome.h"
 #include "Texts.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransferState.h"
+#include "Transfer.h"
 
 // The first step of every transfer: without an open port nothing is asked, created or sent,
 // and the view hears so. True when the run must end here (as NotStarted). The line's quiet
@@ -8,7 +8,6 @@
 inline bool portMissing(Transfer& t) {
     if (!t.line.portOpen()) {
         t.view.report(events::failure(Cause::NoPortOpen));
-        t.state.TransferFailed = true;
         return true;
     }
     return false;

@@ -156,9 +156,7 @@ Sent sendFile(Transfer& t, std::string_view bytes, ProgressDots& dots, std::stri
         if (t.line.cancelled())
             return Sent::Stopped;
         RecipeLine line;
-        t.state.SectionDone = false;
         const LineEnd end = file.next(line);
-        t.state.SectionDone = true;
         if (end == LineEnd::EndOfFile) {
             // A last line without its line end is still sent, after "Finished".
             lastLine = true;
@@ -187,25 +185,21 @@ Outcome RecipeRestore(Transfer& t) {
 
 Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
                                   const std::filesystem::path& folder, std::string& bytes) {
-    // A fresh run.
-    t.state.TransferFailed = false;
-    t.state.TransferFile = recipeFilePath(folder);
+    const std::filesystem::path file = recipeFilePath(folder);
     ProgressDots dots(t.view);
 
     // No backup writes beside it; the file is read once, whole, and gone through; nothing
     // is sent unless all of it can be, and what is sent is what was checked.
     std::optional<RunEvent> refusal = folderRefusal(lock, folder, false);
     if (!refusal)
-        refusal = readRecipeBytes(t.state.TransferFile, bytes);
+        refusal = readRecipeBytes(file, bytes);
     if (!refusal)
         refusal = checkWholeFile(bytes);
     if (refusal) {
         t.view.report(*refusal);
-        t.state.TransferFailed = true;
         return Outcome::NotStarted;
     }
-    if (!t.view.confirmRestore(texts::restoreRecipesQuestion(t.state.TransferFile),
-                               t.state.TransferFile))
+    if (!t.view.confirmRestore(texts::restoreRecipesQuestion(file), file))
         return Outcome::Declined;
     // The line goes quiet once the question has been answered: nothing is sent before.
     if (const auto ended = waitForQuietLine(t))
@@ -229,11 +223,10 @@ Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
     // Quiet, whichever way the run ended. A refused write is named after the run's words.
     dots.stop();
     if (sent == Sent::Refused) {
-        t.state.TransferFailed = true;
         t.view.report(events::end(Ending::IncompleteRestore, Outcome::Failed, refused));
         return Outcome::Failed;
     }
-    return finishRestore(t);
+    return finishRestore(t, false);
 }
 
 RecipeFileContent recipeFileContent(std::string_view bytes) {

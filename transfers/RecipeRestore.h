@@ -4,7 +4,7 @@
 #include "Outcome.h"
 #include "RunEvent.h"
 #include "Texts.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <optional>
@@ -24,7 +24,7 @@ Outcome restoreRecipes(Transfer& t);
 // larger than texts::kMaxBackupBytes or holds a line of more than 50 values (nothing sent).
 // Declined: the question was answered Cancel. Cancelled: the user stopped it. Failed without
 // anything sent: the line would not go quiet after the question (see LineQuiet.h). Otherwise
-// the final status step (finishRestore) says Success or Failed as t.state.TransferFailed says.
+// the final status step (finishRestore) says Success once every value was taken.
 Outcome RecipeRestore(Transfer& t);
 
 // The same for a caller that has taken the folder already (`lock`): `bytes` receives the file

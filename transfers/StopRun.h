@@ -2,7 +2,7 @@
 
 #include "Outcome.h"
 #include "ProgressDots.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <string>
 
@@ -12,7 +12,6 @@ template <class File>
 Outcome stopRun(Transfer& t, File& file, ProgressDots& dots, const std::string& note = {}) {
     file.close();
     dots.stop();
-    t.state.TransferFailed = true;
     t.view.report(events::end(Ending::Stopped, Outcome::Cancelled, note));
     return Outcome::Cancelled;
 }

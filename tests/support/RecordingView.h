@@ -41,4 +41,6 @@ public:
     }
 
     std::string lastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
+    // The last event is an end that went well: the run says it succeeded.
+    bool endedWell() const { return !events.empty() && events.back().endedWell(); }
 };

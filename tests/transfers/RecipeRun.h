@@ -6,7 +6,7 @@
 #include "RecordingView.h"
 #include "ScriptedLine.h"
 #include "TempDir.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <string>
@@ -31,7 +31,6 @@ struct RecipeRun {
     std::filesystem::path file() const { return dir.path() / "Recipes.KVX"; }
     bool writeFile(const std::string& bytes) const { return bytefiles::write(file(), bytes); }
     Outcome backup(int maxRecipe) {
-        t.state.MaxRecipe = maxRecipe;
-        return RecipeBackup(t);
+        return RecipeBackup(t, maxRecipe);
     }
 };

@@ -181,7 +181,7 @@ TEST_CASE("Every transfer in a folder another run holds is refused, nothing sent
         CHECK(view.statuses == Lines{"Another backup or restore is using " + dir.path().string()});
         CHECK(line.sent().empty());
         CHECK(view.questions.empty());
-        CHECK(t.state.TransferFailed);
+        CHECK_FALSE(view.endedWell());
         CHECK(keptfiles::entries(dir.path()) == before);
     }
 }

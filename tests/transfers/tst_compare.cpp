@@ -214,7 +214,7 @@ TEST_CASE("Compare: a controller holding the backup is identical, read as a back
 
     CHECK(r.view.results == identicalResults(1, 9));
     CHECK(r.view.lastStatus() == kIdentical);
-    CHECK_FALSE(r.t.state.TransferFailed);
+    CHECK(r.view.endedWell());
     CHECK(r.folderContent() == before);  // nothing written, nothing left behind
     CHECK(r.view.dots == sectionrun::dotPairs(9));
 
@@ -494,7 +494,7 @@ TEST_CASE("Compare: a read that fails ends the comparison, never as identical") 
         CHECK(Lines(r.view.results.end() - static_cast<long>(c.lastResults.size()),
                     r.view.results.end()) == c.lastResults);
         CHECK(r.view.lastStatus() == c.final);
-        CHECK(r.t.state.TransferFailed);
+        CHECK_FALSE(r.view.endedWell());
         CHECK(Bytes(r.line.sent()) == readCommands(c.sent));
         for (const std::string& status : r.view.statuses)
             CHECK(status.find("identical") == std::string::npos);

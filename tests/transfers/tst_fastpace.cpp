@@ -164,7 +164,7 @@ struct Rig {
     Rig& operator=(const Rig&) = delete;
 
     Outcome run(Job job, bool fast) {
-        Transfer t{line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+        Transfer t{line, view, Timing::production(), fast ? Pace::fast() : Pace::standard()};
         t.folder = view.folder;
         const Outcome outcome = start(t, job);
         fellBack = t.pace.fellBack();
@@ -425,7 +425,7 @@ TEST_CASE("Fast transfers: a recipe backup of a quick controller, call by call")
     const Us drained = kOpening + 7 * kChar;
     Rig rig;
     rig.controller.recipes.recipes = {{"10"}};
-    Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
+    Transfer t{rig.line, rig.view, Timing::production(), Pace::fast()};
     t.folder = rig.view.folder;
     REQUIRE(backupRecipes(t, 1) == Outcome::Success);
     // "10" CR: three characters; the guard after this first answer; "?12" CR at once after
@@ -533,7 +533,7 @@ TEST_CASE("Fast transfers: a recipe restore made again writes every value again"
 
 TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then keeps every wait") {
     Rig rig;
-    Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
+    Transfer t{rig.line, rig.view, Timing::production(), Pace::fast()};
     t.folder = rig.view.folder;
     REQUIRE(downloadMixLog(t, rig.mixLogFile(), MixLogHeader{}) == Outcome::Success);
     // "*3" CR leaves in 3 characters, one second into the run; its answer's CR comes 14

@@ -75,7 +75,7 @@ struct Rig {
     Rig& operator=(const Rig&) = delete;
 
     Transfer transfer() {
-        Transfer t{line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+        Transfer t{line, view, Timing::production(), fast ? Pace::fast() : Pace::standard()};
         t.folder = view.folder;
         return t;
     }

@@ -76,7 +76,7 @@ void checkNotOpened(Run& run, const fs::path& file) {
     CHECK(downloadMixLog(run.t, file, run.header) == Outcome::NotStarted);
     CHECK(run.view.statuses == std::vector<std::string>{"Error - cannot write mix log file"});
     CHECK(run.line.sent().empty());
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ TEST_CASE("Mix log: the exchange and its waits") {
     CHECK(run.view.statuses ==
           std::vector<std::string>{"Reading mix log...please wait...", "Mix log captured"});
     CHECK(run.view.dots.empty());
-    CHECK_FALSE(run.t.state.TransferFailed);
+    CHECK(run.view.endedWell());
 }
 
 TEST_CASE("Mix log: edge cases of the probe and the log") {
@@ -161,7 +161,7 @@ TEST_CASE("Mix log: edge cases of the probe and the log") {
             CHECK(run.download() == row.outcome);
             CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kHeader + row.added));
             CHECK(run.view.lastStatus() == row.status);
-            CHECK(run.t.state.TransferFailed == (row.outcome != Outcome::Success));
+            CHECK(run.view.endedWell() == (row.outcome == Outcome::Success));
             if (row.outcome == Outcome::Failed)
                 CHECK(Bytes(run.line.sent()) == Bytes("*3\r"));
             CHECK_FILE_CLOSED(run.file());
@@ -177,7 +177,7 @@ TEST_CASE("Mix log: a line past the link's limit fails the download") {
     run.log = "a,1\r0123456789abc\rc,3\r";
     CHECK(run.download() == Outcome::Failed);
     CHECK(run.view.lastStatus() == std::string(texts::kNoResponseFromKorvane));
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kHeader + "a,1\r\n012345678\r\n"));
     CHECK_FILE_CLOSED(run.file());
 }
@@ -267,7 +267,7 @@ TEST_CASE("Mix log: the file fills up during the log" *
 
     CHECK(outcome == Outcome::Failed);
     CHECK(run.view.lastStatus() == std::string("Error - cannot write mix log file"));
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     CHECK(fs::file_size(run.file()) == std::uintmax_t(1000));
     CHECK_FILE_CLOSED(run.file());
 #endif

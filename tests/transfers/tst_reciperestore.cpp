@@ -117,7 +117,7 @@ TEST_CASE("Recipe restore: how the file is read") {
             CHECK(restoreRecipes(run.t) == Outcome::Success);
             CHECK(run.controller.writes == row.commands);
             CHECK(run.view.statuses == row.statuses);
-            CHECK_FALSE(run.t.state.TransferFailed);
+            CHECK(run.view.endedWell());
             CHECK((run.view.dots.empty() || !run.view.dots.back()));
             CHECK_FILE_CLOSED(run.file());
         }
@@ -273,7 +273,7 @@ TEST_CASE("Recipe restore: a refusal stops everything") {
     CHECK(run.view.statuses ==
           Lines{"Recipe 1", "Recipe 2", "Recipe 3",
                 "Error - Incomplete restore - recipe 3 parameter 2: the Korvane answered \"?1\""});
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     REQUIRE_FALSE(run.view.dots.empty());
     CHECK(run.view.dots.back() == false);
     CHECK_FILE_CLOSED(run.file());
@@ -282,8 +282,7 @@ TEST_CASE("Recipe restore: a refusal stops everything") {
     RecipeController second;
     second.recipes = {{"9"}};
     run.line.controller = [&second](const std::string& l) { return second(l); };
-    run.t.state.MaxRecipe = 1;
-    CHECK(RecipeBackup(run.t) == Outcome::Success);
+    CHECK(RecipeBackup(run.t, 1) == Outcome::Success);
     CHECK(Bytes(bytefiles::read(run.file())) == Bytes("1\t9\r\n"));
 }
 
@@ -309,7 +308,7 @@ TEST_CASE("Recipe restore: the recipe file not found") {
             CHECK(restoreRecipes(run.t) == Outcome::NotStarted);
             CHECK(run.view.statuses == Lines{"Backup File not found - please check directory"});
             CHECK(run.view.questions.empty());
-            CHECK(run.t.state.TransferFailed);
+            CHECK_FALSE(run.view.endedWell());
             CHECK(run.line.sent().empty());
             CHECK(run.view.dots.empty());
         }
@@ -348,7 +347,7 @@ TEST_CASE("Recipe restore: a line of more than fifty values") {
             CHECK(run.view.statuses == Lines{row.status});
             CHECK(run.view.questions.empty());
             CHECK(run.view.dots.empty());
-            CHECK(run.t.state.TransferFailed);
+            CHECK_FALSE(run.view.endedWell());
             CHECK_FILE_CLOSED(run.file());
         }
     }
@@ -444,8 +443,7 @@ TEST_CASE("Recipe restore: stopped by the user") {
 TEST_CASE("Recipe restore: a backup then a restore sends what was read") {
     RecipeRun run;
     run.controller.recipes = {{"10", "", "x"}, {}, {"-3", "7"}};
-    run.t.state.MaxRecipe = 3;
-    CHECK(RecipeBackup(run.t) == Outcome::Success);
+    CHECK(RecipeBackup(run.t, 3) == Outcome::Success);
     CHECK(restoreRecipes(run.t) == Outcome::Success);
     CHECK(run.controller.writes ==
           Lines{"#R 1 1 10", "#R 1 2 ", "#R 1 3 x", "#R 3 1 -3", "#R 3 2 7"});
