@@ -3,8 +3,8 @@
 #include "Outcome.h"
 #include "PortChoice.h"
 #include "Timing.h"
-#include "TransferJobs.h"
 #include "Transfer.h"
+#include "TransferJobs.h"
 
 #include <filesystem>
 #include <functional>

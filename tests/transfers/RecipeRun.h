@@ -30,7 +30,5 @@ struct RecipeRun {
 
     std::filesystem::path file() const { return dir.path() / "Recipes.KVX"; }
     bool writeFile(const std::string& bytes) const { return bytefiles::write(file(), bytes); }
-    Outcome backup(int maxRecipe) {
-        return RecipeBackup(t, maxRecipe);
-    }
+    Outcome backup(int maxRecipe) { return RecipeBackup(t, maxRecipe); }
 };
