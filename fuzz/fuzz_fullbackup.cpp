@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingView view;
     view.folder = base / "set";
     Transfer t{line, view, Timing::production()};
+    t.folder = view.folder;
     const Outcome outcome = backupFullSet(t);
     const bool success = view.lastStatus() == "Successful backup";
     if (success != (outcome == Outcome::Success))

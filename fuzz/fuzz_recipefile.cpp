@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingView view;
     view.folder = folder;
     Transfer t{line, view, Timing::production()};
+    t.folder = view.folder;
     const Outcome outcome = restoreRecipes(t);
 
     const std::optional<std::string> expected = expectedCommands(file);
