@@ -132,13 +132,13 @@ BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::optional<Caus
 
 // What a run that did not finish leaves: the previous set untouched, what came kept aside.
 // A file step that failed is named first, in the system's words.
-std::string keptNote(SectionSet& set, bool previousExists, const std::string& cause = {}) {
+events::KeptAside keepAside(SectionSet& set, bool previousExists, const std::string& cause = {}) {
     const auto kept = set.keepIncomplete();
     std::string note = cause.empty() ? std::string() : cause + "; ";
     note += kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
     note += "; ";
     note += previousExists ? texts::kPreviousBackupUnchanged : texts::kNoBackupWritten;
-    return note;
+    return {note, kept};
 }
 
 Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int section,
@@ -146,21 +146,21 @@ Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int sectio
     // A file that could not be made holds nothing of this run's.
     if (end != BackupSectionEnd::FileProblem)
         set.markCut(section);
-    const std::string note = keptNote(set, previousExists, cause);
+    const events::KeptAside kept = keepAside(set, previousExists, cause);
     switch (end) {
         case BackupSectionEnd::Stopped:
-            t.view.report(events::end(Ending::Stopped, Outcome::Cancelled, note));
+            t.view.report(events::withKept(events::end(Ending::Stopped, Outcome::Cancelled), kept));
             return Outcome::Cancelled;
         case BackupSectionEnd::FileProblem:
             // The folder error stays as the final text.
-            t.view.report(
-                events::endWith(events::failure(Cause::InvalidDirectory), Outcome::Failed, note));
+            t.view.report(events::withKept(
+                events::endWith(events::failure(Cause::InvalidDirectory), Outcome::Failed), kept));
             return Outcome::Failed;
         case BackupSectionEnd::Failed:
         case BackupSectionEnd::Received:
             break;
     }
-    t.view.report(events::end(Ending::IncompleteBackup, Outcome::Failed, note));
+    t.view.report(events::withKept(events::end(Ending::IncompleteBackup, Outcome::Failed), kept));
     return Outcome::Failed;
 }
 
@@ -307,8 +307,10 @@ Outcome backupFullSet(Transfer& t) {
     // time keeps saying since when), and nothing goes into History.
     if (previousExists && set->sameAsPrevious()) {
         const auto made = history::sectionSetTime(folder);
-        t.view.report(succeeded(
-            folder, made ? texts::unchangedSince(history::shownTime(*made)) : std::string()));
+        RunEvent same = succeeded(
+            folder, made ? texts::unchangedSince(history::shownTime(*made)) : std::string());
+        same.unchanged = true;
+        t.view.report(same);
         return Outcome::Success;
     }
 
@@ -318,12 +320,16 @@ Outcome backupFullSet(Transfer& t) {
     if (!committed.done) {
         // Moves cut off: the record and what it names stay for the next run. None made:
         // what came is kept aside, as after any run that did not finish.
-        const std::string note =
-            !committed.waiting ? keptNote(*set, previousExists, committed.failure)
+        const events::KeptAside kept =
+            !committed.waiting ? keepAside(*set, previousExists, committed.failure)
             : committed.moved > 0
-                ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
-                : committed.failure + "; " + texts::setPartlyKept(committed.version);
-        t.view.report(events::end(Ending::IncompleteBackup, Outcome::Failed, note));
+                ? events::KeptAside{committed.failure + "; " +
+                                        texts::setPartlyReplaced(committed.moved),
+                                    {}}
+                : events::KeptAside{
+                      committed.failure + "; " + texts::setPartlyKept(committed.version), {}};
+        t.view.report(
+            events::withKept(events::end(Ending::IncompleteBackup, Outcome::Failed), kept));
         return Outcome::Failed;
     }
     // Only versions beyond the number kept go, and only once the new set is safe.

@@ -149,19 +149,21 @@ public:
 
     // Keeps recipes 1 to `written` as "Recipes incomplete YYYY-MM-DD HHMMSS.KVX" and says
     // what the run left, for the final status.
-    std::string keepIncomplete(int written, const std::filesystem::path& target) const {
+    events::KeptAside keepIncomplete(int written, const std::filesystem::path& target,
+                                     const std::string& cause = {}) const {
         std::error_code ec;
         const bool previous = std::filesystem::exists(target, ec);
-        std::string note;
+        events::KeptAside kept{cause, {}};
         if (written > 0) {
-            const auto kept = freeName(m_folder, "Recipes incomplete " + fileTimestamp(), ".KVX");
-            if (syncFile(m_path) && replaceFile(m_path, kept)) {
+            const auto file = freeName(m_folder, "Recipes incomplete " + fileTimestamp(), ".KVX");
+            if (syncFile(m_path) && replaceFile(m_path, file)) {
                 syncFolder(m_folder);
-                note = texts::recipesKeptIn(written, kept) + "; ";
+                kept.note += texts::recipesKeptIn(written, file) + "; ";
+                kept.where = file;
             }
         }
-        return note +
-               std::string(previous ? texts::kRecipeFileUnchanged : texts::kNoRecipeFileWritten);
+        kept.note += previous ? texts::kRecipeFileUnchanged : texts::kNoRecipeFileWritten;
+        return kept;
     }
 
 private:
@@ -315,6 +317,7 @@ Outcome RecipeBackup(Transfer& t, int maxRecipe) {
             events::end(Ending::BackupComplete, Outcome::Success,
                         made ? texts::unchangedSince(history::shownTime(*made)) : std::string());
         done.where = folder;
+        done.unchanged = true;
         t.view.report(done);
         return Outcome::Success;
     }
@@ -339,8 +342,8 @@ Outcome RecipeBackup(Transfer& t, int maxRecipe) {
     if (failed) {
         // A file step that failed is named in the system's words before what the run left.
         const std::string cause = file.failure().empty() ? std::string() : file.failure() + "; ";
-        t.view.report(events::endWith(failure, Outcome::Failed,
-                                      cause + temporary.keepIncomplete(written, target)));
+        t.view.report(events::withKept(events::endWith(failure, Outcome::Failed),
+                                       temporary.keepIncomplete(written, target, cause)));
         return Outcome::Failed;
     }
     RunEvent done = events::end(Ending::BackupComplete, Outcome::Success);

@@ -94,6 +94,10 @@ struct RunEvent {
     bool labelled = false;              // Progress of a recipe: named by `label`, not `which`
     std::string note;  // End: what the run left on disk, in the transfers' words; or empty
     std::filesystem::path where;  // End: the folder the run worked in; empty when none
+    // End of a backup that did not finish: where what came was kept aside (an "Incomplete
+    // backup" folder, a "Recipes incomplete" file); empty when nothing was kept.
+    std::filesystem::path kept;
+    bool unchanged = false;  // End of a backup: what came is what the folder held, left as it was
 
     bool endedWell() const {
         return kind == Kind::End &&
@@ -140,6 +144,18 @@ inline RunEvent end(Ending ending, Outcome outcome, std::string note = {}) {
     e.outcome = outcome;
     e.note = std::move(note);
     return e;
+}
+
+// What a run that did not finish left: the words for it and where it is.
+struct KeptAside {
+    std::string note;
+    std::filesystem::path where;  // empty: nothing kept
+};
+
+inline RunEvent withKept(RunEvent end, KeptAside kept) {
+    end.note = std::move(kept.note);
+    end.kept = std::move(kept.where);
+    return end;
 }
 
 // A failure that is the run's final status.

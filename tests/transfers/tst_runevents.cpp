@@ -208,3 +208,55 @@ TEST_CASE("a recipe backup counts its recipes of the highest asked for, and says
         CHECK_FALSE(last.note.empty());  // what is on disk: Recipes.KVX unchanged or none
     }
 }
+
+TEST_CASE("a backup's end says where what came was kept, or that the folder held it already") {
+    SUBCASE("sections") {
+        TempDir dir;
+        ScriptedLine line;
+        RecordingView view;
+        Transfer t{line, view, Timing::production()};
+        t.folder = dir.path();
+        line.controller = sections();
+        REQUIRE(backupFullSet(t) == Outcome::Success);
+        CHECK_FALSE(view.events.back().unchanged);
+        CHECK(view.events.back().kept.empty());
+
+        // The same nine again: the set in place stays, and says so.
+        REQUIRE(backupFullSet(t) == Outcome::Success);
+        CHECK(view.events.back().unchanged);
+
+        // Section 4 refused: sections 1 to 3 kept aside, in the folder the end names.
+        line.controller = sections(4);
+        REQUIRE(backupFullSet(t) == Outcome::Failed);
+        const RunEvent& end = view.events.back();
+        CHECK(end.ending == Ending::IncompleteBackup);
+        CHECK_FALSE(end.unchanged);
+        REQUIRE_FALSE(end.kept.empty());
+        CHECK(end.kept.parent_path() == dir.path());
+        CHECK(end.kept.filename().string().rfind("Incomplete backup ", 0) == 0);
+        for (int n = 1; n <= 3; ++n)
+            CHECK(bytefiles::read(end.kept / (std::to_string(n) + ".KVX")) ==
+                  "section " + std::to_string(n) + "\r\n");
+        CHECK(end.note.find(end.kept.string()) != std::string::npos);
+
+        // Section 1 refused: nothing came, nothing kept.
+        line.controller = sections(1);
+        REQUIRE(backupFullSet(t) == Outcome::Failed);
+        CHECK(view.events.back().kept.empty());
+    }
+    SUBCASE("recipes") {
+        RecipeRun run;
+        run.controller.recipes = {{"1"}, {"2"}, {"3"}};
+        REQUIRE(run.backup(3) == Outcome::Success);
+        CHECK_FALSE(run.view.events.back().unchanged);
+        REQUIRE(run.backup(3) == Outcome::Success);
+        CHECK(run.view.events.back().unchanged);
+
+        run.controller.failRead = std::pair{3, 1};
+        REQUIRE(run.backup(3) == Outcome::Failed);
+        const RunEvent& end = run.view.events.back();
+        REQUIRE_FALSE(end.kept.empty());
+        CHECK(end.kept.filename().string().rfind("Recipes incomplete ", 0) == 0);
+        CHECK(bytefiles::read(end.kept) == "1\t1\r\n2\t2\r\n");
+    }
+}
