@@ -103,15 +103,15 @@ QMessageBox::StandardButton QtDialogs::show(QWidget* parent, const Message& mess
         box.setDefaultButton(message.defaultButton);
         box.setEscapeButton(message.defaultButton);
     }
-    m_open.append({message.text, &box});
+    m_open.append({message.questionId, &box});
     const int pressed = box.exec();
     m_open.removeIf([&box](const OpenBox& open) { return open.box == &box; });
     return static_cast<QMessageBox::StandardButton>(pressed);
 }
 
-void QtDialogs::withdraw(const QString& text) {
+void QtDialogs::withdraw(int questionId) {
     for (const OpenBox& open : std::as_const(m_open)) {
-        if (open.text != text || !open.box)
+        if (questionId == 0 || open.questionId != questionId || !open.box)
             continue;
         QAbstractButton* escape = open.box->escapeButton();
         open.box->done(escape ? open.box->standardButton(escape) : QMessageBox::Ok);

@@ -18,6 +18,7 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        int questionId = 0;  // the form's question it asks; 0: a message of the window's own
     };
 
     virtual ~Dialogs() = default;
@@ -38,10 +39,10 @@ public:
     // nothing after Cancel.
     virtual std::optional<QString> textLine(QWidget* parent, const QString& prompt,
                                             const QString& current) = 0;
-    // Takes down the box showing `text`, if one is up, as if its escape button had been
-    // pressed (a question's default, Cancel): for a question whose reason has gone while it
-    // waited. Nothing happens when no such box is up.
-    virtual void withdraw(const QString& text) = 0;
+    // Takes down the box of the form's question `questionId`, if it is up, as if its escape
+    // button had been pressed (a question's default, Cancel): for a question whose reason has
+    // gone while it waited. Nothing happens when no such box is up.
+    virtual void withdraw(int questionId) = 0;
 
     // A message with an OK button and no icon: every message of the program looks so.
     void inform(QWidget* parent, const QString& text);
@@ -60,11 +61,11 @@ public:
                            const QString& filter) override;
     std::optional<QString> textLine(QWidget* parent, const QString& prompt,
                                     const QString& current) override;
-    void withdraw(const QString& text) override;
+    void withdraw(int questionId) override;
 
 private:
     struct OpenBox {
-        QString text;  // as asked, before its line breaks were adapted
+        int questionId = 0;
         QPointer<QMessageBox> box;
     };
     QList<OpenBox> m_open;  // the boxes up now, innermost last

@@ -120,12 +120,12 @@ void FrmMainView::showMessage(const std::string& text) {
 
 void FrmMainView::ask(const Question& question, std::function<void(bool ok)> answered) {
     const Dialogs::Message box{qtext(question.text), QMessageBox::Ok | QMessageBox::Cancel,
-                               boxIcon(question.icon), QMessageBox::Cancel};
+                               boxIcon(question.icon), QMessageBox::Cancel, question.id};
     answered(m_window.m_dialogs->show(&m_window, box) == QMessageBox::Ok);
 }
 
-void FrmMainView::withdraw(const Question& question) {
-    m_window.m_dialogs->withdraw(qtext(question.text));
+void FrmMainView::withdraw(int questionId) {
+    m_window.m_dialogs->withdraw(questionId);
 }
 
 void FrmMainView::chooseSaveFile(const SaveFileRequest& request,

@@ -22,7 +22,7 @@ public:
     void showPortMenu(const PortMenu& items) override;
     void showMessage(const std::string& text) override;
     void ask(const Question& question, std::function<void(bool ok)> answered) override;
-    void withdraw(const Question& question) override;
+    void withdraw(int questionId) override;
     void chooseSaveFile(const SaveFileRequest& request,
                         std::function<void(const std::filesystem::path& file)> chosen) override;
     void showCompareResult(const std::vector<std::string>& lines,

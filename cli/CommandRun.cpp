@@ -19,7 +19,6 @@
 #include "Settings.h"
 #include "StopSignals.h"
 #include "TerminalView.h"
-#include "Texts.h"
 #include "TimeLimit.h"
 
 #include <cstdio>
@@ -67,22 +66,22 @@ bool utf8Terminal() {
 Outcome runTransfer(Transfer& t, const CliOptions& o, int maxRecipe) {
     switch (o.command) {
         case Command::Backup:
-            return CmdBackUp_Full(t);
+            return backupFullSet(t);
         case Command::Restore:
-            return o.verify ? CmdRestore_FullVerified(t) : CmdRestore_Full(t);
+            return o.verify ? restoreFullSetVerified(t) : restoreFullSet(t);
         case Command::RecipesBackup:
-            return CmdOK_RecipeBackup(t, maxRecipe);
+            return backupRecipes(t, maxRecipe);
         case Command::RecipesRestore:
-            return o.verify ? CmdRestore_RecipesVerified(t) : CmdRestore_Recipes(t);
+            return o.verify ? restoreRecipesVerified(t) : restoreRecipes(t);
         case Command::Compare:
-            return CmdCompare_Full(t);
+            return compareFullSet(t);
         case Command::CompareRecipes:
-            return CmdCompare_Recipes(t, maxRecipe);
+            return compareRecipeFile(t, maxRecipe);
         case Command::MixLog: {
             MixLogHeader header;
             header.dateText = systemDateText;
             header.timeText = systemTimeText;
-            return CmdMixLog_Download(t, o.out, header);
+            return downloadMixLog(t, o.out, header);
         }
         default:
             return Outcome::NotStarted;
@@ -130,15 +129,16 @@ int runOnPort(const CliOptions& o, int maxRecipe) {
     };
     TerminalView view(setup);
     PortLine line(link);
-    Transfer t{line, view, Timing::production(), {}, o.fast ? Pace::fast() : Pace::standard()};
+    Transfer t{line, view, Timing::production(), o.fast ? Pace::fast() : Pace::standard()};
     t.historyKeep = historyKeep(defaultConfigPath());
+    t.folder = setup.folder;
     Outcome outcome = runTransfer(t, o, maxRecipe);
 
     // A stop that interrupted a wait outside the link (a file being opened) made that step
     // fail; the failure was the stop.
     const bool stopped = stopSignal() != 0 || limit.reached();
     if (stopped && (outcome == Outcome::Failed || outcome == Outcome::NotStarted)) {
-        view.setStatus(std::string(texts::kStopped));
+        view.report(events::end(Ending::Stopped, Outcome::Cancelled));
         outcome = Outcome::Cancelled;
     }
     view.finish();

@@ -1,8 +1,8 @@
 #include "TerminalView.h"
 
 #include "ProgramArguments.h"
+#include "RunWords.h"
 #include "StopSignals.h"
-#include "Texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,22 +87,35 @@ std::string terminalSafe(std::string_view text, bool utf8) {
     return out;
 }
 
-void TerminalView::setStatus(const std::string& status) {
-    // An emptied status line shows nothing; printing it would only add blank lines.
-    if (status.empty())
-        return;
-    std::string text = status;
-    if (text == texts::kStopped && m_setup.stopStatus) {
-        if (std::string instead = m_setup.stopStatus(); !instead.empty())
-            text = std::move(instead);
+void TerminalView::report(const RunEvent& event) {
+    if (event.kind == RunEvent::Kind::End) {
+        // The final status stays the last line, as scripts expect; the note comes just before.
+        if (!event.note.empty())
+            printLine(event.note);
+        if (event.ending == Ending::Stopped && m_setup.stopStatus) {
+            if (std::string instead = m_setup.stopStatus(); !instead.empty()) {
+                printLine(instead);
+                return;
+            }
+        }
     }
+    printLine(texts::words(event), progressSuffix(event));
+}
+
+void TerminalView::showResult(const std::string& line) {
+    printLine(line);
+}
+
+void TerminalView::printLine(const std::string& text, const std::string& suffix) {
+    // An emptied status line shows nothing; printing it would only add blank lines.
+    if (text.empty())
+        return;
     if (!m_setup.terminal) {
         write(text + '\n');
         return;
     }
     std::lock_guard lock(m_outMutex);
-    const std::string line =
-        (m_lineOpen ? "\n" : "") + terminalSafe(text, m_setup.utf8) + progressSuffix(text);
+    const std::string line = (m_lineOpen ? "\n" : "") + terminalSafe(text, m_setup.utf8) + suffix;
     put(line);
     m_lineOpen = true;
 }
@@ -128,15 +141,8 @@ bool TerminalView::confirmOverwrite(const std::string&) {
 
 bool TerminalView::confirmRestore(const std::string&, const std::filesystem::path& source) {
     // Scripts are not asked; the first line says what goes into the controller.
-    setStatus("Restoring from " + source.string());
+    printLine("Restoring from " + source.string());
     return true;
-}
-
-void TerminalView::setFinalStatus(const std::string& status, const std::string& note) {
-    // The final status stays the last line, as scripts expect; the note comes just before.
-    if (!note.empty())
-        setStatus(note);
-    setStatus(status);
 }
 
 void TerminalView::finish() {
@@ -166,12 +172,14 @@ void TerminalView::put(const std::string& bytes) {
 }
 
 // "Recipe 12" becomes "Recipe 12 of 20" on the terminal during a recipe backup.
-std::string TerminalView::progressSuffix(const std::string& status) const {
-    const std::string_view prefix = texts::kRecipe;
-    if (m_setup.recipeCount <= 0 || status.size() <= prefix.size() ||
-        status.compare(0, prefix.size(), prefix) != 0)
+std::string TerminalView::progressSuffix(const RunEvent& event) const {
+    if (m_setup.recipeCount <= 0 || event.kind != RunEvent::Kind::Progress ||
+        event.step != Step::Recipe)
         return {};
-    const bool number = std::all_of(status.begin() + static_cast<long>(prefix.size()), status.end(),
-                                    [](unsigned char c) { return std::isdigit(c) != 0; });
+    // A recipe a file names is shown with the count only when it is a number.
+    const bool number =
+        !event.labelled ||
+        (!event.label.empty() && std::all_of(event.label.begin(), event.label.end(),
+                                             [](unsigned char c) { return std::isdigit(c) != 0; }));
     return number ? " of " + std::to_string(m_setup.recipeCount) : std::string();
 }

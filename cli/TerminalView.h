@@ -38,8 +38,8 @@ public:
         std::FILE* out = stdout;
         std::FILE* err = stderr;
         bool terminal = false;
-        bool utf8 = false;  // the terminal's character set is UTF-8
-        std::filesystem::path folder;
+        bool utf8 = false;              // the terminal's character set is UTF-8
+        std::filesystem::path folder;   // named when an overwrite is refused
         bool overwriteAllowed = false;  // --yes
         int recipeCount = 0;            // N of "of N"; 0: none shown
         std::chrono::milliseconds dotInterval{1500};
@@ -51,12 +51,13 @@ public:
     explicit TerminalView(const Setup& setup);
     ~TerminalView() override;
 
-    void setStatus(const std::string& text) override;
+    // Each event on a line of its own, in the words of texts::words(); a run's end prints its
+    // note first, and a stop that was no user's says so (Setup::stopStatus).
+    void report(const RunEvent& event) override;
     void setDots(bool running) override;
-    std::filesystem::path backupFolder() override { return m_setup.folder; }
     bool confirmOverwrite(const std::string& message) override;
     bool confirmRestore(const std::string& question, const std::filesystem::path& source) override;
-    void setFinalStatus(const std::string& status, const std::string& note) override;
+    void showResult(const std::string& line) override;
 
     // Ends the open line on a terminal; after it the output is complete.
     void finish();
@@ -65,7 +66,8 @@ private:
     void appendDot();
     void write(const std::string& bytes);
     void put(const std::string& bytes);  // m_outMutex held
-    std::string progressSuffix(const std::string& status) const;
+    void printLine(const std::string& text, const std::string& suffix = {});
+    std::string progressSuffix(const RunEvent& event) const;
 
     const Setup m_setup;
     std::mutex m_outMutex;

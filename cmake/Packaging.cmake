@@ -4,7 +4,7 @@
 # three programs, help.txt, the menu entry with its icon, the AppStream description and the
 # manual pages:
 #   cpack --config <build>/CPackConfig.cmake -B dist
-# (./scripts/package does that from a Release tree). The Windows builds make zips (below).
+# (./scripts/package does that from a Release tree). The cross build for Windows makes a zip (below).
 
 set(CPACK_PACKAGE_NAME korvane-utility)
 set(CPACK_PACKAGE_VENDOR "The Korvane Utility developers")
@@ -57,8 +57,6 @@ elseif(WIN32 AND CMAKE_CROSSCOMPILING)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME korvane-${PROJECT_VERSION}-win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-elseif(WIN32 AND TARGET korvane-utility)
-  include(${PROJECT_SOURCE_DIR}/cmake/WindowsDesktop.cmake)
 endif()
 
 include(CPack)

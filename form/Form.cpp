@@ -10,7 +10,6 @@
 #include "NewFolder.h"
 #include "PortTexts.h"
 #include "RecipeBackup.h"
-#include "RunStatus.h"
 #include "Settings.h"
 #include "Texts.h"
 #include "Utf8Text.h"
@@ -101,7 +100,7 @@ void Form::portsChosen(const PortReport& report) {
         // The network port remembered in config.ini is the one in use; the numbered ports
         // were looked at for the menu only.
         if (!report.network.opened)
-            showStatus(report.network.failure);
+            showStatus(report.network.failure, StatusTone::Alert);
         else
             showStatus(formtexts::networkOpen(report.network.address), StatusTone::Normal);
         m_view.startUpDone();
@@ -110,14 +109,16 @@ void Form::portsChosen(const PortReport& report) {
     if (report.noPortFound) {
         // A user who may not open the serial devices finds none; the status says why.
         if (report.deniedPort) {
-            showStatus(portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied));
+            showStatus(portOpenFailed(report.deniedPort, PortOpenFailure::PermissionDenied),
+                       StatusTone::Alert);
         }
         m_view.showMessage(formtexts::kNoComPort);
     } else if (!report.opened) {
-        showStatus(portOpenFailed(m_ports.ComPort, report.openFailure));
+        showStatus(portOpenFailed(m_ports.ComPort, report.openFailure), StatusTone::Alert);
     } else {
         // Which port the transfers will use, and which device is behind it.
-        showStatus(formtexts::comOpen(m_ports.ComPort, portDevice(m_ports.ComPort)));
+        showStatus(formtexts::comOpen(m_ports.ComPort, portDevice(m_ports.ComPort)),
+                   StatusTone::Normal);
     }
     m_view.startUpDone();
 }
@@ -142,11 +143,6 @@ void Form::Timer1_Timer() {
     showStatus(m_status + '.', m_tone);
 }
 
-void Form::showStatus(std::string text) {
-    const StatusTone tone = statusTone(text);
-    showStatus(std::move(text), tone);
-}
-
 void Form::showStatus(std::string text, StatusTone tone) {
     m_status = std::move(text);
     m_tone = tone;
@@ -156,14 +152,14 @@ void Form::showStatus(std::string text, StatusTone tone) {
 
 void Form::clearRunError() {
     if (m_runErrorShown && !m_transfer)
-        showStatus({});
+        showStatus({}, StatusTone::Normal);
 }
 
 // ---- The "Back-Up" and "Restore" frame ---------------------------------------------------
 
 void Form::CmdBackUp_Click() {
     // A fresh status, and no second click while this one is handled.
-    showStatus({});
+    showStatus({}, StatusTone::Normal);
     m_view.setEnabled(Control::CmdBackUp, false);
     m_view.setEnabled(Control::CmdRestore, false);
     // The Recipes branch only asks for the highest recipe number.
@@ -179,7 +175,7 @@ void Form::CmdBackUp_Click() {
 }
 
 void Form::CmdRestore_Click() {
-    showStatus({});
+    showStatus({}, StatusTone::Normal);
     m_view.setEnabled(Control::CmdRestore, false);
     m_view.setEnabled(Control::CmdBackUp, false);
     // Only a Full restore leaves the controller waiting in the middle of a section when it
@@ -230,20 +226,20 @@ void Form::CmdCancel_Click() {
     m_panel = Control::FrameRecipeInfo;
     m_view.showPanel(Control::FrameRecipeInfo);
     if (m_recipePanelFor == RecipePanelFor::Compare)
-        showStatus(formtexts::kCompareCancelled);
+        showStatus(formtexts::kCompareCancelled, StatusTone::Normal);
     else
-        showStatus(utf8FromEightBit(texts::kRecipeBackupCancelled));
+        showStatus(utf8FromEightBit(texts::kRecipeBackupCancelled), StatusTone::Normal);
 }
 
 // ---- The mix log ------------------------------------------------------------------------
 
 void Form::CmdMixLog_Click() {
-    showStatus({});
+    showStatus({}, StatusTone::Normal);
     m_view.setEnabled(Control::CmdMixLog, false);
     // The dialog opens in the backup folder, where the technician keeps this controller's
     // files.
-    const SaveFileRequest request{m_folder.get(), formtexts::kMixLogDefaultName,
-                                  formtexts::kMixLogFilter, formtexts::kMixLogPattern};
+    const SaveFileRequest request{m_folder, formtexts::kMixLogDefaultName, formtexts::kMixLogFilter,
+                                  formtexts::kMixLogPattern};
     m_view.chooseSaveFile(request,
                           [self = std::weak_ptr<Form*>(m_self)](std::filesystem::path file) {
                               const auto alive = self.lock();
@@ -271,8 +267,7 @@ void Form::CmdViewBatches_Click() {
         m_view.showBatches(m_mixLogFile);
         return;
     }
-    const OpenFileRequest request{m_folder.get(), formtexts::kMixLogFilter,
-                                  formtexts::kMixLogPattern};
+    const OpenFileRequest request{m_folder, formtexts::kMixLogFilter, formtexts::kMixLogPattern};
     m_view.chooseOpenFile(request,
                           [self = std::weak_ptr<Form*>(m_self)](const std::filesystem::path& file) {
                               const auto alive = self.lock();
@@ -302,16 +297,16 @@ void Form::comChosen(const ComChoice& choice) {
     formlog::debug("port " + std::to_string(choice.port) +
                    (choice.opened ? " opened" : " could not be opened"));
     if (!choice.opened) {
-        showStatus(portOpenFailed(choice.port, choice.failure));
+        showStatus(portOpenFailed(choice.port, choice.failure), StatusTone::Alert);
     } else {
         // Why the last choice failed, or that the port was lost, no longer holds.
-        showStatus(formtexts::comOpen(choice.port, portDevice(choice.port)));
+        showStatus(formtexts::comOpen(choice.port, portDevice(choice.port)), StatusTone::Normal);
     }
 }
 
 void Form::portLost(int port) {
     formlog::warning("port " + std::to_string(port) + " lost");
-    showStatus(lostPortText(port));
+    showStatus(lostPortText(port), StatusTone::Alert);
     if (m_transfer)
         m_transfer->portLost = m_networkPort.empty() ? port : -1;
 }
@@ -353,7 +348,7 @@ void Form::MnuFastTransfers_Click(bool checked) {
 }
 
 void Form::MnuCompare_Click() {
-    showStatus({});
+    showStatus({}, StatusTone::Normal);
     // Recipes: the highest recipe number is asked on the panel, as for a backup; its OK
     // starts the comparison.
     if (m_recipeMode) {
@@ -375,8 +370,10 @@ void Form::MnuHelp_Click() {
 // ---- The backup folder -------------------------------------------------------------------
 
 void Form::DirBackup_Change(const std::filesystem::path& folder) {
-    m_folder.set(folder);
-    m_view.setText(Control::LblBackupFolder, formtexts::backupFolderLine(utf8FromPath(folder)));
+    m_folder = folder;
+    // While a transfer runs, the line keeps showing the folder it works in.
+    if (!m_transfer)
+        showFolderLine(folder);
     clearRunError();
     // A backup cut off while it moved its set into place is finished as soon as the window
     // meets its folder, at start or when the user picks it (a folder without one is only
@@ -384,8 +381,12 @@ void Form::DirBackup_Change(const std::filesystem::path& folder) {
     finishInterruptedCommit(folder);
 }
 
+void Form::showFolderLine(const std::filesystem::path& folder) {
+    m_view.setText(Control::LblBackupFolder, formtexts::backupFolderLine(utf8FromPath(folder)));
+}
+
 std::filesystem::path Form::CmdNewDir_Click(std::string_view typedName) {
-    const NewFolder made = makeNewFolder(m_folder.get(), typedName);
+    const NewFolder made = makeNewFolder(m_folder, typedName);
     if (made.created.empty())
         m_view.showMessage(made.message);
     return made.created;

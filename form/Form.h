@@ -6,7 +6,6 @@
 #include "LinkView.h"
 #include "PortChoice.h"
 #include "Ports.h"
-#include "SharedFolder.h"
 #include "Timing.h"
 #include "TransferJobs.h"
 
@@ -45,8 +44,9 @@ struct FormSetup {
 // there one after the other, and report back through FormView::post(). While any of those
 // runs, every control that would start a second exchange or change the port is disabled
 // (Back-Up, Restore, Download, the recipe panel's OK, Compare with backup…, the Com Port
-// items); the folder chooser, the mode options, the tabs, Options and Help stay usable, and a
-// folder change applies from the next file a transfer opens.
+// items); the folder chooser, the mode options, the tabs, Options and Help stay usable. A
+// transfer is given the backup folder when it starts and works in it to its end, while
+// LblBackupFolder shows that folder; a folder chosen meanwhile is the next run's.
 //
 // Use, in a view:
 //   1. Construct the Form with the view (it calls nothing of the view yet).
@@ -126,8 +126,8 @@ public:
     // One tick of Timer1: a dot behind the status.
     void Timer1_Timer();
     // The folder list's highlighted entry has changed (a click, the arrow keys, a double-click,
-    // a drive change, a new folder): that folder is the backup folder from the next file a
-    // transfer opens, shown on LblBackupFolder.
+    // a drive change, a new folder): that folder is the backup folder of the next transfer,
+    // shown on LblBackupFolder (once the transfer that runs, if one does, has ended).
     void DirBackup_Change(const std::filesystem::path& folder);
     // "New Folder" with TextNewDir's text (UTF-8, as typed): the folder is made inside the
     // backup folder, the one LblBackupFolder shows (the highlighted entry, which need not be
@@ -161,6 +161,7 @@ public:
     std::filesystem::path startFolder(const std::filesystem::path& fallback) const;
     // The status line's text as last shown.
     const std::string& statusText() const;
+    // The backup folder the next transfer is given.
     std::filesystem::path backupFolder() const;
     const std::filesystem::path& configPath() const;
     const PortState& portState() const;
@@ -198,13 +199,15 @@ private:
     enum class RecipePanelFor { Backup, Compare };
 
     // The exchange interlock.
-    void runTransfer(TransferJob job, bool fullRestore, Purpose purpose = Purpose::Other);
+    // `folder`: the run's backup folder; the one chosen now unless given (a History version).
+    void runTransfer(TransferJob job, bool fullRestore, Purpose purpose = Purpose::Other,
+                     std::optional<std::filesystem::path> folder = std::nullopt);
     LinkView::Sinks linkSinks();  // on the link thread
     void setActivity(Activity activity);
     void showComItems();
     void openRecipePanel(RecipePanelFor purpose);
-    void showStatus(std::string text);
     void showStatus(std::string text, StatusTone tone);
+    void showFolderLine(const std::filesystem::path& folder);
     // A change of folder or mode: the error a transfer left no longer holds.
     void clearRunError();
 
@@ -221,6 +224,8 @@ private:
     void finalStatus(Outcome outcome, const RunningTransfer& ended,
                      const std::filesystem::path& folder);
     Question stopQuestion() const;
+    // `question` with an id of its own, ready to be asked.
+    Question numbered(Question question);
 
     // Closing during a transfer.
     Question closeQuestion() const;
@@ -228,7 +233,7 @@ private:
 
     FormView& m_view;
     FormSetup m_setup;
-    SharedFolder m_folder;
+    std::filesystem::path m_folder;  // the backup folder chosen: the next transfer's
     // Calls posted to the window hold this weakly: one that runs after the form has gone
     // does nothing.
     std::shared_ptr<Form*> m_self;
@@ -238,12 +243,13 @@ private:
     std::string m_status;
     StatusTone m_tone = StatusTone::Normal;
     bool m_runErrorShown = false;  // the status is the error a transfer ended with
-    bool m_stopAsked = false;      // the Stop question is up
+    int m_stopAsked = 0;           // the id of the Stop question while it is up; 0: not up
+    int m_lastQuestionId = 0;
     Control m_panel = Control::FrameFullInfo;
     Activity m_activity = Activity::NotStarted;
     std::optional<RunningTransfer> m_transfer;
     Closing m_closing = Closing::No;
-    Question m_closeAsked;  // the close question as it was put, while m_closing is Asking
+    int m_closeAsked = 0;  // the id of the close question while m_closing is Asking
     RecipePanelFor m_recipePanelFor = RecipePanelFor::Backup;
     bool m_recipeMode = false;
     bool m_fastTransfers = false;

@@ -112,7 +112,7 @@ const std::string& Form::statusText() const {
 }
 
 std::filesystem::path Form::backupFolder() const {
-    return m_folder.get();
+    return m_folder;
 }
 
 const std::filesystem::path& Form::configPath() const {

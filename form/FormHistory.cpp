@@ -7,7 +7,7 @@
 #include "IncompleteBackups.h"
 
 void Form::MnuHistory_Click() {
-    m_history.load(m_folder.get());
+    m_history.load(m_folder);
     if (m_history.rows().empty()) {
         m_view.showMessage(formtexts::kNoHistory);
         return;
@@ -25,25 +25,25 @@ void Form::CmdCompareVersion_Click(int index) {
     // Nothing starts while another exchange runs, as for the menu's own comparison.
     if (!folder || m_activity != Activity::Idle)
         return;
-    showStatus({});
-    runTransfer(inVersionFolder(m_setup.jobs.compareFull, *folder), false);
+    showStatus({}, StatusTone::Normal);
+    runTransfer(m_setup.jobs.compareFull, false, Purpose::Other, *folder);
 }
 
 void Form::CmdRestoreVersion_Click(int index) {
     const auto folder = m_history.folderOf(index);
     if (!folder || m_activity != Activity::Idle)
         return;
-    showStatus({});
+    showStatus({}, StatusTone::Normal);
     m_view.setEnabled(Control::CmdRestore, false);
     m_view.setEnabled(Control::CmdBackUp, false);
-    runTransfer(inVersionFolder(m_setup.jobs.fullRestore, *folder), true);
+    runTransfer(m_setup.jobs.fullRestore, true, Purpose::Other, *folder);
 }
 
 // ---- Tidying the incomplete backups away ---------------------------------------------------
 
 void Form::MnuTidy_Click() {
     // The folder as it is now; the answer applies to it, whatever the list shows by then.
-    const std::filesystem::path folder = m_folder.get();
+    const std::filesystem::path folder = m_folder;
     std::vector<IncompleteBackup> found = listIncompleteBackups(folder);
     if (found.empty()) {
         m_view.showMessage(formtexts::kNoIncompleteBackups);

@@ -60,7 +60,7 @@ void Form::networkChosen(const NetworkChoice& choice) {
     setActivity(Activity::Idle);
     formlog::debug(choice.address + (choice.opened ? " opened" : " could not be opened"));
     if (!choice.opened) {
-        showStatus(choice.failure);
+        showStatus(choice.failure, StatusTone::Alert);
     } else {
         // Why the last choice failed, or that the port was lost, no longer holds.
         showStatus(formtexts::networkOpen(choice.address), StatusTone::Normal);

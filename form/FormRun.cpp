@@ -27,18 +27,21 @@ void Form::setActivity(Activity activity) {
     showComItems();
 }
 
-void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose) {
+void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose,
+                       std::optional<std::filesystem::path> folder) {
     m_transfer = RunningTransfer{fullRestore, purpose, 0, {}};
     setActivity(Activity::Transfer);
     // The folder a transfer works in is the one the next start opens.
-    rememberBackupFolder(m_setup.configPath, m_folder.get());
-    // The pace chosen in the Options menu now holds for the whole run.
+    rememberBackupFolder(m_setup.configPath, m_folder);
+    // The pace chosen in the Options menu and the folder the line shows now hold for the
+    // whole run.
     const bool fast = m_fastTransfers;
-    m_link->post([this, job = std::move(job), fast](SerialLink& com1) {
-        LinkView view(linkSinks(), m_folder);
-        const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, job);
-        toWindow([outcome, folder = view.folderRead()](Form& form) {
-            form.jobFinished(outcome, folder);
+    std::filesystem::path runFolder = folder.value_or(m_folder);
+    m_link->post([this, job = std::move(job), fast, runFolder](SerialLink& com1) {
+        LinkView view(linkSinks(), runFolder);
+        const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, runFolder, job);
+        toWindow([outcome, endedIn = view.endedIn()](Form& form) {
+            form.jobFinished(outcome, endedIn);
         });
     });
 }
@@ -46,8 +49,8 @@ void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose) {
 // What a transfer shows and asks, each handed to the window's thread.
 LinkView::Sinks Form::linkSinks() {
     return LinkView::Sinks{
-        [this](std::string text) {
-            toWindow([text = std::move(text)](Form& form) { form.showStatus(text); });
+        [this](std::string text, StatusTone tone) {
+            toWindow([text = std::move(text), tone](Form& form) { form.showStatus(text, tone); });
         },
         [this](bool running) {
             toWindow([running](Form& form) {
@@ -67,7 +70,7 @@ LinkView::Sinks Form::linkSinks() {
                     answer->give(false);  // nobody waits: asking would only puzzle
                     return;
                 }
-                form.m_view.ask(question, [answer](bool ok) { answer->give(ok); });
+                form.m_view.ask(form.numbered(question), [answer](bool ok) { answer->give(ok); });
             });
             return m_link->waitForAnswer(*answer);
         },
@@ -86,10 +89,12 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
     const RunningTransfer ended = m_transfer.value_or(RunningTransfer{});
     m_transfer.reset();
     setActivity(Activity::Idle);
+    // A folder chosen while the run went on is the next run's: the line shows it now.
+    showFolderLine(m_folder);
     formlog::debug("transfer ended: " + std::to_string(static_cast<int>(outcome)));
     // The Stop question has nothing left to stop.
     if (m_stopAsked)
-        m_view.withdraw(stopQuestion());
+        m_view.withdraw(m_stopAsked);
     finalStatus(outcome, ended, folder);
     // A comparison's result is shown once the controls are usable again, unless the window is
     // closing.
@@ -104,8 +109,6 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
             // question goes and the window closes once it has (closeAnswered).
             formlog::debug("the transfer ended while the close question was up");
             m_closing = Closing::Stopping;
-            // The question as it was asked: the transfer has gone, so closeQuestion() would
-            // now build another text, one that is not up.
             m_view.withdraw(m_closeAsked);
             break;
         case Closing::Stopping:
@@ -157,19 +160,26 @@ void Form::CmdStop_Click() {
         return;
     }
     // A Full restore stopped mid-section leaves the controller waiting for the rest of it.
-    m_stopAsked = true;
-    m_view.ask(stopQuestion(), [self = std::weak_ptr<Form*>(m_self)](bool ok) {
+    // Noted before it is asked: a view may answer before ask() returns.
+    const Question stop = numbered(stopQuestion());
+    m_stopAsked = stop.id;
+    m_view.ask(stop, [self = std::weak_ptr<Form*>(m_self)](bool ok) {
         const auto alive = self.lock();
         if (!alive)
             return;
         Form& form = **alive;
-        form.m_stopAsked = false;
+        form.m_stopAsked = 0;
         if (ok && form.m_transfer) {
             formlog::debug("stop confirmed during a restore");
             form.m_view.setEnabled(Control::CmdStop, false);
             form.m_link->cancel();
         }
     });
+}
+
+Question Form::numbered(Question question) {
+    question.id = ++m_lastQuestionId;
+    return question;
 }
 
 Question Form::stopQuestion() const {
@@ -188,15 +198,16 @@ void Form::Form_Escape() {
 bool Form::Form_QueryUnload() {
     if (!m_transfer) {
         m_link->stop();
-        rememberBackupFolder(m_setup.configPath, m_folder.get());
+        rememberBackupFolder(m_setup.configPath, m_folder);
         return true;
     }
     // A transfer runs: stop it only if the user says so, and close once it has ended.
     if (m_closing != Closing::No)
         return false;
     m_closing = Closing::Asking;
-    m_closeAsked = closeQuestion();
-    m_view.ask(m_closeAsked, [self = std::weak_ptr<Form*>(m_self)](bool ok) {
+    const Question close = numbered(closeQuestion());
+    m_closeAsked = close.id;
+    m_view.ask(close, [self = std::weak_ptr<Form*>(m_self)](bool ok) {
         if (const auto form = self.lock())
             (*form)->closeAnswered(ok);
     });

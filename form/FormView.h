@@ -55,6 +55,8 @@ struct Question {
     QuestionKind kind = QuestionKind::Overwrite;
     std::string text;
     BoxIcon icon = BoxIcon::Critical;
+    // Given by the form when it asks, different for every question; withdraw() names it.
+    int id = 0;
 };
 
 // The mix log's save-as dialog. The chosen file is appended to, so choosing an existing one
@@ -130,10 +132,11 @@ public:
     virtual void showMessage(const std::string& text) = 0;
     // A message box captioned "KorvaneUtility" with OK and Cancel (see above).
     virtual void ask(const Question& question, std::function<void(bool ok)> answered) = 0;
-    // Takes down the box of `question` if it is up, as if Cancel had been pressed (its
-    // callback is then called with false): its reason has gone while it waited. Nothing
-    // happens when that box is not up.
-    virtual void withdraw(const Question& question) = 0;
+    // Takes down the box of the question with `questionId` if it is up, as if Cancel had been
+    // pressed (its callback is then called with false): its reason has gone while it waited.
+    // Nothing happens when that box is not up. The box is found by the id it was asked with,
+    // never by its text.
+    virtual void withdraw(int questionId) = 0;
     // The save-as dialog; `chosen` gets the full path of the file, or an empty path after
     // Cancel.
     virtual void chooseSaveFile(const SaveFileRequest& request,

@@ -43,7 +43,3 @@ private:
     std::vector<history::Version> m_versions;
     std::vector<HistoryRow> m_rows;
 };
-
-// `job` run on the set in `folder` rather than the backup folder the window shows: a restore
-// or a comparison of one version. Its questions name that folder.
-TransferJob inVersionFolder(TransferJob job, std::filesystem::path folder);

@@ -2,25 +2,16 @@
 
 #include "Utf8Text.h"
 
-LinkView::LinkView(Sinks sinks, const SharedFolder& folder)
-    : m_sinks(std::move(sinks)), m_folder(folder) {}
+LinkView::LinkView(Sinks sinks, std::filesystem::path folder)
+    : m_sinks(std::move(sinks)), m_run(std::move(folder)) {}
 
-void LinkView::setStatus(const std::string& text) {
-    m_sinks.status(m_run.status(utf8FromEightBit(text)));
-}
-
-void LinkView::setFinalStatus(const std::string& status, const std::string& note) {
-    m_sinks.status(m_run.finalStatus(utf8FromEightBit(status), utf8FromEightBit(note)));
+void LinkView::report(const RunEvent& event) {
+    ShownStatus shown = m_run.shown(event);
+    m_sinks.status(std::move(shown.text), shown.tone);
 }
 
 void LinkView::setDots(bool running) {
     m_sinks.dots(running);
-}
-
-std::filesystem::path LinkView::backupFolder() {
-    std::filesystem::path folder = m_folder.get();
-    m_run.folderRead(folder);
-    return folder;
 }
 
 bool LinkView::confirmOverwrite(const std::string& message) {

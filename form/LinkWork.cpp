@@ -43,14 +43,15 @@ ComChoice LinkWork::chooseCom(SerialLink& com1, int index) {
     if (!storedNetworkPort(m_configPath).empty())
         storeNetworkPort({}, m_configPath);
     PortOpenFailure failure = PortOpenFailure::None;
-    const bool opened = MnuCom_Click(com1, m_state, index, m_configPath, nullptr, &failure);
+    const bool opened = choosePort(com1, m_state, index, m_configPath, nullptr, &failure);
     return ComChoice{m_state.ComPort, opened, failure};
 }
 
 Outcome LinkWork::runJob(SerialLink& com1, View& view, const Timing& timing, bool fast,
-                         const TransferJob& job) {
+                         const std::filesystem::path& folder, const TransferJob& job) {
     PortLine line(com1);
     Transfer transfer{line, view, timing};
+    transfer.folder = folder;
     // The pace chosen in the Options menu when the run was asked for holds for the whole run.
     transfer.pace = fast ? Pace::fast() : Pace::standard();
     // How many earlier versions a backup keeps, as config.ini says now.

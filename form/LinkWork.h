@@ -3,8 +3,8 @@
 #include "Outcome.h"
 #include "PortChoice.h"
 #include "Timing.h"
+#include "Transfer.h"
 #include "TransferJobs.h"
-#include "TransferState.h"
 
 #include <filesystem>
 #include <functional>
@@ -56,10 +56,11 @@ public:
     // The port the state says is chosen (1 to 10, 0 before a choice).
     int comPort() const { return m_state.ComPort; }
 
-    // Runs `job` on the port with `view` at the given pace. A job that throws ends as Failed:
-    // the window must hear that the run ended, whatever happened inside it.
+    // Runs `job` on the port with `view` at the given pace, in the backup folder `folder`. A
+    // job that throws ends as Failed: the window must hear that the run ended, whatever
+    // happened inside it.
     Outcome runJob(SerialLink& com1, View& view, const Timing& timing, bool fast,
-                   const TransferJob& job);
+                   const std::filesystem::path& folder, const TransferJob& job);
 
 private:
     NetworkChoice openNetwork(SerialLink& com1, const std::string& address);

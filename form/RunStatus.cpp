@@ -2,60 +2,27 @@
 
 #include "FileNames.h"
 #include "FormTexts.h"
+#include "RunWords.h"
 #include "Texts.h"
 #include "Utf8Text.h"
 
-#include <array>
 #include <fstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view start) {
-    return text.substr(0, start.size()) == start;
-}
-
-// Texts that tell how a run goes or that it went well.
-constexpr std::array<std::string_view, 15> kNormalStarts{
-    texts::kReceivingData,    texts::kReceivedData,
-    texts::kSendingData,      texts::kSentData,
-    texts::kRecipe,  // "Recipe 12", "Recipe Backup Cancelled"
-    texts::kReadingMixLog,    texts::kWaitingForQuiet,
-    texts::kSuccessfulBackup, texts::kSuccessfulRestore,
-    texts::kBackupComplete,   texts::kFinished,
-    texts::kMixLogCaptured,   "Controller and backup identical",
-    "Restore verified",       formtexts::kCompareCancelled,
-};
-
-constexpr std::array<std::string_view, 2> kCancelledTexts{formtexts::kBackupCancelled,
-                                                          formtexts::kRestoreCancelled};
-
-// "Com 1 open" or "Com 1 open (/dev/ttyUSB0)".
-bool isComOpen(std::string_view text) {
-    if (!startsWith(text, "Com "))
-        return false;
-    std::size_t i = 4;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == 4)
-        return false;
-    const std::string_view rest = text.substr(i);
-    return rest == " open" || startsWith(rest, " open (");
-}
-
-// The progress of a run: a cause shown before it has been dealt with.
-bool isProgress(std::string_view text) {
-    return text.empty() || startsWith(text, texts::kReceivingData) ||
-           startsWith(text, texts::kReceivedData) || startsWith(text, texts::kSendingData) ||
-           startsWith(text, texts::kSentData) || startsWith(text, texts::kRecipe) ||
-           text == texts::kReadingMixLog || text == texts::kWaitingForQuiet;
-}
-
 // The final texts of a run that failed part-way: each one says that it failed, not why.
-bool saysOnlyThatItFailed(std::string_view text) {
-    return text == texts::kIncompleteBackup || text == texts::kIncompleteRestore ||
-           startsWith(text, "Compare incomplete - ") || startsWith(text, "Restore not verified - ");
+bool saysOnlyThatItFailed(const RunEvent& e) {
+    return e.kind == RunEvent::Kind::End &&
+           (e.ending == Ending::IncompleteBackup || e.ending == Ending::IncompleteRestore ||
+            e.ending == Ending::CompareIncomplete);
+}
+
+bool isFailure(const RunEvent& e, Cause cause) {
+    return (e.kind == RunEvent::Kind::Failure ||
+            (e.kind == RunEvent::Kind::End && e.ending == Ending::Failure)) &&
+           e.cause == cause;
 }
 
 bool readable(const fs::path& file) {
@@ -85,43 +52,26 @@ bool readOnlyFolder(const fs::path& folder) {
 
 }  // namespace
 
-StatusTone statusTone(std::string_view text) {
-    if (text.empty())
-        return StatusTone::Normal;
-    if (isComOpen(text))
-        return StatusTone::Normal;
-    for (std::string_view start : kNormalStarts)
-        if (startsWith(text, start))
-            return StatusTone::Normal;
-    for (std::string_view cancelled : kCancelledTexts)
-        if (text == cancelled)
-            return StatusTone::Normal;
-    return StatusTone::Alert;
-}
-
-void RunStatus::folderRead(const fs::path& folder) {
-    if (m_folderKnown)
-        return;
-    m_folder = folder;
-    m_folderKnown = true;
-}
-
-std::string RunStatus::status(const std::string& text) {
-    if (isProgress(text)) {
-        m_cause.clear();
-        return text;
+ShownStatus RunStatus::shown(const RunEvent& event) {
+    const std::string text = utf8FromEightBit(texts::words(event));
+    switch (event.kind) {
+        case RunEvent::Kind::Progress:
+            m_cause.clear();
+            return {text, StatusTone::Normal};
+        case RunEvent::Kind::Failure: {
+            std::string shown = named(event, text);
+            m_cause = shown;
+            return {std::move(shown), StatusTone::Alert};
+        }
+        case RunEvent::Kind::End:
+            break;
     }
-    if (saysOnlyThatItFailed(text))
-        return withCause(text);
-    const std::string shown = named(text);
-    if (statusTone(text) == StatusTone::Alert)
-        m_cause = shown;
-    return shown;
-}
-
-std::string RunStatus::finalStatus(const std::string& text, const std::string& note) {
-    std::string shown = saysOnlyThatItFailed(text) ? withCause(text) : named(text);
-    return note.empty() ? shown : shown + " - " + note;
+    std::string shown = saysOnlyThatItFailed(event) ? withCause(text) : named(event, text);
+    if (!event.note.empty())
+        shown += " - " + utf8FromEightBit(event.note);
+    if (event.endedWell())
+        m_endedIn = event.where;
+    return {std::move(shown), event.endedWell() ? StatusTone::Normal : StatusTone::Alert};
 }
 
 std::string RunStatus::withCause(const std::string& text) {
@@ -130,16 +80,17 @@ std::string RunStatus::withCause(const std::string& text) {
     return shown;
 }
 
-std::string RunStatus::named(const std::string& text) const {
-    if (!m_folderKnown)
+std::string RunStatus::named(const RunEvent& event, const std::string& text) const {
+    if (m_folder.empty())
         return text;
-    const bool sections = text == texts::kBackupFilesNotFound;
-    if (sections || text == texts::kRecipeFileNotFound) {
+    // A refusal that names no file of its own: the first file missing is named.
+    const bool sections = isFailure(event, Cause::BackupFilesNotFound) && event.file.empty();
+    if (sections || (isFailure(event, Cause::RecipeFileNotFound) && event.file.empty())) {
         const fs::path missing = firstMissing(m_folder, !sections);
         return missing.empty() ? text
                                : text + " - " + formtexts::missingFile(utf8FromPath(missing));
     }
-    if (text == texts::kInvalidDirectory && readOnlyFolder(m_folder))
+    if (isFailure(event, Cause::InvalidDirectory) && readOnlyFolder(m_folder))
         return text + " - " + formtexts::folderReadOnly(utf8FromPath(m_folder));
     return text;
 }

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "FormView.h"
+#include "RunEvent.h"
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
-// The colour a status is drawn in: the window's ordinary colour for progress, success and a
-// cancelled question, red for everything else (an error, a failed or stopped transfer, a port
-// that would not open). UTF-8, as shown.
-StatusTone statusTone(std::string_view text);
-
-// What the window shows of one transfer's statuses, beyond what the command line prints.
+// The window's words and colour for what a run reports: the one place they are made.
+//
+// The colour comes from the event's kind: the window's ordinary colour for progress and for a
+// run that ended well, red for a failure and for every other end (a failed or stopped run, a
+// comparison that found differences).
 //
 // The command line prints each status on a line of its own, so the cause of a failure stays
 // on the screen above the final status. The window has one status line: a cause shown there
@@ -22,22 +21,26 @@ StatusTone statusTone(std::string_view text);
 // when that folder cannot be written.
 //
 // Texts are UTF-8. Thread: the link thread, for one run.
+struct ShownStatus {
+    std::string text;
+    StatusTone tone = StatusTone::Normal;
+};
+
 class RunStatus {
 public:
-    // The run's backup folder, as the run first read it.
-    void folderRead(const std::filesystem::path& folder);
-    const std::filesystem::path& folder() const { return m_folder; }
+    // `folder`: the run's backup folder, given when it started.
+    explicit RunStatus(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-    // A status of the run as the window shows it.
-    std::string status(const std::string& text);
-    // A final status with its note on what the run left on disk.
-    std::string finalStatus(const std::string& text, const std::string& note);
+    // An event of the run as the window shows it.
+    ShownStatus shown(const RunEvent& event);
+    // Where the run that ended well did its work (its end's folder); empty before that.
+    const std::filesystem::path& endedIn() const { return m_endedIn; }
 
 private:
-    std::string named(const std::string& text) const;
+    std::string named(const RunEvent& event, const std::string& text) const;
     std::string withCause(const std::string& text);
 
     std::filesystem::path m_folder;
-    bool m_folderKnown = false;
+    std::filesystem::path m_endedIn;
     std::string m_cause;  // the last error shown since the last progress
 };

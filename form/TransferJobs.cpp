@@ -10,16 +10,16 @@
 
 TransferJobs realTransferJobs() {
     TransferJobs jobs;
-    jobs.fullBackup = CmdBackUp_Full;
-    jobs.fullRestore = CmdRestore_Full;
-    jobs.recipeBackup = CmdOK_RecipeBackup;
-    jobs.recipeRestore = CmdRestore_Recipes;
+    jobs.fullBackup = backupFullSet;
+    jobs.fullRestore = restoreFullSet;
+    jobs.recipeBackup = backupRecipes;
+    jobs.recipeRestore = restoreRecipes;
     jobs.mixLog = [](Transfer& t, const std::filesystem::path& file) {
         MixLogHeader header;
         header.versionLabel = formtexts::kVersionLabel;
-        return CmdMixLog_Download(t, file, header);
+        return downloadMixLog(t, file, header);
     };
-    jobs.compareFull = CmdCompare_Full;
-    jobs.compareRecipes = CmdCompare_Recipes;
+    jobs.compareFull = compareFullSet;
+    jobs.compareRecipes = compareRecipeFile;
     return jobs;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Outcome.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <functional>

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingView view;
     view.folder = base / "set";
     Transfer t{line, view, Timing::production()};
-    const Outcome outcome = CmdBackUp_Full(t);
+    t.folder = view.folder;
+    const Outcome outcome = backupFullSet(t);
     const bool success = view.lastStatus() == "Successful backup";
     if (success != (outcome == Outcome::Success))
         std::abort();

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingView view;
     view.folder = folder;
     Transfer t{line, view, Timing::production()};
-    const Outcome outcome = CmdRestore_Recipes(t);
+    t.folder = view.folder;
+    const Outcome outcome = restoreRecipes(t);
 
     const std::optional<std::string> expected = expectedCommands(file);
     if (line.sent() != expected.value_or(std::string()))

@@ -11,16 +11,20 @@ void FindComPorts(SerialLink& com1, PortState& state) {
     state.PortCount = 0;
     const std::vector<std::string> devices = portDevices();
     for (std::size_t i = 1; i <= kPortCount; ++i) {
-        if (com1.isOpen()) com1.close();
+        if (com1.isOpen())
+            com1.close();
         state.PortFound[i] = com1.open(devices.at(i - 1), nullptr, &state.refusals[i]);
-        if (state.PortFound[i]) ++state.PortCount;
+        if (state.PortFound[i])
+            ++state.PortCount;
     }
 }
 
 bool OpenComPort(SerialLink& com1, const PortState& state, std::string* error,
                  PortOpenFailure* failure) {
-    if (com1.isOpen()) com1.close();
-    if (!com1.open(portDevice(state.ComPort), error, failure)) return false;
+    if (com1.isOpen())
+        com1.close();
+    if (!com1.open(portDevice(state.ComPort), error, failure))
+        return false;
     com1.clearTransmit();
     com1.ClearBuffers();
     return true;
@@ -59,9 +63,9 @@ SetComPortResult SetComPort(SerialLink& com1, PortState& state,
     return result;
 }
 
-bool MnuCom_Click(SerialLink& com1, PortState& state, int index,
-                  const std::filesystem::path& configPath, std::string* error,
-                  PortOpenFailure* failure) {
+bool choosePort(SerialLink& com1, PortState& state, int index,
+                const std::filesystem::path& configPath, std::string* error,
+                PortOpenFailure* failure) {
     state.ComPort = index + 1;
     WriteIniValue(kSettingsSection, kPortKey, std::to_string(state.ComPort), configPath);
     return OpenComPort(com1, state, error, failure);

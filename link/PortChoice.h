@@ -45,6 +45,6 @@ SetComPortResult SetComPort(SerialLink& com1, PortState& state,
                             const std::filesystem::path& configPath);
 
 // A choice from the "Com Port" menu, item `index` 0 to 9 (port index + 1).
-bool MnuCom_Click(SerialLink& com1, PortState& state, int index,
-                  const std::filesystem::path& configPath, std::string* error = nullptr,
-                  PortOpenFailure* failure = nullptr);
+bool choosePort(SerialLink& com1, PortState& state, int index,
+                const std::filesystem::path& configPath, std::string* error = nullptr,
+                PortOpenFailure* failure = nullptr);

@@ -15,6 +15,7 @@
 #include "ProgressDots.h"
 #include "RecipeBackup.h"
 #include "RecipeRestore.h"
+#include "RunWords.h"
 #include "Texts.h"
 
 #include "Commands.h"
@@ -37,15 +38,13 @@ constexpr int kMaxValues = 50;
 
 // ---- Shared steps ------------------------------------------------------------------------
 
-Outcome refuse(Transfer& t, const std::string& status) {
-    t.view.setStatus(status);
-    t.state.TransferFailed = true;
+Outcome refuse(Transfer& t, const RunEvent& refusal) {
+    t.view.report(refusal);
     return Outcome::NotStarted;
 }
 
 Outcome stopped(Transfer& t) {
-    t.state.TransferFailed = true;
-    t.view.setStatus(std::string(texts::kStopped));
+    t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
     return Outcome::Cancelled;
 }
 
@@ -60,18 +59,26 @@ void showDifference(Transfer& t, const std::string& result, const FirstDifferenc
 // The final status once every section or recipe has been compared.
 Outcome finish(Transfer& t, int differing, std::string_view what, bool afterRestore) {
     if (differing == 0) {
-        t.view.setStatus(texts::compareIdentical(afterRestore));
+        RunEvent same = events::end(Ending::CompareIdentical, Outcome::Success);
+        same.afterRestore = afterRestore;
+        t.view.report(same);
         return Outcome::Success;
     }
-    t.state.TransferFailed = true;
-    t.view.setStatus(texts::compareDiffer(differing, what, afterRestore));
+    RunEvent differ = events::end(Ending::CompareDiffer, Outcome::Failed);
+    differ.which = differing;
+    differ.what = what;
+    differ.afterRestore = afterRestore;
+    t.view.report(differ);
     return Outcome::Failed;
 }
 
 Outcome incomplete(Transfer& t, std::string_view what, const std::string& which,
                    bool afterRestore) {
-    t.state.TransferFailed = true;
-    t.view.setStatus(texts::compareIncomplete(what, which, afterRestore));
+    RunEvent cut = events::end(Ending::CompareIncomplete, Outcome::Failed);
+    cut.what = what;
+    cut.label = which;
+    cut.afterRestore = afterRestore;
+    t.view.report(cut);
     return Outcome::Failed;
 }
 
@@ -95,20 +102,21 @@ SectionBackups sectionBackups(const SectionFiles& files) {
 }
 
 // Every section file read before the first command goes out, once and bounded as a restore
-// reads them, so a file problem never shows after minutes of reading. The status that refuses
-// the set, or empty.
-std::string loadSections(const std::filesystem::path& folder, SectionBackups& sections) {
+// reads them, so a file problem never shows after minutes of reading. The failure that refuses
+// the set, or nothing.
+std::optional<RunEvent> loadSections(const std::filesystem::path& folder,
+                                     SectionBackups& sections) {
     const SectionFiles files = readSectionFiles(folder);
     if (files.problem == FileRead::TooLarge)
-        return texts::backupTooLarge(folder);
+        return events::failure(Cause::BackupTooLarge, folder);
     if (files.problem != FileRead::Read)
-        return texts::cannotReadFile(files.where);
+        return events::failure(Cause::CannotReadFile, files.where);
     sections = sectionBackups(files);
     for (const SectionBackup& section : sections) {
         if (section.present)
-            return {};
+            return std::nullopt;
     }
-    return std::string(texts::kBackupFilesNotFound);
+    return events::failure(Cause::BackupFilesNotFound);
 }
 
 // A line as the user is shown it: without the CR LF every line has; a last line of the file
@@ -137,7 +145,6 @@ void showSectionDifference(Transfer& t, int n, const FirstDifference& found) {
 // controller's lines, each with the CR LF a backup writes behind it, against the file cut
 // into lines that keep theirs.
 Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore) {
-    t.state.TransferFailed = false;
     int differing = 0;
     for (int n = 1; n <= kSectionCount; ++n) {
         if (t.line.cancelled())
@@ -154,11 +161,10 @@ Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore)
         ItemComparer comparer(std::move(backup.lines));
         // At the fast pace each section is a pass of its own: one whose answers do not stand
         // is read again at the default pace before its result is shown.
-        std::string failure;
+        std::optional<Cause> failure;
         BackupSectionEnd end = BackupSectionEnd::Stopped;
         do {
-            t.state.TransferFailed = false;
-            failure.clear();
+            failure.reset();
             comparer.restart();
             end = ReadSection(
                 t, n,
@@ -172,7 +178,10 @@ Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore)
         if (end == BackupSectionEnd::Stopped)
             return stopped(t);
         if (end != BackupSectionEnd::Received) {
-            t.view.showResult(texts::sectionResult(n, failure));
+            // The section's result is the error its read ended with.
+            const std::string error =
+                failure ? texts::words(events::failure(*failure)) : std::string();
+            t.view.showResult(texts::sectionResult(n, error));
             return incomplete(t, "section", std::to_string(n), afterRestore);
         }
 
@@ -189,7 +198,7 @@ Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore)
 // A Full comparison's first steps in its folder: the folder taken (a comparison only reads,
 // so it shares the folder with other comparisons, but no backup may move a new set in while
 // it reads the old one) and a cut-off set finished.
-std::string fullRefusal(const FolderLock& lock, const std::filesystem::path& folder) {
+std::optional<RunEvent> fullRefusal(const FolderLock& lock, const std::filesystem::path& folder) {
     return sectionSetRefusal(lock, folder, false);
 }
 
@@ -231,17 +240,15 @@ RecipeBackupSet indexRecipes(const RecipeFileContent& file) {
 }
 
 // Why a recipe read was refused, as the result line says it.
-std::string refusal(const Transfer& t, int parameter) {
-    const std::string_view error = t.state.ReplyOk && t.state.RxLine == commands::kNotReady
-                                       ? texts::kWrongMode
-                                       : texts::kNoResponse;
+std::string refusal(const Reply& answer, int parameter) {
+    const std::string_view error =
+        answer.ended && answer.text == commands::kNotReady ? texts::kWrongMode : texts::kNoResponse;
     return texts::readErrorAt(error, parameter);
 }
 
 Outcome compareRecipes(Transfer& t, const RecipeFileContent& file, const std::vector<int>& recipes,
                        bool afterRestore) {
     const RecipeBackupSet set = indexRecipes(file);
-    t.state.TransferFailed = false;
     ProgressDots dots(t.view);
     std::vector<std::string> values;
     values.reserve(kMaxValues);
@@ -258,12 +265,13 @@ Outcome compareRecipes(Transfer& t, const RecipeFileContent& file, const std::ve
         const RecipeFileLine& backup = *found->second;
 
         // The recipe, read as a backup reads it.
-        t.view.setStatus(texts::withNumber(texts::kRecipe, r));
+        t.view.report(events::progress(Step::Recipe, r));
         // At the fast pace each recipe is a pass of its own (see the sections).
         RecipeRead read = RecipeRead::Stopped;
+        Reply refused;
         do {
             dots.start();
-            read = readRecipe(t, dots, r, values);
+            read = readRecipe(t, dots, r, values, &refused);
         } while (read != RecipeRead::Stopped && passToRedo(t, read == RecipeRead::Complete));
         if (read == RecipeRead::Stopped) {
             dots.stop();
@@ -271,7 +279,7 @@ Outcome compareRecipes(Transfer& t, const RecipeFileContent& file, const std::ve
         }
         if (read == RecipeRead::Refused) {
             const int parameter = static_cast<int>(values.size()) + 1;
-            t.view.showResult(texts::recipeResult(number, refusal(t, parameter)));
+            t.view.showResult(texts::recipeResult(number, refusal(refused, parameter)));
             return incomplete(t, "recipe", number, afterRestore);
         }
 
@@ -327,45 +335,43 @@ Outcome verifiedOutcome(Outcome verified) {
 
 }  // namespace
 
-Outcome CmdCompare_Full(Transfer& t) {
+Outcome compareFullSet(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     if (const auto ended = waitForQuietLine(t))
         return *ended;
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     // Readers share the folder; one that has a cut-off commit to finish needs it alone.
     const FolderLock lock(folder, readerUse(folder));
-    if (std::string refusal = fullRefusal(lock, folder); !refusal.empty())
-        return refuse(t, refusal);
+    if (const auto refusal = fullRefusal(lock, folder))
+        return refuse(t, *refusal);
     SectionBackups sections;
-    if (std::string refusal = loadSections(folder, sections); !refusal.empty())
-        return refuse(t, refusal);
+    if (const auto refusal = loadSections(folder, sections))
+        return refuse(t, *refusal);
     return compareSections(t, std::move(sections), false);
 }
 
-Outcome CmdCompare_Recipes(Transfer& t, int maxRecipe) {
-    t.state.MaxRecipe = maxRecipe;
+Outcome compareRecipeFile(Transfer& t, int maxRecipe) {
     if (portMissing(t))
         return Outcome::NotStarted;
     if (const auto ended = waitForQuietLine(t))
         return *ended;
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const FolderLock lock(folder, FolderLock::Use::Shared);
-    if (std::string refusal = folderRefusal(lock, folder, false); !refusal.empty())
-        return refuse(t, refusal);
-    t.state.TransferFile = recipeFilePath(folder);
-    const RecipeFileContent file = readRecipeFile(t.state.TransferFile);
-    if (!file.error.empty())
-        return refuse(t, file.error);
+    if (const auto refusal = folderRefusal(lock, folder, false))
+        return refuse(t, *refusal);
+    const RecipeFileContent file = readRecipeFile(recipeFilePath(folder));
+    if (file.error)
+        return refuse(t, *file.error);
     return compareRecipes(t, file, oneTo(maxRecipe), false);
 }
 
-Outcome CmdRestore_FullVerified(Transfer& t) {
+Outcome restoreFullSetVerified(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     // One hold on the folder for the restore and its check; the check compares the bytes that
     // were sent.
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const FolderLock lock(folder, readerUse(folder));
     SectionFiles files;
     const Outcome restored = restoreFullInHeldFolder(t, lock, folder, files);
@@ -374,10 +380,10 @@ Outcome CmdRestore_FullVerified(Transfer& t) {
     return verifiedOutcome(compareSections(t, sectionBackups(files), true));
 }
 
-Outcome CmdRestore_RecipesVerified(Transfer& t) {
+Outcome restoreRecipesVerified(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const FolderLock lock(folder, FolderLock::Use::Shared);
     std::string bytes;
     const Outcome sent = recipeRestoreInHeldFolder(t, lock, folder, bytes);

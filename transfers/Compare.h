@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Outcome.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 // Comparing the controller with a backup, and verifying a restore. The controller is read with
 // the very exchanges of a backup, into memory: no file is written. Every section or recipe
@@ -21,16 +21,16 @@
 // Sections 1 to 9 against 1.KVX to 9.KVX in the backup folder, line by line (the file's
 // CR LF lines against the lines that came). A missing file is a difference, and its section
 // is not read.
-Outcome CmdCompare_Full(Transfer& t);
+Outcome compareFullSet(Transfer& t);
 
 // Recipes 1 to maxRecipe against Recipes.KVX, value by value, compared as a restore would
 // send them (blanks dropped). A recipe 1 to maxRecipe that the file lacks is "missing in
 // file", a line of the file for any other recipe "extra in file"; both are differences.
-Outcome CmdCompare_Recipes(Transfer& t, int maxRecipe);
+Outcome compareRecipeFile(Transfer& t, int maxRecipe);
 
 // A Full restore, then, when it succeeded, the comparison of the whole set, whose final status
 // says whether the restore is verified.
-Outcome CmdRestore_FullVerified(Transfer& t);
+Outcome restoreFullSetVerified(Transfer& t);
 
 // A recipe restore, then, when it succeeded, the comparison of every recipe in Recipes.KVX.
-Outcome CmdRestore_RecipesVerified(Transfer& t);
+Outcome restoreRecipesVerified(Transfer& t);

@@ -55,10 +55,11 @@ AnswerWait awaitAnswer(Transfer& t, int ms) {
     return wait;
 }
 
-bool readAnswerLine(Transfer& t, const AnswerWait& wait) {
-    t.state.ReplyOk = wait.fast ? t.line.ReadReplyNotBefore(t.state.RxLine, wait.defaultEnd)
-                                : t.line.ReadReply(t.state.RxLine);
-    return t.state.ReplyOk;
+Reply readAnswerLine(Transfer& t, const AnswerWait& wait) {
+    Reply reply;
+    reply.ended = wait.fast ? t.line.ReadReplyNotBefore(reply.text, wait.defaultEnd)
+                            : t.line.ReadReply(reply.text);
+    return reply;
 }
 
 void judgeAnswerStart(Transfer& t, const AnswerWait& wait, std::size_t lineBytes) {
@@ -77,18 +78,20 @@ void fastAnswerTaken(Transfer& t) {
         t.pace.distrust();
 }
 
-void askForLine(Transfer& t, std::string_view command, int ms) {
+Reply askForLine(Transfer& t, std::string_view command, int ms) {
     sendFresh(t, command);
     const AnswerWait wait = awaitAnswer(t, ms);
-    if (!readAnswerLine(t, wait)) {
+    Reply reply = readAnswerLine(t, wait);
+    if (!reply.ended) {
         // No whole line: at the fast pace the default pace judges it.
         if (wait.fast)
             t.pace.distrust();
-        return;
+        return reply;
     }
-    judgeAnswerStart(t, wait, t.state.RxLine.size());
+    judgeAnswerStart(t, wait, reply.text.size());
     answerComplete(t);
     fastAnswerTaken(t);
+    return reply;
 }
 
 bool askForConfirmation(Transfer& t, std::string_view command, int ms, std::string_view taken,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Line.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <cstddef>
 #include <string>
@@ -40,6 +40,13 @@
 // the default pace when they fall into its read. Between sections they are title lines, which
 // no reader keeps; in recipe values they would be taken.
 
+// One reply line of the controller, without its CR, and whether a CR ended it (a line cut
+// off by silence or a stop is `text` without `ended`).
+struct Reply {
+    bool ended = false;
+    std::string text;
+};
+
 // Where an answer's wait stands once its command has gone out.
 struct AnswerWait {
     bool fast = false;
@@ -58,10 +65,9 @@ void answerComplete(Transfer& t);
 // as the protocol prescribes; at the fast pace only notes when that wait would end.
 AnswerWait awaitAnswer(Transfer& t, int ms);
 
-// One reply line into RxLine and ReplyOk (returned too). At the default pace ReadReply; at
-// the fast pace the line the moment its CR arrives, giving up no sooner than the default
-// wait's end plus the reply silence.
-bool readAnswerLine(Transfer& t, const AnswerWait& wait);
+// One reply line. At the default pace ReadReply; at the fast pace the line the moment its CR
+// arrives, giving up no sooner than the default wait's end plus the reply silence.
+Reply readAnswerLine(Transfer& t, const AnswerWait& wait);
 
 // At the fast pace, once the first line of an answer has been read (`lineBytes` long, a CR
 // ending it): the pass is distrusted unless the answer began within Timing::fastAnswerStart
@@ -73,8 +79,8 @@ void judgeAnswerStart(Transfer& t, const AnswerWait& wait, std::size_t lineBytes
 void fastAnswerTaken(Transfer& t);
 
 // A whole exchange answered by one line (a recipe parameter, the mix log probe): both
-// buffers emptied, the command, the wait, the line into RxLine and ReplyOk.
-void askForLine(Transfer& t, std::string_view command, int ms);
+// buffers emptied, the command, the wait, the line returned.
+Reply askForLine(Transfer& t, std::string_view command, int ms);
 
 // A whole exchange confirmed by the first two characters of its answer, whatever follows
 // them on its line (a parameter write): true when they are `taken`. At the fast pace the

@@ -2,46 +2,48 @@
 
 #include "CommitRecord.h"
 #include "History.h"
-#include "Texts.h"
 
-std::string folderRefusal(const FolderLock& lock, const std::filesystem::path& folder,
-                          bool writes) {
+std::optional<RunEvent> folderRefusal(const FolderLock& lock, const std::filesystem::path& folder,
+                                      bool writes) {
     switch (lock.state()) {
         case FolderLock::State::Held:
-            return {};
+            return std::nullopt;
         case FolderLock::State::Busy:
-            return texts::folderInUse(folder);
+            return events::failure(Cause::FolderInUse, folder);
         case FolderLock::State::NoFolder:
         case FolderLock::State::ReadOnlyDisk:
             // Nothing can be written there, so a reader has no other run to fear; it finds
             // what the folder holds, or says in its own words that it holds nothing.
-            return writes ? std::string(texts::kInvalidDirectory) : std::string();
+            if (writes)
+                return events::failure(Cause::InvalidDirectory);
+            return std::nullopt;
         case FolderLock::State::Unavailable:
             break;
     }
     // A run never goes on without the lock.
-    return texts::folderNotLockable(writes ? texts::kInvalidDirectory : texts::kError, lock.path(),
-                                    lock.failure());
+    RunEvent refusal = events::failure(Cause::FolderNotLockable, lock.path(), lock.failure());
+    refusal.reading = !writes;
+    return refusal;
 }
 FolderLock::Use readerUse(const std::filesystem::path& folder) {
     return hasCommitRecord(folder) ? FolderLock::Use::Exclusive : FolderLock::Use::Shared;
 }
 
-std::string unfinishedCommitRefusal(const std::filesystem::path& folder) {
+std::optional<RunEvent> unfinishedCommitRefusal(const std::filesystem::path& folder) {
     const CommitFinish finish = finishCommitInHeldFolder(folder);
     if (finish.state == CommitFinish::State::Failed)
-        return texts::unfinishedCommit(folder, finish.cause);
-    return {};
+        return events::failure(Cause::UnfinishedCommit, folder, finish.cause);
+    return std::nullopt;
 }
 
-std::string sectionSetRefusal(const FolderLock& lock, const std::filesystem::path& folder,
-                              bool writes) {
-    if (std::string refusal = folderRefusal(lock, folder, writes); !refusal.empty())
+std::optional<RunEvent> sectionSetRefusal(const FolderLock& lock,
+                                          const std::filesystem::path& folder, bool writes) {
+    if (auto refusal = folderRefusal(lock, folder, writes))
         return refusal;
-    if (std::string refusal = unfinishedCommitRefusal(folder); !refusal.empty())
+    if (auto refusal = unfinishedCommitRefusal(folder))
         return refusal;
     // A backup keeps the set it replaces in History: never through a link out of the folder.
     if (writes && !history::isFolderOrAbsent(history::folderOf(folder)))
-        return texts::historyNotFolder(history::folderOf(folder));
-    return {};
+        return events::failure(Cause::HistoryNotFolder, history::folderOf(folder));
+    return std::nullopt;
 }

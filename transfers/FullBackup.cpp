@@ -19,28 +19,20 @@ namespace {
 // Far more title lines before "[" than any controller sends.
 constexpr int kMaxLinesBeforeData = 10000;
 
-BackupSectionEnd endSection(Transfer& t, BackupSectionEnd end) {
-    t.state.SectionDone = true;
-    if (end != BackupSectionEnd::Received)
-        t.state.TransferFailed = true;
-    return end;
-}
-
 // The error stays on the status line for a moment before the run's final text replaces it.
-BackupSectionEnd failWith(Transfer& t, std::string_view status, std::string* failure) {
-    t.view.setStatus(std::string(status));
+BackupSectionEnd failWith(Transfer& t, Cause cause, std::optional<Cause>* failure) {
+    t.view.report(events::failure(cause));
     if (failure)
-        *failure = status;
+        *failure = cause;
     t.line.Delay(t.timing.afterError);
-    return endSection(t, BackupSectionEnd::Failed);
+    return BackupSectionEnd::Failed;
 }
 
 // How the reply lines of a section ended. A silence is not yet judged: a fast read of the
 // section may still be asked again.
 enum class LinesEnd { Received, Silence, Failed, Stopped };
 
-LinesEnd endLines(Transfer& t, BackupSectionEnd end) {
-    endSection(t, end);
+LinesEnd endLines(BackupSectionEnd end) {
     return end == BackupSectionEnd::Stopped ? LinesEnd::Stopped : LinesEnd::Failed;
 }
 
@@ -48,7 +40,7 @@ LinesEnd endLines(Transfer& t, BackupSectionEnd end) {
 // each is a data line, handed to `store`, until "]".
 struct SectionLines {
     const SectionLineSink& store;
-    std::string* failure;
+    std::optional<Cause>* failure;
     bool dataStarted = false;
     int skipped = 0;
 
@@ -57,7 +49,7 @@ struct SectionLines {
         if (line == commands::kNotReady) {
             // The controller's whole say: nothing more is on its way.
             answerComplete(t);
-            failWith(t, texts::kWrongMode, failure);
+            failWith(t, Cause::WrongMode, failure);
             return LinesEnd::Failed;
         }
         if (!dataStarted) {
@@ -65,7 +57,7 @@ struct SectionLines {
             // A controller sends a title or two before its data; a stream of lines that never
             // starts the section (a CR flood, another device) must not hold the run for ever.
             if (!dataStarted && ++skipped > kMaxLinesBeforeData) {
-                failWith(t, texts::kNoSectionStart, failure);
+                failWith(t, Cause::NoSectionStart, failure);
                 return LinesEnd::Failed;
             }
             return std::nullopt;
@@ -73,7 +65,7 @@ struct SectionLines {
         if (line == commands::kDataEnd)
             return LinesEnd::Received;
         if (!store(line))
-            return endLines(t, BackupSectionEnd::Failed);
+            return endLines(BackupSectionEnd::Failed);
         return std::nullopt;
     }
 };
@@ -98,41 +90,40 @@ LinesEnd linesBeforeStop(Transfer& t, SectionLines& lines, std::string line = {}
         }
         line.clear();
     }
-    return endLines(t, BackupSectionEnd::Stopped);
+    return endLines(BackupSectionEnd::Stopped);
 }
 
 // Reply lines up to "]": those before "[" are skipped, those after it are the section, each
 // handed to `store` as it comes. The first line says whether a fast answer began in time.
 LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWait& wait,
-                      std::string* failure) {
+                      std::optional<Cause>* failure) {
     SectionLines lines{store, failure};
-    t.state.SectionDone = false;
     for (bool first = true;; first = false) {
         if (t.line.cancelled())
             return linesBeforeStop(t, lines);
-        readAnswerLine(t, wait);
+        const Reply reply = readAnswerLine(t, wait);
         // A stop cuts the read short; that is not the controller's silence.
-        if (!t.state.ReplyOk && t.line.cancelled())
-            return linesBeforeStop(t, lines, t.state.RxLine);
+        if (!reply.ended && t.line.cancelled())
+            return linesBeforeStop(t, lines, reply.text);
         // Text that came without its CR is a cut line: it is neither judged nor stored.
-        if (!t.state.ReplyOk)
+        if (!reply.ended)
             return LinesEnd::Silence;
         if (first)
-            judgeAnswerStart(t, wait, t.state.RxLine.size());
-        if (const std::optional<LinesEnd> end = lines.take(t, t.state.RxLine))
+            judgeAnswerStart(t, wait, reply.text.size());
+        if (const std::optional<LinesEnd> end = lines.take(t, reply.text))
             return *end;
     }
 }
 
-BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::string* failure) {
+BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::optional<Cause>* failure) {
     switch (end) {
         case LinesEnd::Received:
-            t.view.setStatus(texts::withNumber(texts::kReceivedData, n));
-            return endSection(t, BackupSectionEnd::Received);
+            t.view.report(events::progress(Step::Received, n, SectionSet::kSections));
+            return BackupSectionEnd::Received;
         case LinesEnd::Stopped:
             return BackupSectionEnd::Stopped;
         case LinesEnd::Silence:
-            return failWith(t, texts::kNoResponse, failure);
+            return failWith(t, Cause::NoResponse, failure);
         case LinesEnd::Failed:
             break;
     }
@@ -141,13 +132,13 @@ BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::string* failu
 
 // What a run that did not finish leaves: the previous set untouched, what came kept aside.
 // A file step that failed is named first, in the system's words.
-std::string keptNote(SectionSet& set, bool previousExists, const std::string& cause = {}) {
+events::KeptAside keepAside(SectionSet& set, bool previousExists, const std::string& cause = {}) {
     const auto kept = set.keepIncomplete();
     std::string note = cause.empty() ? std::string() : cause + "; ";
     note += kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
     note += "; ";
     note += previousExists ? texts::kPreviousBackupUnchanged : texts::kNoBackupWritten;
-    return note;
+    return {note, kept};
 }
 
 Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int section,
@@ -155,30 +146,39 @@ Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int sectio
     // A file that could not be made holds nothing of this run's.
     if (end != BackupSectionEnd::FileProblem)
         set.markCut(section);
-    const std::string note = keptNote(set, previousExists, cause);
+    const events::KeptAside kept = keepAside(set, previousExists, cause);
     switch (end) {
         case BackupSectionEnd::Stopped:
-            t.view.setFinalStatus(std::string(texts::kStopped), note);
+            t.view.report(events::withKept(events::end(Ending::Stopped, Outcome::Cancelled), kept));
             return Outcome::Cancelled;
         case BackupSectionEnd::FileProblem:
             // The folder error stays as the final text.
-            t.view.setFinalStatus(std::string(texts::kInvalidDirectory), note);
+            t.view.report(events::withKept(
+                events::endWith(events::failure(Cause::InvalidDirectory), Outcome::Failed), kept));
             return Outcome::Failed;
         case BackupSectionEnd::Failed:
         case BackupSectionEnd::Received:
             break;
     }
-    t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
+    t.view.report(events::withKept(events::end(Ending::IncompleteBackup, Outcome::Failed), kept));
     return Outcome::Failed;
+}
+
+// The set is in place in `folder` (or was there already, `note` says since when).
+RunEvent succeeded(const std::filesystem::path& folder, std::string note = {}) {
+    RunEvent done = events::end(Ending::SuccessfulBackup, Outcome::Success, std::move(note));
+    done.where = folder;
+    return done;
 }
 
 }  // namespace
 
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
-                             std::string* failure) {
+                             std::optional<Cause>* failure) {
     // The read-section command.
     sendFresh(t, commands::readSection(n));
-    t.view.setStatus(texts::withNumber(texts::kReceivingData, n));
+    t.view.report(events::progress(Step::Receiving, n, SectionSet::kSections,
+                                   std::chrono::milliseconds(t.timing.afterSectionRead)));
     t.view.setDots(true);
 
     // The controller needs this long to gather the section before it answers; at the fast
@@ -203,7 +203,6 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
 
 BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& path,
                                std::string* fileFailure, std::size_t room) {
-    t.state.TransferFile = path;
     BackupFile file(room);
     // Says what failed with the file, when something did.
     struct Report {
@@ -216,8 +215,8 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     } report{file, fileFailure};
 
     // Make the file; nothing is sent when that fails. The caller shows the folder error.
-    if (!file.create(t.state.TransferFile))
-        return endSection(t, BackupSectionEnd::FileProblem);
+    if (!file.create(path))
+        return BackupSectionEnd::FileProblem;
 
     const BackupSectionEnd end =
         ReadSection(t, n, [&file](const std::string& line) { return file.writeLine(line); });
@@ -226,25 +225,24 @@ BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& 
     const bool closed = file.close();
 
     if (end == BackupSectionEnd::Stopped)
-        return endSection(t, end);
+        return end;
     if (!closed)
-        return endSection(t, BackupSectionEnd::Failed);
+        return BackupSectionEnd::Failed;
     return end;
 }
 
-Outcome CmdBackUp_Full(Transfer& t) {
+Outcome backupFullSet(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
 
     // The whole set goes into the folder in use now; a folder chosen during the run applies
     // to the next run, so one set is never spread over two folders.
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
 
     // The folder is this run's alone, and holds no set cut off by an earlier run.
     const FolderLock lock(folder);
-    if (const std::string refusal = sectionSetRefusal(lock, folder, true); !refusal.empty()) {
-        t.view.setStatus(refusal);
-        t.state.TransferFailed = true;
+    if (const auto refusal = sectionSetRefusal(lock, folder, true)) {
+        t.view.report(*refusal);
         return Outcome::NotStarted;
     }
 
@@ -254,13 +252,11 @@ Outcome CmdBackUp_Full(Transfer& t) {
         return Outcome::Declined;
     }
 
-    t.state.TransferFailed = false;
     std::optional<SectionSet> set;
     set.emplace(folder);
     // A section name taken by a folder could never be replaced: say so before sending.
     if (!set->targetsReplaceable()) {
-        t.view.setStatus(std::string(texts::kInvalidDirectory));
-        t.state.TransferFailed = true;
+        t.view.report(events::failure(Cause::InvalidDirectory));
         return Outcome::NotStarted;
     }
     // The line goes quiet once the question has been answered: nothing is sent before.
@@ -290,7 +286,6 @@ Outcome CmdBackUp_Full(Transfer& t) {
         const bool redoable =
             end != BackupSectionEnd::Stopped && end != BackupSectionEnd::FileProblem;
         if (redoable && passToRedo(t, whole)) {
-            t.state.TransferFailed = false;
             set.emplace(folder);
             continue;
         }
@@ -301,7 +296,7 @@ Outcome CmdBackUp_Full(Transfer& t) {
             end = BackupSectionEnd::Stopped;
         // Nothing was sent when the first file could not be made: the folder error stands.
         if (end == BackupSectionEnd::FileProblem && n == 1) {
-            t.view.setStatus(std::string(texts::kInvalidDirectory));
+            t.view.report(events::failure(Cause::InvalidDirectory));
             return Outcome::NotStarted;
         }
         return unfinished(t, *set, previousExists, n, end,
@@ -312,8 +307,10 @@ Outcome CmdBackUp_Full(Transfer& t) {
     // time keeps saying since when), and nothing goes into History.
     if (previousExists && set->sameAsPrevious()) {
         const auto made = history::sectionSetTime(folder);
-        t.view.setFinalStatus(std::string(texts::kSuccessfulBackup),
-                              made ? texts::unchangedSince(history::shownTime(*made)) : "");
+        RunEvent same = succeeded(
+            folder, made ? texts::unchangedSince(history::shownTime(*made)) : std::string());
+        same.unchanged = true;
+        t.view.report(same);
         return Outcome::Success;
     }
 
@@ -321,19 +318,22 @@ Outcome CmdBackUp_Full(Transfer& t) {
     set->keepPreviousInHistory();
     const SectionSet::CommitResult committed = set->commit();
     if (!committed.done) {
-        t.state.TransferFailed = true;
         // Moves cut off: the record and what it names stay for the next run. None made:
         // what came is kept aside, as after any run that did not finish.
-        const std::string note =
-            !committed.waiting ? keptNote(*set, previousExists, committed.failure)
+        const events::KeptAside kept =
+            !committed.waiting ? keepAside(*set, previousExists, committed.failure)
             : committed.moved > 0
-                ? committed.failure + "; " + texts::setPartlyReplaced(committed.moved)
-                : committed.failure + "; " + texts::setPartlyKept(committed.version);
-        t.view.setFinalStatus(std::string(texts::kIncompleteBackup), note);
+                ? events::KeptAside{committed.failure + "; " +
+                                        texts::setPartlyReplaced(committed.moved),
+                                    {}}
+                : events::KeptAside{
+                      committed.failure + "; " + texts::setPartlyKept(committed.version), {}};
+        t.view.report(
+            events::withKept(events::end(Ending::IncompleteBackup, Outcome::Failed), kept));
         return Outcome::Failed;
     }
     // Only versions beyond the number kept go, and only once the new set is safe.
     history::prune(folder, t.historyKeep, committed.version.filename().string());
-    t.view.setStatus(std::string(texts::kSuccessfulBackup));
+    t.view.report(succeeded(folder));
     return Outcome::Success;
 }

@@ -2,10 +2,11 @@
 
 #include "Outcome.h"
 #include "Texts.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The Full branch of the "Back-Up" click: the overwrite question for 1.KVX, then sections
@@ -26,7 +27,7 @@
 // holding a cut-off set that cannot be finished, or the folder cannot take the set: nothing
 // sent); Failed (any later failure, the folder error of a later section included, or a line
 // that would not go quiet after the question); Cancelled.
-Outcome CmdBackUp_Full(Transfer& t);
+Outcome backupFullSet(Transfer& t);
 
 // How one section ended, for the branch that decides the final status.
 enum class BackupSectionEnd {
@@ -42,18 +43,18 @@ using SectionLineSink = std::function<bool(const std::string& line)>;
 
 // The read-section exchange for section n, as every reader of sections runs it: the command,
 // "Receiving data n" with the dots, the controller's pause, then the reply lines until "]",
-// each data line handed to `store`; "Received data n" or the error on the status line, the
-// dots off at the end. Sets t.state.TransferFailed on failure. When the controller refused or
-// fell silent, `failure` (if given) receives the error text shown. At the fast pace a failure
-// also distrusts the pass (see Exchange.h): the caller makes it again at the default pace.
+// each data line handed to `store`; "Received data n" or the error reported, the dots off at
+// the end. When the controller refused or fell silent, `failure` (if given) receives the cause
+// reported. At the fast pace a failure also distrusts the pass (see Exchange.h): the caller makes
+// it again at the default pace.
 BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
-                             std::string* failure = nullptr);
+                             std::optional<Cause>* failure = nullptr);
 
 // One section into `file`, made new first (FileProblem when that fails: nothing sent, and the
-// caller shows the folder error). Also reports through t.state.TransferFailed and the status
-// line. When the file could not be made or written, `fileFailure` (if given) receives what
-// failed in the system's words. `room` bounds what the file may take: a section that would
-// pass it stops there (Failed), its file keeping the lines that came within it.
+// caller shows the folder error); what failed is reported to the view as it happens. When the file
+// could not be made or written, `fileFailure` (if given) receives what failed in the system's
+// words. `room` bounds what the file may take: a section that would pass it stops there (Failed),
+// its file keeping the lines that came within it.
 BackupSectionEnd BackupSection(Transfer& t, int n, const std::filesystem::path& file,
                                std::string* fileFailure = nullptr,
                                std::size_t room = texts::kMaxBackupBytes);

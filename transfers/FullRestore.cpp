@@ -19,15 +19,9 @@ constexpr int kSectionCount = 9;
 
 enum class UploadEnd { Complete, Stopped };
 
-RestoreSectionEnd failSection(Transfer& t, RestoreSectionEnd end) {
-    t.state.TransferFailed = true;
-    return end;
-}
-
 // The section's bytes, one at a time, each drained before the next. The controller needs a
 // moment before every CR; nothing else is paced.
 UploadEnd uploadBytes(Transfer& t, std::string_view bytes) {
-    t.state.SectionDone = false;
     for (const char byte : bytes) {
         if (t.line.cancelled())
             return UploadEnd::Stopped;
@@ -36,22 +30,25 @@ UploadEnd uploadBytes(Transfer& t, std::string_view bytes) {
         t.line.sendBytes(std::string_view(&byte, 1));
         t.line.WaitDrained();
     }
-    t.state.SectionDone = true;
     return UploadEnd::Complete;
 }
 
 // The first complete line since the command, whenever it came, is the controller's answer.
-RestoreSectionEnd judgeAnswer(Transfer& t, int n) {
-    if (!t.state.ReplyOk) {
-        t.view.setStatus(std::string(texts::kNoResponse));
-        return failSection(t, RestoreSectionEnd::Failed);
+RestoreSectionEnd judgeAnswer(Transfer& t, int n, const Reply& reply) {
+    if (!reply.ended) {
+        t.view.report(events::failure(Cause::NoResponse));
+        return RestoreSectionEnd::Failed;
     }
-    if (t.state.RxLine == commands::kSectionTaken) {
-        t.view.setStatus(texts::withNumber(texts::kSentData, n));
+    if (reply.text == commands::kSectionTaken) {
+        t.view.report(events::progress(Step::Sent, n, kSectionCount));
         return RestoreSectionEnd::Sent;
     }
-    t.view.setStatus(texts::withNumber(texts::kUnusualResponse, n) + ": " + t.state.RxLine);
-    return failSection(t, RestoreSectionEnd::Failed);
+    RunEvent unusual = events::failure(Cause::UnusualResponse);
+    unusual.which = n;
+    unusual.answer = reply.text;
+    unusual.answerEnded = true;
+    t.view.report(unusual);
+    return RestoreSectionEnd::Failed;
 }
 
 // Why a section file cannot be sent safely, or empty when it can. A line "]" or "?10" is
@@ -98,9 +95,9 @@ std::string unsafeContent(std::string_view bytes) {
 // one), so the user is told the section is incomplete and how to get the controller back.
 RestoreSectionEnd stopSection(Transfer& t, int n, bool midUpload) {
     t.line.clearTransmit();
-    t.view.setFinalStatus(std::string(texts::kStopped),
-                          midUpload ? texts::sectionLeftIncomplete(n) : std::string());
-    return failSection(t, RestoreSectionEnd::Stopped);
+    t.view.report(events::end(Ending::Stopped, Outcome::Cancelled,
+                              midUpload ? texts::sectionLeftIncomplete(n) : std::string()));
+    return RestoreSectionEnd::Stopped;
 }
 
 }  // namespace
@@ -108,7 +105,7 @@ RestoreSectionEnd stopSection(Transfer& t, int n, bool midUpload) {
 RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes) {
     // The write-section command and the start frame.
     sendFresh(t, commands::writeSection(n));
-    t.view.setStatus(texts::withNumber(texts::kSendingData, n));
+    t.view.report(events::progress(Step::Sending, n, kSectionCount));
     t.view.setDots(true);
     t.line.WaitDrained();
     t.line.sendBytes(commands::kStartFrame);
@@ -129,24 +126,25 @@ RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes) {
     t.line.WaitDrained();
 
     // The controller's answer.
-    t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
+    Reply reply;
+    reply.ended = t.line.ReadReply(reply.text);
     // A stop cuts the read short; that is not the controller's silence.
-    if (!t.state.ReplyOk && t.line.cancelled())
+    if (!reply.ended && t.line.cancelled())
         return stopSection(t, n, false);
-    if (t.state.ReplyOk)
+    if (reply.ended)
         answerComplete(t);
 
-    const RestoreSectionEnd end = judgeAnswer(t, n);
+    const RestoreSectionEnd end = judgeAnswer(t, n, reply);
 
     // Every section ends with this wait, the controller's time to store what it took.
     t.line.Delay(t.timing.afterSectionWrite);
     return end;
 }
 
-Outcome CmdRestore_Full(Transfer& t) {
+Outcome restoreFullSet(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const FolderLock lock(folder, readerUse(folder));
     SectionFiles files;
     return restoreFullInHeldFolder(t, lock, folder, files);
@@ -154,33 +152,32 @@ Outcome CmdRestore_Full(Transfer& t) {
 
 Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
                                 const std::filesystem::path& folder, SectionFiles& files) {
-    t.state.TransferFailed = false;
-    auto refuse = [&t](const std::string& status) {
-        t.view.setStatus(status);
-        t.state.TransferFailed = true;
+    auto refuse = [&t](const RunEvent& refusal) {
+        t.view.report(refusal);
         return Outcome::NotStarted;
     };
 
     // No backup can move a new set in while the old one is being sent (restores and
     // comparisons may read beside it). A set an earlier backup left cut off is finished first.
-    if (const std::string refusal = sectionSetRefusal(lock, folder, false); !refusal.empty())
-        return refuse(refusal);
+    if (const auto refusal = sectionSetRefusal(lock, folder, false))
+        return refuse(*refusal);
 
     // The whole set is read and checked before the first byte goes out, so a missing or
     // unreadable section can never leave the controller half restored, and what is sent is
     // exactly what was checked.
     files = readSectionFiles(folder);
     if (files.problem == FileRead::TooLarge)
-        return refuse(texts::backupTooLarge(folder));
+        return refuse(events::failure(Cause::BackupTooLarge, folder));
     if (files.problem == FileRead::NotPlain)
-        return refuse(texts::notOrdinaryFile(texts::kBackupFilesNotFound, files.where));
+        return refuse(events::failure(Cause::BackupFilesNotFound, files.where));
     if (files.problem != FileRead::Read)
-        return refuse(std::string(texts::kBackupFilesNotFound));
+        return refuse(events::failure(Cause::BackupFilesNotFound));
     for (int n = 1; n <= kSectionCount; ++n) {
         if (!files.section(n))
-            return refuse(std::string(texts::kBackupFilesNotFound));
-        if (const std::string unsafe = unsafeContent(*files.section(n)); !unsafe.empty())
-            return refuse(texts::unsafeSectionFile(sectionFilePath(folder, n), unsafe));
+            return refuse(events::failure(Cause::BackupFilesNotFound));
+        if (std::string unsafe = unsafeContent(*files.section(n)); !unsafe.empty())
+            return refuse(events::failure(Cause::UnsafeSectionFile, sectionFilePath(folder, n),
+                                          std::move(unsafe)));
     }
     if (!t.view.confirmRestore(texts::restoreFullQuestion(folder), folder))
         return Outcome::Declined;
@@ -191,10 +188,9 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
     // Sections 1 to 9 until one fails.
     for (int n = 1; n <= kSectionCount; ++n) {
         if (t.line.cancelled()) {
-            t.view.setStatus(std::string(texts::kStopped));
+            t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
             return Outcome::Cancelled;
         }
-        t.state.TransferFile = sectionFilePath(folder, n);
         switch (RestoreSection(t, n, *files.section(n))) {
             case RestoreSectionEnd::Sent:
                 continue;
@@ -204,18 +200,20 @@ Outcome restoreFullInHeldFolder(Transfer& t, const FolderLock& lock,
                 // The not-found text stays as the final status.
                 return Outcome::Failed;
             case RestoreSectionEnd::Failed:
-                return finishRestore(t);
+                return finishRestore(t, true);
         }
     }
 
-    return finishRestore(t);
+    return finishRestore(t, false);
 }
 
-Outcome finishRestore(Transfer& t) {
-    if (t.state.TransferFailed) {
-        t.view.setStatus(std::string(texts::kIncompleteRestore));
+Outcome finishRestore(Transfer& t, bool failed) {
+    if (failed) {
+        t.view.report(events::end(Ending::IncompleteRestore, Outcome::Failed));
         return Outcome::Failed;
     }
-    t.view.setStatus(std::string(texts::kSuccessfulRestore));
+    RunEvent done = events::end(Ending::SuccessfulRestore, Outcome::Success);
+    done.where = t.folder;
+    t.view.report(done);
     return Outcome::Success;
 }

@@ -3,7 +3,7 @@
 #include "BackupReading.h"
 #include "FolderLock.h"
 #include "Outcome.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <string_view>
@@ -19,7 +19,7 @@
 // set too large: nothing sent); Declined (the question was answered Cancel: nothing sent,
 // status untouched); Failed (a refused or unanswered section, or a line that would not go
 // quiet after the question: nothing sent); Cancelled.
-Outcome CmdRestore_Full(Transfer& t);
+Outcome restoreFullSet(Transfer& t);
 
 // The same for a caller that has taken the folder already (`lock`): `files` receives the set
 // as it was read and sent.
@@ -35,9 +35,9 @@ enum class RestoreSectionEnd {
 };
 
 // One section, `bytes` sent as they are, ending with its closing wait (not after a stop).
-// Also reports through t.state.TransferFailed and the status line.
+// What failed is reported to the view as it happens.
 RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes);
 
-// The final status step shared by both restore modes: "Error - Incomplete restore" or
-// "Successful restore" by t.state.TransferFailed.
-Outcome finishRestore(Transfer& t);
+// The final status step shared by both restore modes: "Error - Incomplete restore" when a
+// section or value `failed`, else "Successful restore".
+Outcome finishRestore(Transfer& t, bool failed);

@@ -1,7 +1,5 @@
 #include "LineQuiet.h"
 
-#include "Texts.h"
-
 #include <chrono>
 #include <string>
 
@@ -10,29 +8,30 @@ std::optional<Outcome> waitForQuietLine(Transfer& t) {
     const bool unsettled = t.line.leftUnsettled();
     const int quiet = unsettled ? t.timing.quietAfterUnsettled() : t.timing.quietAfterSettled();
     if (unsettled)
-        t.view.setStatus(std::string(texts::kWaitingForQuiet));
+        t.view.report(events::progress(Step::WaitingForQuiet));
     const Line::QuietWait wait =
         t.line.waitQuiet(milliseconds(quiet), t.line.now() + milliseconds(t.timing.quietLimit));
     if (wait.quiet) {
         // Nothing can still be on its way: the next run need not wait long either.
         t.line.setUnsettled(false);
         if (unsettled)
-            t.view.setStatus({});
+            t.view.report(events::progress(Step::Quiet));
         return std::nullopt;
     }
-    t.state.TransferFailed = true;
     if (t.line.cancelled()) {
-        t.view.setStatus(std::string(texts::kStopped));
+        t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
         return Outcome::Cancelled;
     }
     if (!t.line.portOpen()) {
-        t.view.setStatus(std::string(texts::kNoPortOpen));
+        t.view.report(events::failure(Cause::NoPortOpen));
         return Outcome::Failed;
     }
     // The wait ran its full course: whatever answer was due has come and gone in it, so the
     // next run need not wait long. What keeps talking is no answer of ours; the user is told
     // to see to it.
     t.line.setUnsettled(false);
-    t.view.setStatus(texts::lineNotQuiet(t.timing.quietLimit / 1000));
+    RunEvent failed = events::failure(Cause::LineNotQuiet);
+    failed.which = t.timing.quietLimit / 1000;
+    t.view.report(failed);
     return Outcome::Failed;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Outcome.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <optional>
 
@@ -20,7 +20,6 @@
 // Called after every question of the run (nothing is sent before the answer anyway, and the
 // user is not kept waiting for the question), before its first command.
 //
-// Nothing when the run may go on. Otherwise the outcome it ends with, TransferFailed set and
-// the status saying why: Cancelled after a stop, Failed after a lost port or a line that would
-// not go quiet (nothing sent).
+// Nothing when the run may go on. Otherwise the outcome it ends with, the view told why: Cancelled
+// after a stop, Failed after a lost port or a line that would not go quiet (nothing sent).
 std::optional<Outcome> waitForQuietLine(Transfer& t);

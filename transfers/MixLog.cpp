@@ -33,15 +33,15 @@ bool writeLines(LineFile& file, const std::vector<std::string>& lines) {
     return true;
 }
 
-Outcome ended(Transfer& t, LineFile& file, std::string_view status, Outcome outcome) {
+// The run's end, with the file closed first.
+Outcome ended(Transfer& t, LineFile& file, const RunEvent& end) {
     file.close();
-    t.state.TransferFailed = outcome != Outcome::Success;
-    t.view.setStatus(std::string(status));
-    return outcome;
+    t.view.report(end);
+    return end.outcome;
 }
 
 Outcome stopped(Transfer& t, LineFile& file) {
-    return ended(t, file, texts::kStopped, Outcome::Cancelled);
+    return ended(t, file, events::end(Ending::Stopped, Outcome::Cancelled));
 }
 
 void send(Transfer& t, std::string_view command) {
@@ -61,11 +61,7 @@ std::vector<std::string> mixLogHeaderLines(const MixLogHeader& header) {
     };
 }
 
-Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
-                           const MixLogHeader& header) {
-    t.state.TransferFailed = false;
-    t.state.TransferFile = file;
-
+Outcome downloadMixLog(Transfer& t, const std::filesystem::path& file, const MixLogHeader& header) {
     // Without a port no file is touched and nothing is sent.
     if (portMissing(t))
         return Outcome::NotStarted;
@@ -78,26 +74,32 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     // nothing already in the file is ever taken back.
     LineFile log;
     if (file.empty())
-        return ended(t, log, texts::kInvalidFilename, Outcome::NotStarted);
-    if (!log.open(file, LineFile::Mode::Append))
-        return ended(t, log, texts::kMixLogFileFailed, Outcome::NotStarted);
+        return ended(t, log,
+                     events::endWith(events::failure(Cause::InvalidFilename), Outcome::NotStarted));
+    if (!log.open(file, LineFile::Mode::Append)) {
+        return ended(
+            t, log, events::endWith(events::failure(Cause::MixLogFileFailed), Outcome::NotStarted));
+    }
     const std::vector<std::string> headerLines = mixLogHeaderLines(header);
 
     // The probe: one line of any text says the controller is there; it is not kept.
     t.line.Delay(t.timing.mixLogStart);
     if (t.line.cancelled())
         return stopped(t, log);
-    askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
+    Reply probe = askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
     // A fast probe whose answer does not stand is asked again at the default pace.
-    if (passToRedo(t, t.state.ReplyOk))
-        askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
+    if (passToRedo(t, probe.ended))
+        probe = askForLine(t, commands::kMixLogProbe, t.timing.probeReply);
     if (t.line.cancelled())
         return stopped(t, log);
-    if (!t.state.ReplyOk)
-        return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
+    if (!probe.ended)
+        return ended(
+            t, log,
+            events::endWith(events::failure(Cause::NoResponseFromKorvane), Outcome::Failed));
     if (!writeLines(log, headerLines))
-        return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
-    t.view.setStatus(std::string(texts::kReadingMixLog));
+        return ended(t, log,
+                     events::endWith(events::failure(Cause::MixLogFileFailed), Outcome::Failed));
+    t.view.report(events::progress(Step::ReadingMixLog));
 
     // The request; ClearBuffers drops whatever followed the probe's answer. From here on every
     // wait is the default one at either pace: only a silence says where the log ends.
@@ -111,27 +113,33 @@ Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
     // A log far larger than any controller holds means something else is talking: the run
     // ends there rather than filling the disk.
     std::uint64_t logBytes = 0;
+    Reply line;
     do {
-        t.state.ReplyOk = t.line.ReadReply(t.state.RxLine);
-        if (!log.writeLine(t.state.RxLine)) {
-            return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
+        line.ended = t.line.ReadReply(line.text);
+        if (!log.writeLine(line.text)) {
+            return ended(
+                t, log, events::endWith(events::failure(Cause::MixLogFileFailed), Outcome::Failed));
         }
         if (t.line.cancelled())
             return stopped(t, log);
-        logBytes += t.state.RxLine.size() + 2;
+        logBytes += line.text.size() + 2;
         if (logBytes > kMaxMixLogBytes)
-            return ended(t, log, texts::kMixLogTooLarge, Outcome::Failed);
-    } while (t.state.ReplyOk);
+            return ended(t, log,
+                         events::endWith(events::failure(Cause::MixLogTooLarge), Outcome::Failed));
+    } while (line.ended);
 
     // The log ends with a silence; a port that went away ends it too, but then what came may
     // be cut anywhere, and the run failed. So does a line that never ended, or more bytes
     // than the link holds: that is no silence. What arrived stays in the file.
     if (!t.line.portOpen() || t.line.readLimitReached())
-        return ended(t, log, texts::kNoResponseFromKorvane, Outcome::Failed);
+        return ended(
+            t, log,
+            events::endWith(events::failure(Cause::NoResponseFromKorvane), Outcome::Failed));
     answerComplete(t);
 
     // Captured only when it all reached the disk.
     if (!log.close() || !syncFile(file))
-        return ended(t, log, texts::kMixLogFileFailed, Outcome::Failed);
-    return ended(t, log, texts::kMixLogCaptured, Outcome::Success);
+        return ended(t, log,
+                     events::endWith(events::failure(Cause::MixLogFileFailed), Outcome::Failed));
+    return ended(t, log, events::end(Ending::MixLogCaptured, Outcome::Success));
 }

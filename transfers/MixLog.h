@@ -3,7 +3,7 @@
 #include "MixLogClock.h"
 #include "Outcome.h"
 #include "Texts.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <functional>
@@ -26,5 +26,4 @@ std::vector<std::string> mixLogHeaderLines(const MixLogHeader& header);
 // NotStarted: no name, or the file cannot be opened or its header written (nothing sent).
 // Failed: no answer to the probe, the file stopped taking lines during the log, or the line
 // would not go quiet before the first command (nothing sent).
-Outcome CmdMixLog_Download(Transfer& t, const std::filesystem::path& file,
-                           const MixLogHeader& header);
+Outcome downloadMixLog(Transfer& t, const std::filesystem::path& file, const MixLogHeader& header);

@@ -4,8 +4,8 @@
 // command line's exit status). The status line already says it in the user's words.
 enum class Outcome {
     Success,
-    Failed,         // the exchange or a file failed after something was sent
-    NotStarted,     // a folder or file problem found before anything was sent
-    Declined,       // the overwrite question was answered Cancel
-    Cancelled,      // the user stopped it
+    Failed,      // the exchange or a file failed after something was sent
+    NotStarted,  // a folder or file problem found before anything was sent
+    Declined,    // the overwrite question was answered Cancel
+    Cancelled,   // the user stopped it
 };

@@ -29,14 +29,19 @@ constexpr int kMaxRecipe = 199;
 // The controller holds at most 50 parameters per recipe; a 51st is never asked.
 constexpr int kMaxParameters = 50;
 
-// One read-parameter exchange; the answer is left in RxLine and ReplyOk.
-void askParameter(Transfer& t, int recipe, int parameter) {
-    askForLine(t, commands::readParameter(recipe, parameter), t.timing.parameterReply);
+// One read-parameter exchange and its answer.
+Reply askParameter(Transfer& t, int recipe, int parameter) {
+    return askForLine(t, commands::readParameter(recipe, parameter), t.timing.parameterReply);
 }
 
 // The failure of a recipe at a parameter, with the answer that failed it.
-std::string failureText(const Transfer& t, int recipe, int parameter) {
-    return texts::recipeReadFailed(recipe, parameter, t.state.ReplyOk, t.state.RxLine);
+RunEvent readFailure(const Reply& answer, int recipe, int parameter) {
+    RunEvent failed = events::failure(Cause::RecipeReadFailed);
+    failed.which = recipe;
+    failed.parameter = parameter;
+    failed.answerEnded = answer.ended;
+    failed.answer = answer.text;
+    return failed;
 }
 
 }  // namespace
@@ -44,23 +49,25 @@ std::string failureText(const Transfer& t, int recipe, int parameter) {
 // Parameters 1 to 50 of one recipe, until "?12". "?10" or silence fails the recipe at the
 // parameter after the values read; the test for them comes first, so a garbled end-of-recipe
 // never passes for a value.
-RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
-                      std::vector<std::string>& values) {
+RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe, std::vector<std::string>& values,
+                      Reply* refusal) {
     values.clear();
     for (int p = 1; p <= kMaxParameters; ++p) {
         if (t.line.cancelled())
             return RecipeRead::Stopped;
-        askParameter(t, recipe, p);
+        const Reply answer = askParameter(t, recipe, p);
         if (t.line.cancelled())
             return RecipeRead::Stopped;
         // A fast pass that cannot be trusted ends here; it is made again at the default pace.
-        if (t.state.RxLine == commands::kNotReady || !t.state.ReplyOk || t.pace.distrusted()) {
+        if (answer.text == commands::kNotReady || !answer.ended || t.pace.distrusted()) {
             dots.stop();
+            if (refusal)
+                *refusal = answer;
             return RecipeRead::Refused;
         }
-        if (t.state.RxLine == commands::kEndOfRecipe)
+        if (answer.text == commands::kEndOfRecipe)
             break;
-        values.push_back(t.state.RxLine);
+        values.push_back(answer.text);
     }
     return RecipeRead::Complete;
 }
@@ -142,19 +149,21 @@ public:
 
     // Keeps recipes 1 to `written` as "Recipes incomplete YYYY-MM-DD HHMMSS.KVX" and says
     // what the run left, for the final status.
-    std::string keepIncomplete(int written, const std::filesystem::path& target) const {
+    events::KeptAside keepIncomplete(int written, const std::filesystem::path& target,
+                                     const std::string& cause = {}) const {
         std::error_code ec;
         const bool previous = std::filesystem::exists(target, ec);
-        std::string note;
+        events::KeptAside kept{cause, {}};
         if (written > 0) {
-            const auto kept = freeName(m_folder, "Recipes incomplete " + fileTimestamp(), ".KVX");
-            if (syncFile(m_path) && replaceFile(m_path, kept)) {
+            const auto file = freeName(m_folder, "Recipes incomplete " + fileTimestamp(), ".KVX");
+            if (syncFile(m_path) && replaceFile(m_path, file)) {
                 syncFolder(m_folder);
-                note = texts::recipesKeptIn(written, kept) + "; ";
+                kept.note += texts::recipesKeptIn(written, file) + "; ";
+                kept.where = file;
             }
         }
-        return note +
-               std::string(previous ? texts::kRecipeFileUnchanged : texts::kNoRecipeFileWritten);
+        kept.note += previous ? texts::kRecipeFileUnchanged : texts::kNoRecipeFileWritten;
+        return kept;
     }
 
 private:
@@ -200,16 +209,14 @@ RecipeNumberCheck checkRecipeNumber(std::string_view text) {
     return {RecipeNumberCheck::Result::Ok, *number};
 }
 
-Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
-    t.state.MaxRecipe = maxRecipe;
+Outcome backupRecipes(Transfer& t, int maxRecipe) {
     if (portMissing(t))
         return Outcome::NotStarted;
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const auto path = recipeFilePath(folder);
     // A folder another run has is refused at once, before any question.
     if (FolderLock(folder).state() == FolderLock::State::Busy) {
-        t.view.setStatus(texts::folderInUse(folder));
-        t.state.TransferFailed = true;
+        t.view.report(events::failure(Cause::FolderInUse, folder));
         return Outcome::NotStarted;
     }
     if (isOrdinaryFile(path) && !t.view.confirmOverwrite(std::string(texts::kOverwriteQuestion))) {
@@ -218,40 +225,37 @@ Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe) {
     // A Recipes.KVX that could never be replaced (a folder, a read-only file) is found now,
     // not after every recipe has been read.
     if (!isReplaceable(path)) {
-        t.view.setStatus(std::string(texts::kInvalidDirectory));
-        t.state.TransferFailed = true;
+        t.view.report(events::failure(Cause::InvalidDirectory));
         return Outcome::NotStarted;
     }
     // The line goes quiet once the question has been answered: nothing is sent before.
     if (const auto ended = waitForQuietLine(t))
         return *ended;
-    return RecipeBackup(t);
+    return RecipeBackup(t, maxRecipe);
 }
 
-Outcome RecipeBackup(Transfer& t) {
+Outcome RecipeBackup(Transfer& t, int maxRecipe) {
     // A fresh run. The recipes are received into a temporary file beside Recipes.KVX, which
     // they replace only once every recipe asked for has come.
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const std::filesystem::path target = recipeFilePath(folder);
     RecipeTemporary temporary(folder);
-    t.state.TransferFile = temporary.path();
-    t.state.TransferFailed = false;
+    const std::filesystem::path received = temporary.path();
+    bool failed = false;  // a recipe refused, or the file failed
 
     // The folder is this run's alone, so no other run writes the recipes beside it, and a
     // commit an earlier run left cut off is completed first.
     const FolderLock lock(folder);
-    if (const std::string refusal = sectionSetRefusal(lock, folder, true); !refusal.empty()) {
-        t.view.setStatus(refusal);
-        t.state.TransferFailed = true;
+    if (const auto refusal = sectionSetRefusal(lock, folder, true)) {
+        t.view.report(*refusal);
         return Outcome::NotStarted;
     }
     temporary.removeStale();
 
     // The file, made new; nothing goes to the controller unless it can be.
     BackupFile file;
-    if (!file.create(t.state.TransferFile)) {
-        t.view.setStatus(std::string(texts::kInvalidDirectory));
-        t.state.TransferFailed = true;
+    if (!file.create(received)) {
+        t.view.report(events::failure(Cause::InvalidDirectory));
         return Outcome::NotStarted;
     }
 
@@ -261,42 +265,43 @@ Outcome RecipeBackup(Transfer& t) {
     std::vector<std::string> values;
     values.reserve(kMaxParameters);
     int written = 0;
-    std::string failure;
+    RunEvent failure;
     for (;;) {
-        t.view.setStatus({});
+        t.view.report(events::progress(Step::Quiet));
         bool fileFailed = false;
-        for (int r = kFirstRecipe; r <= t.state.MaxRecipe && !t.state.TransferFailed; ++r) {
-            t.view.setStatus(texts::withNumber(texts::kRecipe, r));
+        for (int r = kFirstRecipe; r <= maxRecipe && !failed; ++r) {
+            t.view.report(events::progress(Step::Recipe, r, maxRecipe));
             dots.start();
-            const RecipeRead read = readRecipe(t, dots, r, values);
+            Reply refusal;
+            const RecipeRead read = readRecipe(t, dots, r, values, &refusal);
             if (read == RecipeRead::Stopped) {
                 // Closed before what came is kept aside.
                 file.close();
                 return stopRun(t, file, dots, temporary.keepIncomplete(written, target));
             }
             if (read == RecipeRead::Refused) {
-                failure = failureText(t, r, static_cast<int>(values.size()) + 1);
-                t.state.TransferFailed = true;
+                failure = readFailure(refusal, r, static_cast<int>(values.size()) + 1);
+                failed = true;
                 break;
             }
             if (!file.writeLine(recipeLine(r, values))) {
                 dots.stop();
-                failure = std::string(texts::kRecipeFileWriteFailed);
-                t.state.TransferFailed = fileFailed = true;
+                failure = events::failure(Cause::RecipeFileWriteFailed);
+                failed = fileFailed = true;
                 break;
             }
             written = r;
         }
         // A file that stops taking lines is no answer of the controller's: that failure stands.
-        if (fileFailed || !passToRedo(t, !t.state.TransferFailed))
+        if (fileFailed || !passToRedo(t, !failed))
             break;
         dots.stop();
         written = 0;
-        failure.clear();
-        t.state.TransferFailed = false;
-        if (!file.create(t.state.TransferFile)) {
-            failure = std::string(texts::kRecipeFileWriteFailed);
-            t.state.TransferFailed = true;
+        failure = {};
+        failed = false;
+        if (!file.create(received)) {
+            failure = events::failure(Cause::RecipeFileWriteFailed);
+            failed = true;
             break;
         }
     }
@@ -305,36 +310,44 @@ Outcome RecipeBackup(Transfer& t) {
     // bytes as the recipe file in place leave that file as it is.
     const bool closed = file.close();
     dots.stop();
-    if (!t.state.TransferFailed && closed && isOrdinaryFile(target) &&
+    if (!failed && closed && isOrdinaryFile(target) &&
         history::sameBytes(temporary.path(), target)) {
         const auto made = history::fileTime(target);
-        t.view.setFinalStatus(std::string(texts::kBackupComplete),
-                              made ? texts::unchangedSince(history::shownTime(*made)) : "");
+        RunEvent done =
+            events::end(Ending::BackupComplete, Outcome::Success,
+                        made ? texts::unchangedSince(history::shownTime(*made)) : std::string());
+        done.where = folder;
+        done.unchanged = true;
+        t.view.report(done);
         return Outcome::Success;
     }
     bool placed = false;
-    if (!t.state.TransferFailed && closed) {
+    if (!failed && closed) {
         const auto committed = temporary.commitOver(target);
         if (committed == RecipeTemporary::Commit::Waiting) {
-            t.state.TransferFailed = true;
-            t.view.setFinalStatus(std::string(texts::kRecipeFileWriteFailed),
-                                  texts::recipesWaiting(lastSystemError()));
+            failed = true;
+            t.view.report(events::endWith(events::failure(Cause::RecipeFileWriteFailed),
+                                          Outcome::Failed,
+                                          texts::recipesWaiting(lastSystemError())));
             return Outcome::Failed;
         }
         placed = committed == RecipeTemporary::Commit::Done;
         if (placed)
             history::prune(folder, t.historyKeep, temporary.keptVersion());
     }
-    if (!t.state.TransferFailed && !placed) {
-        failure = std::string(texts::kRecipeFileWriteFailed);
-        t.state.TransferFailed = true;
+    if (!failed && !placed) {
+        failure = events::failure(Cause::RecipeFileWriteFailed);
+        failed = true;
     }
-    if (t.state.TransferFailed) {
+    if (failed) {
         // A file step that failed is named in the system's words before what the run left.
         const std::string cause = file.failure().empty() ? std::string() : file.failure() + "; ";
-        t.view.setFinalStatus(failure, cause + temporary.keepIncomplete(written, target));
+        t.view.report(events::withKept(events::endWith(failure, Outcome::Failed),
+                                       temporary.keepIncomplete(written, target, cause)));
         return Outcome::Failed;
     }
-    t.view.setStatus(std::string(texts::kBackupComplete));
+    RunEvent done = events::end(Ending::BackupComplete, Outcome::Success);
+    done.where = folder;
+    t.view.report(done);
     return Outcome::Success;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Exchange.h"
 #include "Outcome.h"
 #include "ProgressDots.h"
 #include "Texts.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <string>
 #include <string_view>
@@ -19,12 +20,12 @@ RecipeNumberCheck checkRecipeNumber(std::string_view text);
 
 // What the recipe-number panel's OK starts once the number is taken: the overwrite question
 // for Recipes.KVX, then RecipeBackup for recipes 1 to maxRecipe.
-Outcome CmdOK_RecipeBackup(Transfer& t, int maxRecipe);
+Outcome backupRecipes(Transfer& t, int maxRecipe);
 
-// Reads recipes 1 to t.state.MaxRecipe into Recipes.KVX.
+// Reads recipes 1 to maxRecipe into Recipes.KVX.
 // NotStarted: the file could not be created (nothing sent). Failed: the controller refused or
 // fell silent, or the file stopped taking lines; the file holds the recipes completed before.
-Outcome RecipeBackup(Transfer& t);
+Outcome RecipeBackup(Transfer& t, int maxRecipe);
 
 // How reading one recipe ended.
 enum class RecipeRead { Complete, Refused, Stopped };
@@ -32,6 +33,6 @@ enum class RecipeRead { Complete, Refused, Stopped };
 // The read-parameter exchanges of one recipe, as every reader of recipes runs them: parameters
 // 1 to 50 into `values` (emptied first), until "?12". "?10" or silence refuses the recipe at
 // the parameter after the values read (the dots are stopped then); the answer that refused it
-// stays in t.state.RxLine and t.state.ReplyOk.
-RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe,
-                      std::vector<std::string>& values);
+// goes to `refusal` (if given).
+RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe, std::vector<std::string>& values,
+                      Reply* refusal = nullptr);

@@ -77,40 +77,43 @@ private:
     bool m_afterCr = false;
 };
 
-// Recipes.KVX read once, whole: the status that refuses it, or empty.
-std::string readRecipeBytes(const std::filesystem::path& path, std::string& bytes) {
+// Recipes.KVX read once, whole: the failure that refuses it, or nothing.
+std::optional<RunEvent> readRecipeBytes(const std::filesystem::path& path, std::string& bytes) {
     // A link or a pipe in its place is never followed: refused as a missing file, and named.
     const PlainKind kind = plainKind(path);
     if (kind == PlainKind::Other)
-        return texts::notOrdinaryFile(texts::kRecipeFileNotFound, path);
+        return events::failure(Cause::RecipeFileNotFound, path);
     if (!isOrdinaryFile(path))
-        return std::string(texts::kRecipeFileNotFound);
+        return events::failure(Cause::RecipeFileNotFound);
     switch (readBounded(path, bytes, texts::kMaxBackupBytes)) {
         case FileRead::Read:
-            return {};
+            return std::nullopt;
         case FileRead::NotPlain:
-            return texts::notOrdinaryFile(texts::kRecipeFileNotFound, path);
+            return events::failure(Cause::RecipeFileNotFound, path);
         case FileRead::TooLarge:
-            return texts::backupTooLarge(path);
+            return events::failure(Cause::BackupTooLarge, path);
         case FileRead::Unreadable:
-            return std::string(texts::kRecipeFileReadFailed);
+            return events::failure(Cause::RecipeFileReadFailed, path);
         case FileRead::Unopened:
             break;
     }
-    return std::string(texts::kRecipeFileNotFound);
+    return events::failure(Cause::RecipeFileNotFound);
 }
 
-// Goes through the whole file before anything is sent: the status that refuses it, or empty
-// when every line can be sent.
-std::string checkWholeFile(std::string_view bytes) {
+// Goes through the whole file before anything is sent: the failure that refuses it, or
+// nothing when every line can be sent.
+std::optional<RunEvent> checkWholeFile(std::string_view bytes) {
     RecipeReader reader(bytes);
     for (;;) {
         RecipeLine line;
         const LineEnd end = reader.next(line);
-        if (line.valueCount > kMaxValues)
-            return texts::tooManyValues(line.recipe());
+        if (line.valueCount > kMaxValues) {
+            RunEvent refusal = events::failure(Cause::TooManyValues);
+            refusal.label = line.recipe();
+            return refusal;
+        }
         if (end == LineEnd::EndOfFile)
-            return {};
+            return std::nullopt;
     }
 }
 
@@ -153,17 +156,15 @@ Sent sendFile(Transfer& t, std::string_view bytes, ProgressDots& dots, std::stri
         if (t.line.cancelled())
             return Sent::Stopped;
         RecipeLine line;
-        t.state.SectionDone = false;
         const LineEnd end = file.next(line);
-        t.state.SectionDone = true;
         if (end == LineEnd::EndOfFile) {
             // A last line without its line end is still sent, after "Finished".
             lastLine = true;
             dots.stop();
-            t.view.setStatus(std::string(texts::kFinished));
+            t.view.report(events::progress(Step::Finished));
             t.line.Delay(t.timing.finishedPause);
         } else {
-            t.view.setStatus(std::string(texts::kRecipe) + line.recipe());
+            t.view.report(events::recipeProgress(line.recipe()));
             dots.start();
         }
         const Sent sent = sendValues(t, line, refusal);
@@ -176,7 +177,7 @@ Sent sendFile(Transfer& t, std::string_view bytes, ProgressDots& dots, std::stri
 }  // namespace
 
 Outcome RecipeRestore(Transfer& t) {
-    const std::filesystem::path folder = t.view.backupFolder();
+    const std::filesystem::path folder = t.folder;
     const FolderLock lock(folder, FolderLock::Use::Shared);
     std::string bytes;
     return recipeRestoreInHeldFolder(t, lock, folder, bytes);
@@ -184,25 +185,21 @@ Outcome RecipeRestore(Transfer& t) {
 
 Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
                                   const std::filesystem::path& folder, std::string& bytes) {
-    // A fresh run.
-    t.state.TransferFailed = false;
-    t.state.TransferFile = recipeFilePath(folder);
+    const std::filesystem::path file = recipeFilePath(folder);
     ProgressDots dots(t.view);
 
     // No backup writes beside it; the file is read once, whole, and gone through; nothing
     // is sent unless all of it can be, and what is sent is what was checked.
-    std::string refusal = folderRefusal(lock, folder, false);
-    if (refusal.empty())
-        refusal = readRecipeBytes(t.state.TransferFile, bytes);
-    if (refusal.empty())
+    std::optional<RunEvent> refusal = folderRefusal(lock, folder, false);
+    if (!refusal)
+        refusal = readRecipeBytes(file, bytes);
+    if (!refusal)
         refusal = checkWholeFile(bytes);
-    if (!refusal.empty()) {
-        t.view.setStatus(refusal);
-        t.state.TransferFailed = true;
+    if (refusal) {
+        t.view.report(*refusal);
         return Outcome::NotStarted;
     }
-    if (!t.view.confirmRestore(texts::restoreRecipesQuestion(t.state.TransferFile),
-                               t.state.TransferFile))
+    if (!t.view.confirmRestore(texts::restoreRecipesQuestion(file), file))
         return Outcome::Declined;
     // The line goes quiet once the question has been answered: nothing is sent before.
     if (const auto ended = waitForQuietLine(t))
@@ -226,11 +223,10 @@ Outcome recipeRestoreInHeldFolder(Transfer& t, const FolderLock& lock,
     // Quiet, whichever way the run ended. A refused write is named after the run's words.
     dots.stop();
     if (sent == Sent::Refused) {
-        t.state.TransferFailed = true;
-        t.view.setFinalStatus(std::string(texts::kIncompleteRestore), refused);
+        t.view.report(events::end(Ending::IncompleteRestore, Outcome::Failed, refused));
         return Outcome::Failed;
     }
-    return finishRestore(t);
+    return finishRestore(t, false);
 }
 
 RecipeFileContent recipeFileContent(std::string_view bytes) {
@@ -257,7 +253,7 @@ RecipeFileContent recipeFileContent(std::string_view bytes) {
 
 RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
     std::string bytes;
-    if (std::string refusal = readRecipeBytes(path, bytes); !refusal.empty()) {
+    if (auto refusal = readRecipeBytes(path, bytes)) {
         RecipeFileContent content;
         content.error = std::move(refusal);
         return content;
@@ -265,7 +261,7 @@ RecipeFileContent readRecipeFile(const std::filesystem::path& path) {
     return recipeFileContent(bytes);
 }
 
-Outcome CmdRestore_Recipes(Transfer& t) {
+Outcome restoreRecipes(Transfer& t) {
     if (portMissing(t))
         return Outcome::NotStarted;
     return RecipeRestore(t);

@@ -2,17 +2,19 @@
 
 #include "FolderLock.h"
 #include "Outcome.h"
+#include "RunEvent.h"
 #include "Texts.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The Recipes branch of the "Restore" click: RecipeRestore once a port is open (NotStarted
 // without one).
-Outcome CmdRestore_Recipes(Transfer& t);
+Outcome restoreRecipes(Transfer& t);
 
 // Sends every value of Recipes.KVX with the write-parameter command, line by line, until a
 // write is refused. The run takes the backup folder for itself; the file is read once, whole,
@@ -22,7 +24,7 @@ Outcome CmdRestore_Recipes(Transfer& t);
 // larger than texts::kMaxBackupBytes or holds a line of more than 50 values (nothing sent).
 // Declined: the question was answered Cancel. Cancelled: the user stopped it. Failed without
 // anything sent: the line would not go quiet after the question (see LineQuiet.h). Otherwise
-// the final status step (finishRestore) says Success or Failed as t.state.TransferFailed says.
+// the final status step (finishRestore) says Success once every value was taken.
 Outcome RecipeRestore(Transfer& t);
 
 // The same for a caller that has taken the folder already (`lock`): `bytes` receives the file
@@ -37,7 +39,7 @@ struct RecipeFileLine {
     int valueCount = 0;               // TABs in the line; more than 50 is more than a recipe holds
 };
 struct RecipeFileContent {
-    std::string error;  // the status that refuses the file; empty when it was read to its end
+    std::optional<RunEvent> error;  // the failure that refuses the file; none when it was read
     std::vector<RecipeFileLine> lines;
 };
 // Recipes.KVX read through by the same rules as RecipeRestore reads it, line for line as it

@@ -2,18 +2,17 @@
 
 #include "Outcome.h"
 #include "ProgressDots.h"
-#include "Texts.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <string>
 
 // A run the user stopped: its file closed, the dots off, the run failed and said so once.
-// `note` says what the run left on disk, when that needs saying.
+// `kept` says what the run left on disk, when that needs saying.
 template <class File>
-Outcome stopRun(Transfer& t, File& file, ProgressDots& dots, const std::string& note = {}) {
+Outcome stopRun(Transfer& t, File& file, ProgressDots& dots, events::KeptAside kept = {}) {
     file.close();
     dots.stop();
-    t.state.TransferFailed = true;
-    t.view.setFinalStatus(std::string(texts::kStopped), note);
+    t.view.report(
+        events::withKept(events::end(Ending::Stopped, Outcome::Cancelled), std::move(kept)));
     return Outcome::Cancelled;
 }

@@ -1,21 +1,24 @@
 #pragma once
 
+#include "RunEvent.h"
+
 #include <filesystem>
 #include <string>
 
 // What a transfer shows and asks. The window implements it with queued signals, the
 // command line with lines on the terminal, the tests with a recorder. Called from the
 // thread that runs the transfer.
+//
+// A run reports what happens as events (RunEvent.h); each view turns them into its own words
+// and colour. The run's folder and files come with the run (Transfer), never from the view.
 class View {
 public:
     virtual ~View() = default;
 
-    // Replaces the whole status line. Bytes as they came (8-bit, Latin-1 when shown).
-    virtual void setStatus(const std::string& text) = 0;
+    // Progress, a failure, or the run's end with what it left on disk.
+    virtual void report(const RunEvent& event) = 0;
     // Starts or stops the progress dots (one "." every 1500 ms behind the status).
     virtual void setDots(bool running) = 0;
-    // The backup folder, read afresh each time a file path is built.
-    virtual std::filesystem::path backupFolder() = 0;
     // The overwrite question; true only for OK.
     virtual bool confirmOverwrite(const std::string& message) = 0;
 
@@ -28,13 +31,7 @@ public:
     }
 
     // One line of a comparison's result ("Section 3: identical" and the like), bytes escaped
-    // already. The command line prints each on a line of its own, as it prints a status; the
-    // window gathers them for a dialog shown when the run has ended.
-    virtual void showResult(const std::string& line) { setStatus(line); }
-
-    // A run's final status with a note on what it left on disk. The window shows both on the
-    // status line; the command line prints the note on a line of its own before the status.
-    virtual void setFinalStatus(const std::string& status, const std::string& note) {
-        setStatus(note.empty() ? status : status + " - " + note);
-    }
+    // already. The command line prints each on a line of its own; the window gathers them for
+    // a dialog shown when the run has ended.
+    virtual void showResult(const std::string& line) = 0;
 };

@@ -49,27 +49,32 @@ UINT iconFlag(BoxIcon icon) {
     return 0;
 }
 
-// The message box of this thread, owned by `owner`, that shows `text`.
-struct BoxSearch {
-    HWND owner;
-    std::wstring text;
-    HWND found = nullptr;
+// The box a question is being asked in: MessageBoxW makes its window and does not return
+// before the box has gone, so the window is caught as it is made (a hook on this thread for
+// the length of one ask), under the question's id. Boxes asked while another is up (the
+// window's messages keep running under a modal box) each catch their own.
+struct BoxCatch {
+    int questionId = 0;
+    HHOOK hook = nullptr;  // unhooked once the box has been caught
+    std::map<int, HWND>* boxes = nullptr;
 };
+thread_local BoxCatch* t_catching = nullptr;
 
-BOOL CALLBACK findBox(HWND hwnd, LPARAM lParam) {
-    auto& search = *reinterpret_cast<BoxSearch*>(lParam);
-    wchar_t cls[16] = {};
-    ::GetClassNameW(hwnd, cls, static_cast<int>(std::size(cls)));
-    if (lstrcmpW(cls, L"#32770") != 0 || ::GetWindow(hwnd, GW_OWNER) != search.owner)
-        return TRUE;
-    // A message box's text is its static control 0xFFFF.
-    wchar_t shown[4096] = {};
-    ::GetDlgItemTextW(hwnd, 0xFFFF, shown, static_cast<int>(std::size(shown)));
-    if (search.text == shown) {
-        search.found = hwnd;
-        return FALSE;
+LRESULT CALLBACK catchBox(int code, WPARAM wParam, LPARAM lParam) {
+    BoxCatch* catching = t_catching;
+    if (code == HCBT_CREATEWND && catching) {
+        const auto hwnd = reinterpret_cast<HWND>(wParam);
+        wchar_t cls[16] = {};
+        ::GetClassNameW(hwnd, cls, static_cast<int>(std::size(cls)));
+        if (lstrcmpW(cls, L"#32770") == 0) {
+            // The first dialog window made in the ask is its box; nothing later is.
+            (*catching->boxes)[catching->questionId] = hwnd;
+            t_catching = nullptr;
+            ::UnhookWindowsHookEx(catching->hook);
+            catching->hook = nullptr;
+        }
     }
-    return TRUE;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -369,21 +374,29 @@ LRESULT CALLBACK markOkKey(int code, WPARAM wParam, LPARAM lParam) {
 void MainWindow::ask(const Question& question, std::function<void(bool ok)> answered) {
     if (!t_okHook)
         t_okHook = ::SetWindowsHookExW(WH_CBT, markOkKey, nullptr, ::GetCurrentThreadId());
+    BoxCatch catching{question.id, nullptr, &m_questionBoxes};
+    t_catching = &catching;
+    catching.hook = ::SetWindowsHookExW(WH_CBT, catchBox, nullptr, ::GetCurrentThreadId());
     const int pressed = ::MessageBoxW(m_hwnd, withCrLf(wideFromUtf8(question.text)).c_str(),
                                       messageCaption().c_str(),
                                       MB_OKCANCEL | MB_DEFBUTTON2 | iconFlag(question.icon));
     // A box that never came up leaves no hook behind.
     if (t_okHook)
         ::UnhookWindowsHookEx(std::exchange(t_okHook, nullptr));
+    if (catching.hook)
+        ::UnhookWindowsHookEx(catching.hook);
+    if (t_catching == &catching)
+        t_catching = nullptr;
+    m_questionBoxes.erase(question.id);
     answered(pressed == IDOK);
 }
 
-void MainWindow::withdraw(const Question& question) {
-    BoxSearch search{m_hwnd, withCrLf(wideFromUtf8(question.text))};
-    ::EnumThreadWindows(::GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(&search));
+void MainWindow::withdraw(int questionId) {
+    const auto box = m_questionBoxes.find(questionId);
+    if (questionId == 0 || box == m_questionBoxes.end() || !::IsWindow(box->second))
+        return;
     // As if Cancel had been pressed: the box's MessageBoxW returns IDCANCEL.
-    if (search.found)
-        ::PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ::PostMessageW(box->second, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 void MainWindow::askTidy(const std::vector<TidyRow>& rows,

@@ -62,7 +62,7 @@ public:
     void showPortMenu(const PortMenu& items) override;
     void showMessage(const std::string& text) override;
     void ask(const Question& question, std::function<void(bool ok)> answered) override;
-    void withdraw(const Question& question) override;
+    void withdraw(int questionId) override;
     void chooseSaveFile(const SaveFileRequest& request,
                         std::function<void(const std::filesystem::path& file)> chosen) override;
     void showCompareResult(const std::vector<std::string>& lines,
@@ -119,6 +119,7 @@ private:
     std::unique_ptr<FontSet> m_fonts;
     std::array<HWND, kControlCount> m_controls{};
     std::map<std::string_view, HWND> m_named;  // every row of the layout table, and ""
+    std::map<int, HWND> m_questionBoxes;       // the boxes up now, by their question's id
     HMENU m_menuBar = nullptr;
     HMENU m_comMenu = nullptr;
     HMENU m_optionsMenu = nullptr;

@@ -33,26 +33,28 @@ public:
 
     QMessageBox::StandardButton show(QWidget* parent, const Message& message) override {
         shown.push_back({message, parent && parent->isVisible()});
-        m_up << message.text;
+        m_up.push_back(message);
         if (onShow)
             onShow(message);
-        m_up.removeLast();
+        m_up.pop_back();
         const QMessageBox::StandardButton escape = message.defaultButton != QMessageBox::NoButton
                                                        ? message.defaultButton
                                                        : QMessageBox::Ok;
         // A box taken down was never answered: it ends as its escape button would.
-        if (m_withdrawnNow.removeOne(message.text))
+        if (message.questionId != 0 && m_withdrawnNow.removeOne(message.questionId))
             return escape;
         if (!answers.isEmpty())
             return answers.takeFirst();
         return escape;
     }
 
-    void withdraw(const QString& text) override {
-        if (!m_up.contains(text))
-            return;
-        withdrawn << text;
-        m_withdrawnNow << text;
+    void withdraw(int questionId) override {
+        for (const Message& up : std::as_const(m_up)) {
+            if (questionId == 0 || up.questionId != questionId)
+                continue;
+            withdrawn << up.text;
+            m_withdrawnNow << up.questionId;
+        }
     }
 
     QString saveFileName(QWidget*, const QString& folder, const QString& defaultName,
@@ -102,6 +104,6 @@ public:
     }
 
 private:
-    QStringList m_up;  // boxes "up": those whose onShow is running
-    QStringList m_withdrawnNow;
+    QList<Message> m_up;        // boxes "up": those whose onShow is running
+    QList<int> m_withdrawnNow;  // ids of the boxes taken down
 };

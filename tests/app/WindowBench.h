@@ -121,10 +121,10 @@ struct HeldJob {
     std::atomic<bool> sawCancel{false};
     std::atomic<int> runs{0};
 
-    TransferJob job(const char* status = "Working") {
+    TransferJob job(RunEvent status = events::progress(Step::Receiving, 1, 9)) {
         return [this, status](Transfer& t) {
             ++runs;
-            t.view.setStatus(status);
+            t.view.report(status);
             t.view.setDots(true);
             started = true;
             while (!release && !t.line.cancelled())
@@ -133,10 +133,10 @@ struct HeldJob {
             t.view.setDots(false);
             started = false;
             if (sawCancel) {
-                t.view.setStatus("Transfer stopped by user");
+                t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
                 return Outcome::Cancelled;
             }
-            t.view.setStatus("Done");
+            t.view.report(events::end(Ending::SuccessfulBackup, Outcome::Success));
             return Outcome::Success;
         };
     }

@@ -192,7 +192,7 @@ private slots:
         HeldJob held;
         WindowBench bench({2});
         bench.options.timing.dotInterval = 10;
-        bench.options.jobs.fullBackup = held.job("Receiving data 1");
+        bench.options.jobs.fullBackup = held.job(events::progress(Step::Receiving, 1, 9));
         FrmMain& w = bench.start();
         int ticks = 0;
         QTimer guiTimer;
@@ -213,9 +213,9 @@ private slots:
         QVERIFY(ended.wait(5000));
         QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
         // The dots have stopped with the job.
-        QCOMPARE(status->text(), QStringLiteral("Done"));
+        QCOMPARE(status->text(), QStringLiteral("Successful backup"));
         QTest::qWait(50);
-        QCOMPARE(status->text(), QStringLiteral("Done"));
+        QCOMPARE(status->text(), QStringLiteral("Successful backup"));
     }
 
     void interlockWhileATransferRuns_data() {
@@ -286,31 +286,29 @@ private slots:
         QCOMPARE(held.runs.load(), 1);
     }
 
-    void folderChangeAppliesFromTheNextFile() {
-        // The job reads the backup folder, waits, and reads it again; a double-click in the
-        // folder list in between is what the second read sees.
+    void folderChangeAppliesToTheNextRun() {
+        // The job notes the folder it was given and waits; a double-click in the folder list
+        // meanwhile is the next run's folder, and the line under the list keeps the run's.
         std::mutex mutex;
         std::vector<std::filesystem::path> seen;
-        std::atomic<bool> firstRead{false};
-        std::atomic<bool> readAgain{false};
+        std::atomic<bool> started{false};
+        std::atomic<bool> release{false};
         WindowBench bench({1});
         QDir(bench.dir.path()).mkpath(QStringLiteral("work/Site B"));
         bench.options.jobs.fullBackup = [&](Transfer& t) {
             {
                 std::lock_guard lock(mutex);
-                seen.push_back(t.view.backupFolder());
+                seen.push_back(t.folder);
             }
-            firstRead = true;
-            while (!readAgain && !t.line.cancelled())
+            started = true;
+            while (!release && !t.line.cancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::lock_guard lock(mutex);
-            seen.push_back(t.view.backupFolder());
             return Outcome::Success;
         };
         FrmMain& w = bench.start();
         QSignalSpy ended(&w, &FrmMain::transferEnded);
         click(bench, "CmdBackUp");
-        QTRY_VERIFY(firstRead);
+        QTRY_VERIFY(started);
 
         auto* list = bench.find<QListWidget>("DirBackup");
         const QList<QListWidgetItem*> items =
@@ -319,7 +317,13 @@ private slots:
         const QPoint at = list->visualItemRect(items.front()).center();
         WindowBench::doubleClick(list->viewport(), at);
         QCOMPARE(w.backupFolder(), bench.path("work") / "Site B");
-        readAgain = true;
+        auto* line = bench.find<QLabel>("LblBackupFolder");
+        QVERIFY(!line->text().contains(QStringLiteral("Site B")));
+        release = true;
+        QVERIFY(ended.wait(5000));
+        QTRY_VERIFY(line->text().contains(QStringLiteral("Site B")));
+        started = false;
+        click(bench, "CmdBackUp");
         QVERIFY(ended.wait(5000));
         std::lock_guard lock(mutex);
         QCOMPARE(seen.size(), std::size_t(2));
@@ -330,7 +334,10 @@ private slots:
     void statusBytesShownAsLatin1() {
         WindowBench bench({1});
         bench.options.jobs.fullRestore = [](Transfer& t) {
-            t.view.setStatus("Unusual response - Section 2: \xC9t\xE9");
+            RunEvent unusual = events::failure(Cause::UnusualResponse);
+            unusual.which = 2;
+            unusual.answer = "\xC9t\xE9";
+            t.view.report(unusual);
             return Outcome::Failed;
         };
         FrmMain& w = bench.start();
@@ -615,7 +622,7 @@ private slots:
         QFETCH(bool, byEscape);
         HeldJob held;
         WindowBench bench({2});
-        bench.options.jobs.fullBackup = held.job("Receiving data 1");
+        bench.options.jobs.fullBackup = held.job(events::progress(Step::Receiving, 1, 9));
         FrmMain& w = bench.start();
         auto* stop = bench.find<QPushButton>("CmdStop");
         QVERIFY(!stop->isEnabled());
@@ -765,7 +772,7 @@ private slots:
         QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
         QVERIFY(!held.sawCancel);
         QTRY_VERIFY(!w.isVisible());
-        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Done"));
+        QCOMPARE(bench.find<QLabel>("LblStatus")->text(), QStringLiteral("Successful backup"));
         if (!realBox) {
             QCOMPARE(bench.dialogs.withdrawn, QStringList{seenUp});
             QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));

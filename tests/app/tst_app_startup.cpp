@@ -251,11 +251,11 @@ private slots:
         std::atomic<bool> release{false};
         WindowBench bench({3});
         bench.options.jobs.fullBackup = [&](Transfer& t) {
-            t.view.setStatus("Receiving data 1");
+            t.view.report(events::progress(Step::Receiving, 1, 9));
             std::string rx;
             while (!release && !t.line.cancelled())
                 t.line.ReadReply(rx);
-            t.view.setStatus("Incomplete backup");
+            t.view.report(events::end(Ending::IncompleteBackup, Outcome::Failed));
             return Outcome::Failed;
         };
         FrmMain& w = bench.start();

@@ -31,7 +31,8 @@ Outcome backup(const fs::path& folder, const std::string& section6) {
     RecordingView view;
     view.folder = folder;
     Transfer t{line, view, Timing::production()};
-    return CmdBackUp_Full(t);
+    t.folder = view.folder;
+    return backupFullSet(t);
 }
 
 void age(const fs::path& folder, std::chrono::hours hours) {

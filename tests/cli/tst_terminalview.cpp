@@ -64,12 +64,15 @@ TEST_CASE("Off a terminal every status is one exact line and dots are never writ
     REQUIRE(out.get());
     {
         TerminalView view(setupFor(out, err, false));
-        view.setStatus("Receiving data 1");
+        view.report(events::progress(Step::Receiving, 1, 9));
         view.setDots(true);
         std::this_thread::sleep_for(50ms);
         view.setDots(false);
-        view.setStatus("");  // an emptied status line prints nothing
-        view.setStatus("Unusual response - Section 1: \xE9\x01");
+        view.report(events::progress(Step::Quiet));  // an emptied status line prints nothing
+        RunEvent unusual = events::failure(Cause::UnusualResponse);
+        unusual.which = 1;
+        unusual.answer = "\xE9\x01";
+        view.report(unusual);
         view.finish();
     }
     CHECK(out.text() == "Receiving data 1\nUnusual response - Section 1: \xE9\x01\n");
@@ -79,7 +82,7 @@ TEST_CASE("On a terminal the dots follow the status and stop when told") {
     CapturedFile out, err;
     REQUIRE(out.get());
     TerminalView view(setupFor(out, err, true));
-    view.setStatus("Receiving data 1");
+    view.report(events::progress(Step::Receiving, 1, 9));
     view.setDots(true);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (out.text().find("..") == std::string::npos &&
@@ -90,7 +93,7 @@ TEST_CASE("On a terminal the dots follow the status and stop when told") {
     std::this_thread::sleep_for(50ms);
     CHECK(out.text() == stopped);  // no dot after the stop
 
-    view.setStatus("Received data 1");
+    view.report(events::progress(Step::Received, 1, 9));
     view.finish();
 
     const std::string text = out.text();
@@ -103,15 +106,20 @@ TEST_CASE("A recipe backup shows its progress on a terminal only") {
     struct Case {
         const char* name;
         bool terminal;
-        const char* status;
+        RunEvent event;
         const char* shown;
     };
+    RunEvent readFailed = events::failure(Cause::RecipeReadFailed);
+    readFailed.which = 3;
+    readFailed.parameter = 7;
     const Case cases[] = {
-        {"terminal", true, "Recipe 12", "Recipe 12 of 20\n"},
-        {"pipe", false, "Recipe 12", "Recipe 12\n"},
-        {"terminal, not a recipe number", true, "Recipe ", "Recipe \n"},
-        {"terminal, error text", true, "Error - recipe 3 parameter 7 - Backup cancelled",
-         "Error - recipe 3 parameter 7 - Backup cancelled\n"},
+        {"terminal", true, events::progress(Step::Recipe, 12), "Recipe 12 of 20\n"},
+        {"pipe", false, events::progress(Step::Recipe, 12), "Recipe 12\n"},
+        {"terminal, a file's recipe number", true, events::recipeProgress("7"), "Recipe 7 of 20\n"},
+        {"terminal, not a recipe number", true, events::recipeProgress(""), "Recipe \n"},
+        {"terminal, a named recipe", true, events::recipeProgress("7a"), "Recipe 7a\n"},
+        {"terminal, an error", true, readFailed,
+         "Error - recipe 3 parameter 7 - Backup cancelled - no response from the Korvane\n"},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
@@ -120,7 +128,7 @@ TEST_CASE("A recipe backup shows its progress on a terminal only") {
             auto setup = setupFor(out, err, c.terminal);
             setup.recipeCount = 20;
             TerminalView view(setup);
-            view.setStatus(c.status);
+            view.report(c.event);
         }
         CHECK(out.text() == c.shown);
     }
@@ -185,7 +193,7 @@ TEST_CASE("Control characters in a status are shown, not obeyed, on a terminal")
             setup.utf8 = true;
             {
                 TerminalView view(setup);
-                view.setStatus(c.text);
+                view.showResult(c.text);
                 view.finish();
             }
             CHECK(out.text() == (terminal ? c.utf8 : c.text) + "\n");
@@ -202,10 +210,11 @@ TEST_CASE("A stop that was no user's is said in its own words") {
         setup.stopStatus = [&instead] { return instead; };
         {
             TerminalView view(setup);
-            view.setStatus("Transfer stopped by user");
+            view.report(events::end(Ending::Stopped, Outcome::Cancelled));
             instead = "Error - time limit of 5 s reached";
-            view.setFinalStatus("Transfer stopped by user", "nothing received was kept");
-            view.setStatus("Incomplete backup");
+            view.report(
+                events::end(Ending::Stopped, Outcome::Cancelled, "nothing received was kept"));
+            view.report(events::end(Ending::IncompleteBackup, Outcome::Failed));
             view.finish();
         }
         CHECK(out.text() ==

@@ -42,7 +42,8 @@ void TestE2eMixLog::longLogAtLineRateArrivesWhole() {
         QVERIFY2(link.open(sim.device().toStdString(), &error), error.c_str());
         PortLine line(link);
         Transfer t{line, view, Timing::production()};
-        QCOMPARE(CmdMixLog_Download(t, logFile.toStdString(), header), Outcome::Success);
+        t.folder = view.folder;
+        QCOMPARE(downloadMixLog(t, logFile.toStdString(), header), Outcome::Success);
     }
     QVERIFY(sim.stop());
     QCOMPARE(view.lastStatus(), std::string(texts::kMixLogCaptured));

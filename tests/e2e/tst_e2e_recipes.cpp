@@ -60,7 +60,8 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
         link.setReplySilence(timing.replySilence);
         PortLine line(link);
         Transfer t{line, view, timing};
-        QCOMPARE(CmdOK_RecipeBackup(t, kRecipes), Outcome::Success);
+        t.folder = view.folder;
+        QCOMPARE(backupRecipes(t, kRecipes), Outcome::Success);
         QCOMPARE(view.lastStatus(), std::string(texts::kBackupComplete));
     }
     QVERIFY(simA.stop());
@@ -80,7 +81,8 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
         link.setReplySilence(timing.replySilence);
         PortLine line(link);
         Transfer t{line, view, timing};
-        QCOMPARE(CmdRestore_Recipes(t), Outcome::Success);
+        t.folder = view.folder;
+        QCOMPARE(restoreRecipes(t), Outcome::Success);
         QCOMPARE(view.lastStatus(), std::string(texts::kSuccessfulRestore));
     }
     QVERIFY(simB.stop());

@@ -2,6 +2,7 @@
 
 #include "FormView.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -99,9 +100,9 @@ public:
         if (onAsk)
             onAsk(asked.back());
     }
-    void withdraw(const Question& question) override {
+    void withdraw(int questionId) override {
         for (Asked& a : asked) {
-            if (a.answer && a.question.text == question.text) {
+            if (a.answer && a.question.id == questionId) {
                 a.withdrawn = true;
                 answer(a, false);
             }
@@ -154,7 +155,9 @@ public:
         return nullptr;
     }
 
-    // Runs the posted calls as they come until `done` holds; false after `timeout`.
+    // Runs the posted calls as they come until `done` holds; false after `timeout`. `done`
+    // may look at what another thread sets without posting (a job's atomic flag): it is looked
+    // at again every few milliseconds, not only when a call comes.
     bool pumpUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -162,9 +165,14 @@ public:
             std::function<void()> call;
             {
                 std::unique_lock lock(m_mutex);
-                if (!m_postedChanged.wait_until(lock, deadline,
-                                                [this] { return !m_posted.empty(); }))
-                    return done();
+                const auto until = std::min(
+                    deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+                if (!m_postedChanged.wait_until(lock, until,
+                                                [this] { return !m_posted.empty(); })) {
+                    if (std::chrono::steady_clock::now() >= deadline)
+                        return done();
+                    continue;
+                }
                 call = std::move(m_posted.front());
                 m_posted.pop_front();
             }

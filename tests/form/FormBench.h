@@ -75,10 +75,10 @@ struct HeldJob {
     std::atomic<bool> sawCancel{false};
     std::atomic<int> runs{0};
 
-    TransferJob job(std::string status = "Working") {
+    TransferJob job(RunEvent status = events::progress(Step::Receiving, 1)) {
         return [this, status](Transfer& t) {
             ++runs;
-            t.view.setStatus(status);
+            t.view.report(status);
             t.view.setDots(true);
             started = true;
             while (!release && !t.line.cancelled())
@@ -87,10 +87,10 @@ struct HeldJob {
             t.view.setDots(false);
             started = false;
             if (sawCancel) {
-                t.view.setStatus("Transfer stopped by user");
+                t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
                 return Outcome::Cancelled;
             }
-            t.view.setStatus("Done");
+            t.view.report(events::end(Ending::SuccessfulBackup, Outcome::Success));
             return Outcome::Success;
         };
     }

@@ -3,8 +3,10 @@
 // Help and the Options menu.
 #include "FormBench.h"
 #include "FormTexts.h"
+#include "FullBackup.h"
 #include "IniFile.h"
 #include "PortChoice.h"
+#include "ScriptedLine.h"
 #include "Texts.h"
 #include "Utf8Text.h"
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,7 +184,7 @@ TEST_CASE(
     "shows its texts with dots, and all comes back when it ends") {
     HeldJob held;
     FormBench bench;
-    bench.setup.jobs.fullBackup = held.job("Receiving data 1");
+    bench.setup.jobs.fullBackup = held.job(events::progress(Step::Receiving, 1, 9));
     Form& form = bench.start();
     form.CmdBackUp_Click();
     CHECK(form.transferRunning());
@@ -202,7 +205,7 @@ TEST_CASE(
     held.release = true;
     bench.waitForEnd();
     CHECK(bench.view.ended == std::vector<Outcome>{Outcome::Success});
-    CHECK(bench.view.status == "Done");
+    CHECK(bench.view.status == "Successful backup");
     CHECK_FALSE(bench.view.dotsRunning);
     CHECK_FALSE(form.transferRunning());
     checkInterlock(bench.view, true);
@@ -226,7 +229,10 @@ TEST_CASE("a transfer that throws still ends, as a failure, and the window is us
 TEST_CASE("status bytes from the controller are shown as the system's 8-bit text") {
     FormBench bench;
     bench.setup.jobs.fullRestore = [](Transfer& t) {
-        t.view.setStatus("Unusual response - Section 2: \xC9t\xE9");
+        RunEvent unusual = events::failure(Cause::UnusualResponse);
+        unusual.which = 2;
+        unusual.answer = "\xC9t\xE9";
+        t.view.report(unusual);
         return Outcome::Failed;
     };
     bench.start().CmdRestore_Click();
@@ -234,26 +240,87 @@ TEST_CASE("status bytes from the controller are shown as the system's 8-bit text
     CHECK(bench.view.status == "Unusual response - Section 2: \xC3\x89t\xC3\xA9");
 }
 
-TEST_CASE("the backup folder a transfer reads is the folder list's latest") {
+TEST_CASE(
+    "a transfer is given the folder shown when it starts: a folder chosen during it is the next "
+    "run's, and the line keeps showing the run's folder until it ends") {
     FormBench bench;
     std::atomic<bool> moved{false};
-    std::filesystem::path before, after;
+    std::vector<std::filesystem::path> given;  // written on the link thread, read after the end
     bench.setup.jobs.fullBackup = [&](Transfer& t) {
-        before = t.view.backupFolder();
-        while (!moved)
+        given.push_back(t.folder);
+        while (!moved && !t.line.cancelled())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        after = t.view.backupFolder();
         return Outcome::Success;
     };
     Form& form = bench.start();
+    const std::filesystem::path first = bench.dir.path();
+    const std::filesystem::path other = bench.dir.path() / "other";
     form.CmdBackUp_Click();
     bench.view.pumpFor(std::chrono::milliseconds(20));
-    form.DirBackup_Change(bench.dir.path() / "other");
+    form.DirBackup_Change(other);
+    // The choice is taken, but the line still says where the running backup goes.
+    CHECK(form.backupFolder() == other);
+    CHECK(bench.view.texts.at(Control::LblBackupFolder) == "Backup folder: " + utf8FromPath(first));
     moved = true;
     bench.waitForEnd();
-    CHECK(before == bench.dir.path());
-    CHECK(after == bench.dir.path() / "other");
-    CHECK(form.backupFolder() == bench.dir.path() / "other");
+    CHECK(bench.view.texts.at(Control::LblBackupFolder) == "Backup folder: " + utf8FromPath(other));
+    form.CmdBackUp_Click();
+    bench.waitForEnd(2);
+    CHECK(given == std::vector<std::filesystem::path>{first, other});
+}
+
+// The whole path: the window's folder handed to a real Full backup on a scripted controller,
+// and a folder chosen in the list while section 2 is being read.
+TEST_CASE(
+    "a folder chosen during a Full backup: the set lands whole in the folder shown at the start") {
+    FormBench bench;
+    std::atomic<bool> reading2{false};  // the controller has been asked for section 2
+    std::atomic<bool> chosen{false};    // the test has chosen the other folder meanwhile
+    bench.setup.jobs.fullBackup = [&](Transfer& t) {
+        ScriptedLine line;
+        line.controller = [&](const std::string& sent) -> std::string {
+            if (sent.size() != 3 || sent[0] != '#' || sent[2] != 'R')
+                return {};
+            if (sent == "#2R" && !chosen) {
+                reading2 = true;
+                // Bounded: a test that never answers must not hang the link thread.
+                for (int i = 0; i < 5000 && !chosen; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return std::string("[\rsection ") + sent[1] + "\r]\r";
+        };
+        Transfer run{line, t.view, Timing::production()};
+        run.folder = t.folder;
+        return backupFullSet(run);
+    };
+    Form& form = bench.start();
+    const std::filesystem::path first = bench.dir.path() / "first";
+    const std::filesystem::path other = bench.dir.path() / "other";
+    std::filesystem::create_directory(first);
+    std::filesystem::create_directory(other);
+    form.DirBackup_Change(first);
+    form.CmdBackUp_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return reading2.load(); }));
+    form.DirBackup_Change(other);
+    CHECK(bench.view.texts.at(Control::LblBackupFolder) == "Backup folder: " + utf8FromPath(first));
+    chosen = true;
+    bench.waitForEnd();
+
+    CHECK(bench.view.ended == std::vector<Outcome>{Outcome::Success});
+    CHECK(bench.view.status == "Successful backup - " + utf8FromPath(first));
+    for (int n = 1; n <= 9; ++n) {
+        CAPTURE(n);
+        CHECK(bench.readFile(first / (std::to_string(n) + ".KVX")) ==
+              "section " + std::to_string(n) + "\r\n");
+        CHECK_FALSE(std::filesystem::exists(other / (std::to_string(n) + ".KVX")));
+    }
+    CHECK(bench.view.texts.at(Control::LblBackupFolder) == "Backup folder: " + utf8FromPath(other));
+
+    // The next run is the other folder's.
+    form.CmdBackUp_Click();
+    bench.waitForEnd(2);
+    CHECK(bench.view.status == "Successful backup - " + utf8FromPath(other));
+    CHECK(bench.readFile(other / "9.KVX") == "section 9\r\n");
 }
 
 TEST_CASE(
@@ -293,7 +360,10 @@ TEST_CASE("a comparison's result lines are shown once, with the final status, wh
     bench.setup.jobs.compareFull = [](Transfer& t) {
         t.view.showResult("Section 1: identical");
         t.view.showResult("Section 2: differs");
-        t.view.setStatus("Differences found");
+        RunEvent differ = events::end(Ending::CompareDiffer, Outcome::Failed);
+        differ.which = 1;
+        differ.what = "section";
+        t.view.report(differ);
         return Outcome::Failed;
     };
     Form& form = bench.start();
@@ -302,7 +372,7 @@ TEST_CASE("a comparison's result lines are shown once, with the final status, wh
     REQUIRE(bench.view.compareResults.size() == 1);
     CHECK(bench.view.compareResults[0].first ==
           std::vector<std::string>{"Section 1: identical", "Section 2: differs"});
-    CHECK(bench.view.compareResults[0].second == "Differences found");
+    CHECK(bench.view.compareResults[0].second == "Controller and backup differ in 1 section");
     // The next transfer starts with no lines left over.
     form.CmdBackUp_Click();
     bench.waitForEnd(2);

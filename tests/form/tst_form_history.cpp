@@ -33,11 +33,12 @@ struct RecordingJob {
     std::vector<fs::path> folders;
     TransferJob job(bool restore) {
         return [this, restore](Transfer& t) {
-            const fs::path folder = t.view.backupFolder();
+            const fs::path folder = t.folder;
             folders.push_back(folder);
             if (restore && !t.view.confirmRestore(texts::restoreFullQuestion(folder), folder))
                 return Outcome::Declined;
-            t.view.setStatus(restore ? "Successful restore" : "Controller and backup identical");
+            t.view.report(events::end(
+                restore ? Ending::SuccessfulRestore : Ending::CompareIdentical, Outcome::Success));
             return Outcome::Success;
         };
     }

@@ -23,7 +23,7 @@ struct AskingJob {
             answer = ok ? 1 : 0;
             if (!ok)
                 return t.line.cancelled() ? Outcome::Cancelled : Outcome::Declined;
-            t.view.setStatus("Done");
+            t.view.report(events::end(Ending::SuccessfulBackup, Outcome::Success));
             return Outcome::Success;
         };
     }
@@ -173,6 +173,33 @@ TEST_CASE("a Full restore that ends while its close question is up takes that qu
     CHECK(bench.view.openQuestion() == nullptr);
     CHECK(bench.view.closeRequests == 1);
     CHECK(form.Form_QueryUnload());
+}
+
+// Each question carries an id of its own, and a box is taken down by that id (a view never
+// looks for it by its text): both questions a restore's end leaves without a reason go.
+TEST_CASE("questions are taken down by their id: the Stop and close questions of one restore") {
+    HeldJob held;
+    FormBench bench;
+    bench.setup.jobs.fullRestore = held.job();
+    Form& form = bench.start();
+    form.CmdRestore_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return held.started.load(); }));
+    form.CmdStop_Click();
+    CHECK_FALSE(form.Form_QueryUnload());
+    REQUIRE(bench.view.asked.size() == 2);
+    const Question& stop = bench.view.asked[0].question;
+    const Question& close = bench.view.asked[1].question;
+    CHECK(stop.kind == QuestionKind::Stop);
+    CHECK(close.kind == QuestionKind::StopRestore);
+    CHECK(stop.id != 0);
+    CHECK(close.id != 0);
+    CHECK(stop.id != close.id);
+
+    held.release = true;
+    bench.waitForEnd();
+    CHECK(bench.view.asked[0].withdrawn);
+    CHECK(bench.view.asked[1].withdrawn);
+    CHECK(bench.view.closeRequests == 1);
 }
 
 TEST_CASE("a question still open when the transfer is stopped does not hold the link thread") {

@@ -7,6 +7,7 @@
 #include "FormTexts.h"
 #include "LineNote.h"
 #include "RunStatus.h"
+#include "RunWords.h"
 #include "Texts.h"
 #include "Utf8Text.h"
 
@@ -28,26 +29,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One thing a scripted transfer shows.
-struct Shown {
-    std::string status;
-    std::string note;    // with `final`: the note on what the run left on disk
-    bool final = false;  // a final status with its note
+RunEvent progress(Step step, int n = 0) {
+    return events::progress(step, n, 9);
+}
+RunEvent fail(Cause cause) {
+    return events::failure(cause);
+}
+RunEvent unusual(int section, std::string answer) {
+    RunEvent e = events::failure(Cause::UnusualResponse);
+    e.which = section;
+    e.answer = std::move(answer);
+    return e;
+}
+RunEvent finish(Ending ending, std::string note = {}) {
+    const bool well = ending == Ending::SuccessfulBackup || ending == Ending::SuccessfulRestore;
+    return events::end(ending, well ? Outcome::Success : Outcome::Failed, std::move(note));
+}
 
-    Shown(std::string text) : status(std::move(text)) {}
-    Shown(std::string text, std::string withNote, bool isFinal)
-        : status(std::move(text)), note(std::move(withNote)), final(isFinal) {}
-};
-
-// A transfer that reads the backup folder, shows `steps` and ends with `outcome`.
-TransferJob showing(std::vector<Shown> steps, Outcome outcome) {
+// A transfer that reports `steps` and ends with `outcome`; an end that went well names the
+// run's folder, as a real run's does.
+TransferJob showing(std::vector<RunEvent> steps, Outcome outcome) {
     return [steps = std::move(steps), outcome](Transfer& t) {
-        t.view.backupFolder();
-        for (const Shown& s : steps) {
-            if (s.final)
-                t.view.setFinalStatus(s.status, s.note);
-            else
-                t.view.setStatus(s.status);
+        for (RunEvent e : steps) {
+            if (e.endedWell())
+                e.where = t.folder;
+            t.view.report(e);
         }
         return outcome;
     };
@@ -66,7 +72,7 @@ TEST_CASE("the final status of a transfer that failed keeps its cause first") {
     struct Case {
         const char* name;
         Button button;
-        std::vector<Shown> steps;
+        std::vector<RunEvent> steps;
         Outcome outcome;
         std::string shown;  // with "<dir>" for the backup folder
         StatusTone tone;
@@ -74,52 +80,46 @@ TEST_CASE("the final status of a transfer that failed keeps its cause first") {
     const std::vector<Case> cases = {
         {"a backup the controller refused",
          Button::BackUp,
-         {{"Receiving data 1"},
-          {str(texts::kWrongMode)},
-          {str(texts::kIncompleteBackup), kKeptNote, true}},
+         {progress(Step::Receiving, 1), fail(Cause::WrongMode),
+          finish(Ending::IncompleteBackup, kKeptNote)},
          Outcome::Failed,
          "Error - check Korvane is in correct mode - Incomplete backup - " + kKeptNote,
          StatusTone::Alert},
         {"a backup that met silence",
          Button::BackUp,
-         {{"Receiving data 3"},
-          {str(texts::kNoResponse)},
-          {str(texts::kIncompleteBackup), "", true}},
+         {progress(Step::Receiving, 3), fail(Cause::NoResponse), finish(Ending::IncompleteBackup)},
          Outcome::Failed,
          "Error - no response - Incomplete backup",
          StatusTone::Alert},
         {"a restore the controller answered oddly",
          Button::Restore,
-         {{"Sending data 1"},
-          {"Unusual response - Section 1: ?10"},
-          {str(texts::kIncompleteRestore)}},
+         {progress(Step::Sending, 1), unusual(1, "?10"), finish(Ending::IncompleteRestore)},
          Outcome::Failed,
          "Unusual response - Section 1: ?10 - Error - Incomplete restore",
          StatusTone::Alert},
         // An error the run went on from is not the cause of the end.
         {"progress after an error",
          Button::BackUp,
-         {{str(texts::kNoResponse)},
-          {"Receiving data 4"},
-          {str(texts::kIncompleteBackup), kKeptNote, true}},
+         {fail(Cause::NoResponse), progress(Step::Receiving, 4),
+          finish(Ending::IncompleteBackup, kKeptNote)},
          Outcome::Failed,
          "Incomplete backup - " + kKeptNote,
          StatusTone::Alert},
         {"stopped by the user",
          Button::BackUp,
-         {{"Receiving data 2"}, {str(texts::kStopped), kKeptNote, true}},
+         {progress(Step::Receiving, 2), finish(Ending::Stopped, kKeptNote)},
          Outcome::Cancelled,
          "Transfer stopped by user - " + kKeptNote,
          StatusTone::Alert},
         {"a successful backup names its folder",
          Button::BackUp,
-         {{"Received data 9"}, {str(texts::kSuccessfulBackup)}},
+         {progress(Step::Received, 9), finish(Ending::SuccessfulBackup)},
          Outcome::Success,
          "Successful backup - <dir>",
          StatusTone::Normal},
         {"a successful restore names its folder",
          Button::Restore,
-         {{"Sent data 9"}, {str(texts::kSuccessfulRestore)}},
+         {progress(Step::Sent, 9), finish(Ending::SuccessfulRestore)},
          Outcome::Success,
          "Successful restore - <dir>",
          StatusTone::Normal},
@@ -154,7 +154,7 @@ TEST_CASE("the final status of a transfer that failed keeps its cause first") {
         CHECK(bench.view.tone == c.tone);
         // Every text the run showed last is still there, word for word.
         if (!c.steps.empty())
-            CHECK(bench.view.status.find(c.steps.back().status) != std::string::npos);
+            CHECK(bench.view.status.find(texts::words(c.steps.back())) != std::string::npos);
     }
 }
 
@@ -162,11 +162,11 @@ TEST_CASE("the success status names the folder the run used, not one chosen duri
     FormBench bench;
     std::atomic<bool> moved{false};
     bench.setup.jobs.fullBackup = [&](Transfer& t) {
-        t.view.backupFolder();
         while (!moved)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        t.view.backupFolder();  // a later look does not change the run's folder
-        t.view.setStatus(std::string(texts::kSuccessfulBackup));
+        RunEvent done = finish(Ending::SuccessfulBackup);
+        done.where = t.folder;
+        t.view.report(done);
         return Outcome::Success;
     };
     Form& form = bench.start();
@@ -184,20 +184,20 @@ TEST_CASE("not found names the first missing file; the folder error names a read
     struct Case {
         const char* name;
         std::vector<std::string> files;  // what the folder holds
-        std::string_view status;
+        Cause cause;
         std::string missing;  // the file named, empty: none
     };
     const std::vector<Case> cases = {
         {"section 3 missing",
          {"1.KVX", "2.KVX", "4.KVX", "5.KVX", "6.KVX", "7.KVX", "8.KVX", "9.KVX"},
-         texts::kBackupFilesNotFound,
+         Cause::BackupFilesNotFound,
          "3.KVX"},
-        {"no section at all", {}, texts::kBackupFilesNotFound, "1.KVX"},
-        {"the recipe file missing", {"1.KVX"}, texts::kRecipeFileNotFound, "Recipes.KVX"},
+        {"no section at all", {}, Cause::BackupFilesNotFound, "1.KVX"},
+        {"the recipe file missing", {"1.KVX"}, Cause::RecipeFileNotFound, "Recipes.KVX"},
         // All there, yet refused (unreadable on the controller's terms): nothing to name.
         {"nothing missing",
          {"1.KVX", "2.KVX", "3.KVX", "4.KVX", "5.KVX", "6.KVX", "7.KVX", "8.KVX", "9.KVX"},
-         texts::kBackupFilesNotFound,
+         Cause::BackupFilesNotFound,
          ""},
     };
     for (const Case& c : cases) {
@@ -205,10 +205,10 @@ TEST_CASE("not found names the first missing file; the folder error names a read
         FormBench bench;
         for (const std::string& f : c.files)
             bench.writeFile(bench.dir.path() / f, "x\r\n");
-        bench.setup.jobs.fullRestore = showing({{std::string(c.status)}}, Outcome::NotStarted);
+        bench.setup.jobs.fullRestore = showing({fail(c.cause)}, Outcome::NotStarted);
         bench.start().CmdRestore_Click();
         bench.waitForEnd();
-        const std::string plain(c.status);
+        const std::string plain = texts::words(fail(c.cause));
         CHECK(bench.view.status ==
               (c.missing.empty()
                    ? plain
@@ -221,8 +221,7 @@ TEST_CASE("not found names the first missing file; the folder error names a read
         FormBench bench;
         const fs::path folder = bench.dir.path() / "locked";
         fs::create_directory(folder);
-        bench.setup.jobs.fullBackup =
-            showing({{std::string(texts::kInvalidDirectory)}}, Outcome::NotStarted);
+        bench.setup.jobs.fullBackup = showing({fail(Cause::InvalidDirectory)}, Outcome::NotStarted);
         Form& form = bench.start();
         form.DirBackup_Change(folder);
         fs::permissions(folder,
@@ -236,8 +235,7 @@ TEST_CASE("not found names the first missing file; the folder error names a read
     }
     SUBCASE("a writable folder keeps the plain folder error") {
         FormBench bench;
-        bench.setup.jobs.fullBackup =
-            showing({{std::string(texts::kInvalidDirectory)}}, Outcome::NotStarted);
+        bench.setup.jobs.fullBackup = showing({fail(Cause::InvalidDirectory)}, Outcome::NotStarted);
         bench.start().CmdBackUp_Click();
         bench.waitForEnd();
         CHECK(bench.view.status == std::string(texts::kInvalidDirectory));
@@ -245,36 +243,46 @@ TEST_CASE("not found names the first missing file; the folder error names a read
 #endif
 }
 
-TEST_CASE("the status line's colour: ordinary for progress and success, red for the rest") {
+TEST_CASE("the status line's colour comes from the event: ordinary for progress and success") {
     struct Case {
-        std::string text;
+        const char* name;
+        RunEvent event;
         StatusTone tone;
     };
+    RunEvent differ = finish(Ending::CompareDiffer);
+    differ.which = 2;
+    differ.what = "section";
+    RunEvent verified = events::end(Ending::CompareIdentical, Outcome::Success);
+    verified.afterRestore = true;
     const std::vector<Case> cases = {
-        {"", StatusTone::Normal},
-        {"Receiving data 1...", StatusTone::Normal},
-        {"Sent data 9", StatusTone::Normal},
-        {"Recipe 12..", StatusTone::Normal},
-        {"Successful backup - /home/tech/site", StatusTone::Normal},
-        {"Backup complete", StatusTone::Normal},
-        {"Mix log captured", StatusTone::Normal},
-        {"Com 1 open (/dev/ttyUSB0)", StatusTone::Normal},
-        {"Com 10 open", StatusTone::Normal},
-        {"Backup cancelled", StatusTone::Normal},
-        {"Recipe Backup Cancelled", StatusTone::Normal},
-        {"Error - no response", StatusTone::Alert},
-        {"Incomplete backup - nothing received was kept", StatusTone::Alert},
-        {"Unusual response - Section 1: ?10", StatusTone::Alert},
-        {"Transfer stopped by user", StatusTone::Alert},
-        {"Com 1 could not be opened", StatusTone::Alert},
-        {"Com 1 connection lost - check the cable, then choose the port again", StatusTone::Alert},
-        {"Com 1 opener", StatusTone::Alert},
-        {"Invalid directory name - please check", StatusTone::Alert},
-        {"Controller and backup differ in 2 sections", StatusTone::Alert},
+        {"the line emptied", events::progress(Step::Quiet), StatusTone::Normal},
+        {"receiving", progress(Step::Receiving, 1), StatusTone::Normal},
+        {"sent", progress(Step::Sent, 9), StatusTone::Normal},
+        {"a recipe", events::progress(Step::Recipe, 12, 20), StatusTone::Normal},
+        {"a recipe the file names", events::recipeProgress("Error 7"), StatusTone::Normal},
+        {"waiting for quiet", events::progress(Step::WaitingForQuiet), StatusTone::Normal},
+        {"successful backup", finish(Ending::SuccessfulBackup), StatusTone::Normal},
+        {"recipes backed up", events::end(Ending::BackupComplete, Outcome::Success),
+         StatusTone::Normal},
+        {"mix log captured", events::end(Ending::MixLogCaptured, Outcome::Success),
+         StatusTone::Normal},
+        {"restore verified", verified, StatusTone::Normal},
+        {"no response", fail(Cause::NoResponse), StatusTone::Alert},
+        {"incomplete backup", finish(Ending::IncompleteBackup, kKeptNote), StatusTone::Alert},
+        {"unusual response", unusual(1, "?10"), StatusTone::Alert},
+        {"stopped", finish(Ending::Stopped), StatusTone::Alert},
+        {"folder error", fail(Cause::InvalidDirectory), StatusTone::Alert},
+        {"differences", differ, StatusTone::Alert},
+        {"a failure as the final status",
+         events::endWith(fail(Cause::MixLogFileFailed), Outcome::Failed), StatusTone::Alert},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.text);
-        CHECK(statusTone(c.text) == c.tone);
+        CAPTURE(c.name);
+        RunStatus run({});
+        const ShownStatus shown = run.shown(c.event);
+        CHECK(shown.tone == c.tone);
+        CHECK(shown.text ==
+              texts::words(c.event) + (c.event.note.empty() ? "" : " - " + c.event.note));
     }
 }
 
@@ -284,8 +292,7 @@ TEST_CASE("an error a transfer left goes when the folder or the mode changes, no
         CAPTURE(static_cast<int>(change));
         FormBench bench;
         bench.setup.jobs.fullBackup =
-            showing({{str(texts::kNoResponse)}, {str(texts::kIncompleteBackup), "", true}},
-                    Outcome::Failed);
+            showing({fail(Cause::NoResponse), finish(Ending::IncompleteBackup)}, Outcome::Failed);
         Form& form = bench.start();
         form.CmdBackUp_Click();
         bench.waitForEnd();
@@ -306,7 +313,7 @@ TEST_CASE("an error a transfer left goes when the folder or the mode changes, no
 
     SUBCASE("a success stays") {
         FormBench bench;
-        bench.setup.jobs.fullBackup = showing({{str(texts::kSuccessfulBackup)}}, Outcome::Success);
+        bench.setup.jobs.fullBackup = showing({finish(Ending::SuccessfulBackup)}, Outcome::Success);
         Form& form = bench.start();
         form.CmdBackUp_Click();
         bench.waitForEnd();
@@ -317,7 +324,7 @@ TEST_CASE("an error a transfer left goes when the folder or the mode changes, no
     SUBCASE("an error shown while a transfer runs stays through a change") {
         HeldJob held;
         FormBench bench;
-        bench.setup.jobs.fullBackup = held.job(str(texts::kNoResponse));
+        bench.setup.jobs.fullBackup = held.job(fail(Cause::NoResponse));
         Form& form = bench.start();
         form.CmdBackUp_Click();
         REQUIRE(bench.view.pumpUntil([&] { return bench.view.dotsRunning; }));
@@ -333,7 +340,7 @@ TEST_CASE("an error a transfer left goes when the folder or the mode changes, no
 TEST_CASE("Stop: enabled only while a transfer runs, and stops it") {
     HeldJob held;
     FormBench bench;
-    bench.setup.jobs.fullBackup = held.job("Receiving data 2");
+    bench.setup.jobs.fullBackup = held.job(progress(Step::Receiving, 2));
     Form& form = bench.start();
     CHECK_FALSE(bench.view.enabled.at(Control::CmdStop));
     form.CmdStop_Click();  // nothing to stop: nothing happens
@@ -373,7 +380,7 @@ TEST_CASE("Stop during a Full restore asks first") {
         CAPTURE(c.name);
         HeldJob held;
         FormBench bench;
-        bench.setup.jobs.fullRestore = held.job("Sending data 4");
+        bench.setup.jobs.fullRestore = held.job(progress(Step::Sending, 4));
         Form& form = bench.start();
         form.CmdRestore_Click();
         REQUIRE(bench.view.pumpUntil([&] { return held.started.load(); }));

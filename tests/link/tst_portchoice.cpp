@@ -80,13 +80,12 @@ private slots:
                                     << QByteArray("[Settings]\nPort=2\n") << p24;
         QTest::newRow("stored with blanks") << p24 << QByteArray("[Settings]\nPort= 4 \n") << 4
                                             << QByteArray("[Settings]\nPort= 4 \n") << p24;
-        QTest::newRow("stored 3.5 rounds to 4") << p24 << QByteArray("[Settings]\nPort=3.5\n")
-                                                << 4 << QByteArray("[Settings]\nPort=3.5\n") << p24;
+        QTest::newRow("stored 3.5 rounds to 4") << p24 << QByteArray("[Settings]\nPort=3.5\n") << 4
+                                                << QByteArray("[Settings]\nPort=3.5\n") << p24;
         QTest::newRow("stored port absent") << p24 << QByteArray("[Settings]\nPort=3\n") << 2
                                             << QByteArray("[Settings]\nPort=2\n") << p24;
-        QTest::newRow("no port, no file")
-            << QList<int>{} << QByteArray() << 1 << QByteArray("[Settings]\nPort=1\n")
-            << QList<int>{};
+        QTest::newRow("no port, no file") << QList<int>{} << QByteArray() << 1
+                                          << QByteArray("[Settings]\nPort=1\n") << QList<int>{};
         QTest::newRow("no port, value kept")
             << QList<int>{} << QByteArray("[Settings]\nPort=7\n") << 7
             << QByteArray("[Settings]\nPort=7\n") << QList<int>{};
@@ -100,7 +99,8 @@ private slots:
         QFETCH(QList<int>, found);
 
         Bench bench(open);
-        if (!configBefore.isEmpty()) std::ofstream(bench.config()) << configBefore.toStdString();
+        if (!configBefore.isEmpty())
+            std::ofstream(bench.config()) << configBefore.toStdString();
 
         SerialLink com1;
         PortState state;
@@ -115,7 +115,8 @@ private slots:
         QCOMPARE(result.noPortFound, found.isEmpty());
         QCOMPARE(result.opened, !found.isEmpty());
         QCOMPARE(com1.isOpen(), !found.isEmpty());
-        if (!found.isEmpty()) QCOMPARE(com1.device(), bench.devices.at(comPort - 1).toStdString());
+        if (!found.isEmpty())
+            QCOMPARE(com1.device(), bench.devices.at(comPort - 1).toStdString());
     }
 
     // A port another program holds counts as not found.
@@ -160,7 +161,7 @@ private slots:
         QCOMPARE(state.ComPort, 3);
 
         // Another item: the new number is stored and the port reopened there.
-        QVERIFY(MnuCom_Click(com1, state, 4, bench.config()));
+        QVERIFY(choosePort(com1, state, 4, bench.config()));
         QCOMPARE(state.ComPort, 5);
         QCOMPARE(com1.device(), bench.devices.at(4).toStdString());
         QCOMPARE(ReadIniValue("Settings", "Port", bench.config()), std::string("5"));
@@ -169,7 +170,7 @@ private slots:
         QVERIFY(bench.peers[5]->write("stale\r"));
         com1.Delay(100);
         QVERIFY(com1.pendingBytes() > 0);
-        QVERIFY(MnuCom_Click(com1, state, 4, bench.config()));
+        QVERIFY(choosePort(com1, state, 4, bench.config()));
         QVERIFY(com1.isOpen());
         QCOMPARE(com1.pendingBytes(), std::size_t{0});
         std::string line;
@@ -184,7 +185,7 @@ private slots:
         SetComPort(com1, state, bench.config());
         bench.peers[5].reset();  // the device went away after discovery
         std::string error;
-        QVERIFY(!MnuCom_Click(com1, state, 4, bench.config(), &error));
+        QVERIFY(!choosePort(com1, state, 4, bench.config(), &error));
         QVERIFY(!error.empty());
         QCOMPARE(state.ComPort, 5);
         QCOMPARE(ReadIniValue("Settings", "Port", bench.config()), std::string("5"));

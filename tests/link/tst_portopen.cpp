@@ -247,7 +247,7 @@ TEST_CASE("The chosen port's refusal reaches the caller of SetComPort and the me
     SerialLink other;
     REQUIRE(other.open(b.device()));
     PortOpenFailure failure = PortOpenFailure::None;
-    CHECK_FALSE(MnuCom_Click(com1, state, 1, config, nullptr, &failure));
+    CHECK_FALSE(choosePort(com1, state, 1, config, nullptr, &failure));
     CHECK(failure == PortOpenFailure::InUse);
     CHECK(portOpenFailedText(comName(state.ComPort), failure) ==
           "Com 2 is in use by another program");

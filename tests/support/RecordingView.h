@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunWords.h"
 #include "View.h"
 
 #include <filesystem>
@@ -7,29 +8,27 @@
 #include <string>
 #include <vector>
 
-// Records what a transfer shows, answers its questions as the test says.
+// Records what a transfer reports, answers its questions as the test says.
 class RecordingView final : public View {
 public:
-    std::vector<std::string> statuses;                  // every status text, in order
+    std::vector<RunEvent> events;                       // every event, in order
+    std::vector<std::string> statuses;                  // each event in the shared words
     std::vector<std::string> results;                   // every comparison result line
     std::vector<bool> dots;                             // every start (true) and stop (false)
     std::vector<std::string> questions;                 // every question asked, restore ones too
     std::vector<std::filesystem::path> restoreSources;  // what each restore question named
-    std::filesystem::path folder;                       // the backup folder handed out
+    std::filesystem::path folder;  // the backup folder the test gives its runs (Transfer::folder)
     bool answerOk = true;
-    std::function<void()> onFolderRead;  // e.g. to change the folder mid-run
-    std::function<void()> onQuestion;    // e.g. to see what was sent before it
-    int folderReads = 0;
+    std::function<void()> onQuestion;  // e.g. to see what was sent before it
 
-    void setStatus(const std::string& text) override { statuses.push_back(text); }
+    // A final status is recorded with its note behind it, as a single status line shows it.
+    void report(const RunEvent& event) override {
+        events.push_back(event);
+        const std::string text = texts::words(event);
+        statuses.push_back(event.note.empty() ? text : text + " - " + event.note);
+    }
     void setDots(bool running) override { dots.push_back(running); }
     void showResult(const std::string& line) override { results.push_back(line); }
-    std::filesystem::path backupFolder() override {
-        ++folderReads;
-        if (onFolderRead)
-            onFolderRead();
-        return folder;
-    }
     bool confirmOverwrite(const std::string& message) override {
         questions.push_back(message);
         if (onQuestion)
@@ -42,4 +41,6 @@ public:
     }
 
     std::string lastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
+    // The last event is an end that went well: the run says it succeeded.
+    bool endedWell() const { return !events.empty() && events.back().endedWell(); }
 };

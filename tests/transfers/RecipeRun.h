@@ -6,7 +6,7 @@
 #include "RecordingView.h"
 #include "ScriptedLine.h"
 #include "TempDir.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <filesystem>
 #include <string>
@@ -22,6 +22,7 @@ struct RecipeRun {
 
     RecipeRun() {
         view.folder = dir.path();
+        t.folder = dir.path();
         line.controller = [this](const std::string& l) { return controller(l); };
     }
     RecipeRun(const RecipeRun&) = delete;
@@ -29,8 +30,5 @@ struct RecipeRun {
 
     std::filesystem::path file() const { return dir.path() / "Recipes.KVX"; }
     bool writeFile(const std::string& bytes) const { return bytefiles::write(file(), bytes); }
-    Outcome backup(int maxRecipe) {
-        t.state.MaxRecipe = maxRecipe;
-        return RecipeBackup(t);
-    }
+    Outcome backup(int maxRecipe) { return RecipeBackup(t, maxRecipe); }
 };

@@ -3,7 +3,7 @@
 #include "ByteFiles.h"
 #include "RecordingView.h"
 #include "ScriptedLine.h"
-#include "TransferState.h"
+#include "Transfer.h"
 
 #include <algorithm>
 #include <cstddef>

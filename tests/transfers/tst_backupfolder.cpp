@@ -152,14 +152,14 @@ TEST_CASE("Every transfer in a folder another run holds is refused, nothing sent
         std::function<Outcome(Transfer&)> run;
     };
     const Row rows[] = {
-        {"backup", [](Transfer& t) { return CmdBackUp_Full(t); }},
-        {"restore", [](Transfer& t) { return CmdRestore_Full(t); }},
-        {"restore --verify", [](Transfer& t) { return CmdRestore_FullVerified(t); }},
-        {"compare", [](Transfer& t) { return CmdCompare_Full(t); }},
-        {"recipes backup", [](Transfer& t) { return CmdOK_RecipeBackup(t, 3); }},
-        {"recipes restore", [](Transfer& t) { return CmdRestore_Recipes(t); }},
-        {"recipes restore --verify", [](Transfer& t) { return CmdRestore_RecipesVerified(t); }},
-        {"compare recipes", [](Transfer& t) { return CmdCompare_Recipes(t, 3); }},
+        {"backup", [](Transfer& t) { return backupFullSet(t); }},
+        {"restore", [](Transfer& t) { return restoreFullSet(t); }},
+        {"restore --verify", [](Transfer& t) { return restoreFullSetVerified(t); }},
+        {"compare", [](Transfer& t) { return compareFullSet(t); }},
+        {"recipes backup", [](Transfer& t) { return backupRecipes(t, 3); }},
+        {"recipes restore", [](Transfer& t) { return restoreRecipes(t); }},
+        {"recipes restore --verify", [](Transfer& t) { return restoreRecipesVerified(t); }},
+        {"compare recipes", [](Transfer& t) { return compareRecipeFile(t, 3); }},
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
@@ -174,13 +174,14 @@ TEST_CASE("Every transfer in a folder another run holds is refused, nothing sent
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
 
         CHECK(row.run(t) == Outcome::NotStarted);
 
         CHECK(view.statuses == Lines{"Another backup or restore is using " + dir.path().string()});
         CHECK(line.sent().empty());
         CHECK(view.questions.empty());
-        CHECK(t.state.TransferFailed);
+        CHECK_FALSE(view.endedWell());
         CHECK(keptfiles::entries(dir.path()) == before);
     }
 }
@@ -198,7 +199,8 @@ TEST_CASE("A backup holds its folder for the whole run and lets it go at the end
     RecordingView view;
     view.folder = dir.path();
     Transfer t{line, view, Timing::production()};
-    REQUIRE(CmdBackUp_Full(t) == Outcome::Success);
+    t.folder = view.folder;
+    REQUIRE(backupFullSet(t) == Outcome::Success);
     CHECK(busyDuring == std::vector<bool>{true});
     CHECK(FolderLock(dir.path()).state() == FolderLock::State::Held);
     CHECK(keptfiles::temporaries(dir.path()).empty());
@@ -265,9 +267,9 @@ TEST_CASE("Backup, restore and compare each finish a cut-off commit first") {
         Outcome outcome;
     };
     const Row rows[] = {
-        {"backup", [](Transfer& t) { return CmdBackUp_Full(t); }, Outcome::Success},
-        {"restore", [](Transfer& t) { return CmdRestore_Full(t); }, Outcome::Success},
-        {"compare", [](Transfer& t) { return CmdCompare_Full(t); }, Outcome::Failed},
+        {"backup", [](Transfer& t) { return backupFullSet(t); }, Outcome::Success},
+        {"restore", [](Transfer& t) { return restoreFullSet(t); }, Outcome::Success},
+        {"compare", [](Transfer& t) { return compareFullSet(t); }, Outcome::Failed},
     };
     for (const Row& row : rows) {
         CAPTURE(row.name);
@@ -299,6 +301,7 @@ TEST_CASE("Backup, restore and compare each finish a cut-off commit first") {
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
 
         CHECK(row.run(t) == row.outcome);
 
@@ -346,12 +349,13 @@ TEST_CASE("A cut-off commit that cannot be finished refuses every Full run") {
             REQUIRE(commitrecord::write(dir.path(), moves, error));
         }
         const Entries before = keptfiles::entries(dir.path());
-        for (const auto& run : {CmdBackUp_Full, CmdRestore_Full, CmdCompare_Full}) {
+        for (const auto& run : {backupFullSet, restoreFullSet, compareFullSet}) {
             ScriptedLine line;
             line.controller = anyController;
             RecordingView view;
             view.folder = dir.path();
             Transfer t{line, view, Timing::production()};
+            t.folder = view.folder;
             CHECK(run(t) == Outcome::NotStarted);
             CHECK(line.sent().empty());
             REQUIRE(view.statuses.size() == 1);
@@ -423,7 +427,8 @@ TEST_CASE("Full backup: a write that fails is named in the system's words") {
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
-        CmdBackUp_Full(t);
+        t.folder = view.folder;
+        backupFullSet(t);
         return view.statuses;
     });
 
@@ -452,7 +457,8 @@ TEST_CASE("Recipe backup: a write that fails is named in the system's words") {
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
-        CmdOK_RecipeBackup(t, 5);
+        t.folder = view.folder;
+        backupRecipes(t, 5);
         return view.statuses;
     });
     REQUIRE_FALSE(statuses.empty());
@@ -519,12 +525,13 @@ TEST_CASE("A set with a section linked out of the folder is refused, the link na
     const SectionFiles files = readSectionFiles(dir.path());
     CHECK(files.problem == FileRead::NotPlain);
     CHECK(files.where == dir.path() / "2.KVX");
-    for (const auto& run : {CmdRestore_Full, CmdCompare_Full}) {
+    for (const auto& run : {restoreFullSet, compareFullSet}) {
         ScriptedLine line;
         line.controller = anyController;
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         CHECK(run(t) == Outcome::NotStarted);
         CHECK(line.sent().empty());
         for (const std::string& status : view.statuses)
@@ -541,12 +548,13 @@ TEST_CASE("A pipe named as the commit record refuses every Full run without a wa
     writeEntries(dir.path(), setOf("old"));
     REQUIRE(::mkfifo((dir.path() / commitrecord::kFileName).c_str(), 0600) == 0);
     ::alarm(30);
-    for (const auto& run : {CmdBackUp_Full, CmdRestore_Full, CmdCompare_Full}) {
+    for (const auto& run : {backupFullSet, restoreFullSet, compareFullSet}) {
         ScriptedLine line;
         line.controller = anyController;
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
+        t.folder = view.folder;
         CHECK(run(t) == Outcome::NotStarted);
         CHECK(line.sent().empty());
         REQUIRE(view.statuses.size() == 1);
@@ -574,7 +582,7 @@ std::string lockAsAnotherUser(const fs::path& folder, FolderLock::Use use) {
             const FolderLock lock(folder, use);
             const char states[] = {'H', 'B', 'N', 'R', 'U'};
             text = std::string(1, states[static_cast<int>(lock.state())]) +
-                   (folderRefusal(lock, folder, false).empty() ? "+" : "-");
+                   (folderRefusal(lock, folder, false) ? "-" : "+");
         }
         (void)!::write(out[1], text.data(), text.size());
         ::_exit(0);
@@ -644,9 +652,11 @@ TEST_CASE("Folder lock: a link or a pipe at the lock file's name is refused, and
         const FolderLock lock(dir.path());
         CHECK(lock.state() == FolderLock::State::Unavailable);
         CHECK_FALSE(lock.failure().empty());
-        const std::string refusal = folderRefusal(lock, dir.path(), false);
-        CHECK(refusal == "Error - " + file.string() + " cannot be opened to lock the folder (" +
-                             lock.failure() + ") - nothing sent");
+        const auto refusal = folderRefusal(lock, dir.path(), false);
+        REQUIRE(refusal);
+        CHECK(texts::words(*refusal) == "Error - " + file.string() +
+                                            " cannot be opened to lock the folder (" +
+                                            lock.failure() + ") - nothing sent");
     }
 }
 #endif
@@ -664,6 +674,7 @@ TEST_CASE("A backup section stops at the room the set has left") {
     RecordingView view;
     view.folder = dir.path();
     Transfer t{scripted, view, Timing::production()};
+    t.folder = view.folder;
     std::string failure;
     const fs::path file = dir.path() / "section.tmp";
     CHECK(BackupSection(t, 1, file, &failure, 100) == BackupSectionEnd::Failed);
@@ -703,7 +714,8 @@ TEST_CASE("A Full backup that passes the bound a restore reads stops, keeping on
     RecordingView view;
     view.folder = dir.path();
     Transfer t{scripted, view, Timing::production()};
-    CHECK(CmdBackUp_Full(t) == Outcome::Failed);
+    t.folder = view.folder;
+    CHECK(backupFullSet(t) == Outcome::Failed);
     REQUIRE_FALSE(view.statuses.empty());
     const std::string last = view.statuses.back();
     CHECK(last.rfind("Incomplete backup - the Korvane sent more than 16 MB, more than any backup "

@@ -98,6 +98,7 @@ struct CompareRun {
 
     CompareRun() {
         view.folder = dir.path();
+        t.folder = dir.path();
         for (int n = 1; n <= 9; ++n) {
             controller.sections[n] = sectionBytes(n);
             writeFile(n, sectionBytes(n));
@@ -209,11 +210,11 @@ TEST_CASE("Compare: a controller holding the backup is identical, read as a back
     CompareRun r;
     const auto before = r.folderContent();
 
-    CHECK(CmdCompare_Full(r.t) == Outcome::Success);
+    CHECK(compareFullSet(r.t) == Outcome::Success);
 
     CHECK(r.view.results == identicalResults(1, 9));
     CHECK(r.view.lastStatus() == kIdentical);
-    CHECK_FALSE(r.t.state.TransferFailed);
+    CHECK(r.view.endedWell());
     CHECK(r.folderContent() == before);  // nothing written, nothing left behind
     CHECK(r.view.dots == sectionrun::dotPairs(9));
 
@@ -225,7 +226,8 @@ TEST_CASE("Compare: a controller holding the backup is identical, read as a back
     SectionController same = r.controller;
     backupLine.controller = [&same](const std::string& l) { return same(l); };
     Transfer backup{backupLine, backupView, Timing::production()};
-    REQUIRE(CmdBackUp_Full(backup) == Outcome::Success);
+    backup.folder = backupView.folder;
+    REQUIRE(backupFullSet(backup) == Outcome::Success);
     CHECK(sectionrun::trace(r.line.events()) == sectionrun::trace(backupLine.events()));
     CHECK(r.line.now() == backupLine.now());
     // Statuses as the backup shows them, with the comparison's own final one.
@@ -277,7 +279,7 @@ TEST_CASE("Compare: a section that differs is named, with the first line that di
         CompareRun r;
         r.controller.sections[6] = c.controllerHolds;
 
-        CHECK(CmdCompare_Full(r.t) == Outcome::Failed);
+        CHECK(compareFullSet(r.t) == Outcome::Failed);
 
         CHECK(r.view.results ==
               plus(plus(identicalResults(1, 5), c.shown), identicalResults(7, 9)));
@@ -293,7 +295,7 @@ TEST_CASE("Compare: a section that differs is named, with the first line that di
         r.writeFile(2, backupLine + "\r\n");
         r.controller.sections[2] = controllerLine + "\r\n";
         r.controller.sections[8] = "";
-        CHECK(CmdCompare_Full(r.t) == Outcome::Failed);
+        CHECK(compareFullSet(r.t) == Outcome::Failed);
         CHECK(r.view.results[1] == "Section 2: differs at line 1");
         CHECK(r.view.results[2] == "  backup:     ..." + std::string(57, 'q'));
         CHECK(r.view.results[3] ==
@@ -346,7 +348,7 @@ TEST_CASE("Compare: byte for byte what a restore of the file would send") {
         r.writeFile(3, c.file);
         r.controller.sections[3] = c.controller;
 
-        const Outcome outcome = CmdCompare_Full(r.t);
+        const Outcome outcome = compareFullSet(r.t);
 
         if (c.shown.empty()) {
             CHECK(outcome == Outcome::Success);
@@ -365,7 +367,7 @@ TEST_CASE("Compare: byte for byte what a restore of the file would send") {
 TEST_CASE("Compare: a backup larger than any backup is refused, nothing sent") {
     CompareRun r;
     fs::resize_file(r.file(2), (std::uintmax_t{16} << 20) + 1);
-    CHECK(CmdCompare_Full(r.t) == Outcome::NotStarted);
+    CHECK(compareFullSet(r.t) == Outcome::NotStarted);
     CHECK(r.view.statuses == Lines{"Error - " + r.dir.path().string() +
                                    " holds more than 16 MB, more than any backup - nothing sent"});
     CHECK(r.line.sent().empty());
@@ -380,7 +382,8 @@ TEST_CASE("Compare: a backup larger than any backup is refused, nothing sent") {
     view.folder = r.dir.path();
     ScriptedLine line;
     Transfer t{line, view, Timing::production()};
-    CHECK(CmdCompare_Recipes(t, 3) == Outcome::NotStarted);
+    t.folder = view.folder;
+    CHECK(compareRecipeFile(t, 3) == Outcome::NotStarted);
     CHECK(view.statuses == Lines{"Error - " + recipes.string() +
                                  " holds more than 16 MB, more than any backup - nothing sent"});
     CHECK(line.sent().empty());
@@ -391,7 +394,7 @@ TEST_CASE("Compare: a missing section file is a difference, and its section is n
     CompareRun r;
     fs::remove(r.file(4));
 
-    CHECK(CmdCompare_Full(r.t) == Outcome::Failed);
+    CHECK(compareFullSet(r.t) == Outcome::Failed);
 
     CHECK(r.view.results == plus(plus(identicalResults(1, 3), {"Section 4: no backup file"}),
                                  identicalResults(5, 9)));
@@ -404,7 +407,7 @@ TEST_CASE("Compare: nothing is sent without a backup, a readable one, or a port"
         CompareRun r;
         for (int n = 1; n <= 9; ++n)
             fs::remove(r.file(n));
-        CHECK(CmdCompare_Full(r.t) == Outcome::NotStarted);
+        CHECK(compareFullSet(r.t) == Outcome::NotStarted);
         CHECK(r.view.statuses == Lines{"BackUp Files not found - please check directory"});
         CHECK(r.line.sent().empty());
         CHECK(r.view.results.empty());
@@ -413,7 +416,7 @@ TEST_CASE("Compare: nothing is sent without a backup, a readable one, or a port"
         CompareRun r;
         fs::remove(r.file(7));
         fs::create_directory(r.file(7));
-        CHECK(CmdCompare_Full(r.t) == Outcome::Failed);
+        CHECK(compareFullSet(r.t) == Outcome::Failed);
         CHECK(r.view.results[6] == "Section 7: no backup file");
         CHECK(r.line.sent().find("#7R") == std::string::npos);
     }
@@ -424,14 +427,14 @@ TEST_CASE("Compare: nothing is sent without a backup, a readable one, or a port"
         // An ordinary file that opens but whose first read fails.
         fs::remove(r.file(3));
         fs::create_symlink("/proc/self/mem", r.file(3));
-        CHECK(CmdCompare_Full(r.t) == Outcome::NotStarted);
+        CHECK(compareFullSet(r.t) == Outcome::NotStarted);
         CHECK(r.view.statuses == Lines{"Error - cannot read " + r.file(3).string()});
         CHECK(r.line.sent().empty());
     }
     SUBCASE("no port") {
         CompareRun r;
         r.line.open = false;
-        CHECK(CmdCompare_Full(r.t) == Outcome::NotStarted);
+        CHECK(compareFullSet(r.t) == Outcome::NotStarted);
         CHECK(r.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
         CHECK(r.line.sent().empty());
     }
@@ -485,13 +488,13 @@ TEST_CASE("Compare: a read that fails ends the comparison, never as identical") 
         if (c.differentSection)
             r.controller.sections[c.differentSection] = "changed\r\n";
 
-        CHECK(CmdCompare_Full(r.t) == Outcome::Failed);
+        CHECK(compareFullSet(r.t) == Outcome::Failed);
 
         REQUIRE(r.view.results.size() >= c.lastResults.size());
         CHECK(Lines(r.view.results.end() - static_cast<long>(c.lastResults.size()),
                     r.view.results.end()) == c.lastResults);
         CHECK(r.view.lastStatus() == c.final);
-        CHECK(r.t.state.TransferFailed);
+        CHECK_FALSE(r.view.endedWell());
         CHECK(Bytes(r.line.sent()) == readCommands(c.sent));
         for (const std::string& status : r.view.statuses)
             CHECK(status.find("identical") == std::string::npos);
@@ -502,7 +505,8 @@ TEST_CASE("Compare: a stop ends the comparison at once") {
     CompareRun r;
     sectionrun::StopAfter stopping(r.line, ScriptedLine::Op::Read, 10);
     Transfer t{stopping, r.view, Timing::production()};
-    CHECK(CmdCompare_Full(t) == Outcome::Cancelled);
+    t.folder = r.view.folder;
+    CHECK(compareFullSet(t) == Outcome::Cancelled);
     CHECK(r.view.lastStatus() == "Transfer stopped by user");
     // Section 2 had come whole before the stop cut its reading short: it is still compared,
     // and nothing after it is asked for.
@@ -532,7 +536,7 @@ TEST_CASE("Restore --verify: a controller that drops section writes is caught") 
             r.controller.sections[n] = "OLD " + std::to_string(n) + "\r\n";
         r.controller.dropWrites = c.dropWrites;
 
-        CHECK(CmdRestore_FullVerified(r.t) == c.outcome);
+        CHECK(restoreFullSetVerified(r.t) == c.outcome);
 
         CHECK(r.view.lastStatus() == c.final);
         // The restore ran whole before the first section was read back.
@@ -552,7 +556,7 @@ TEST_CASE("Restore --verify: a controller that drops section writes is caught") 
         CompareRun r;
         r.controller.silentFrom = 1;
         r.line.controller = [](const std::string&) { return std::string(); };
-        CHECK(CmdRestore_FullVerified(r.t) == Outcome::Failed);
+        CHECK(restoreFullSetVerified(r.t) == Outcome::Failed);
         CHECK(r.view.lastStatus() == "Error - Incomplete restore");
         CHECK(r.view.results.empty());
         CHECK(r.line.sent().find("#1R") == std::string::npos);
@@ -574,6 +578,7 @@ struct RecipeCompareRun {
 
     RecipeCompareRun() {
         view.folder = dir.path();
+        t.folder = dir.path();
         controller.recipes = {{"350", "12"}, {"100.5"}, {}, {"7", "", "-3"}};
         writeFile("1\t350\t12\r\n2\t100.5\r\n3\r\n4\t7\t\t-3\r\n");
         // Writes are stored, as a controller does, unless the test says otherwise.
@@ -607,7 +612,7 @@ TEST_CASE("Compare recipes: identical recipes, read as a recipe backup reads the
     RecipeCompareRun r;
     const std::string file = bytefiles::read(r.file());
 
-    CHECK(CmdCompare_Recipes(r.t, 4) == Outcome::Success);
+    CHECK(compareRecipeFile(r.t, 4) == Outcome::Success);
 
     CHECK(r.view.results == identicalRecipes(1, 4));
     CHECK(r.view.lastStatus() == kIdentical);
@@ -623,7 +628,8 @@ TEST_CASE("Compare recipes: identical recipes, read as a recipe backup reads the
     RecipeController same = r.controller;
     backupLine.controller = [&same](const std::string& l) { return same(l); };
     Transfer backup{backupLine, backupView, Timing::production()};
-    REQUIRE(CmdOK_RecipeBackup(backup, 4) == Outcome::Success);
+    backup.folder = backupView.folder;
+    REQUIRE(backupRecipes(backup, 4) == Outcome::Success);
     CHECK(sectionrun::trace(r.line.events()) == sectionrun::trace(backupLine.events()));
     Lines statuses = backupView.statuses;
     statuses.erase(statuses.begin());  // the backup empties the status line first
@@ -713,7 +719,7 @@ TEST_CASE("Compare recipes: every way a recipe can differ is named") {
         r.writeFile(c.file);
         r.controller.recipes = c.controller;
 
-        CHECK(CmdCompare_Recipes(r.t, c.max) ==
+        CHECK(compareRecipeFile(r.t, c.max) ==
               (c.final == kIdentical ? Outcome::Success : Outcome::Failed));
         CHECK(r.view.results == c.results);
         CHECK(r.view.lastStatus() == c.final);
@@ -736,7 +742,7 @@ TEST_CASE("Compare recipes: a read that fails ends the comparison, never as iden
         r.controller.failRead = std::make_pair(2, 1);
         r.controller.failReply = c.reply;
 
-        CHECK(CmdCompare_Recipes(r.t, 4) == Outcome::Failed);
+        CHECK(compareRecipeFile(r.t, 4) == Outcome::Failed);
 
         CHECK(r.view.results == Lines{"Recipe 1: identical", c.result});
         CHECK(r.view.lastStatus() == "Compare incomplete - recipe 2 could not be read");
@@ -748,13 +754,13 @@ TEST_CASE("Compare recipes: a read that fails ends the comparison, never as iden
 TEST_CASE("Compare recipes: nothing is sent without the recipe file or a port") {
     RecipeCompareRun r;
     fs::remove(r.file());
-    CHECK(CmdCompare_Recipes(r.t, 4) == Outcome::NotStarted);
+    CHECK(compareRecipeFile(r.t, 4) == Outcome::NotStarted);
     CHECK(r.view.statuses == Lines{"Backup File not found - please check directory"});
     CHECK(r.line.sent().empty());
 
     RecipeCompareRun noPort;
     noPort.line.open = false;
-    CHECK(CmdCompare_Recipes(noPort.t, 4) == Outcome::NotStarted);
+    CHECK(compareRecipeFile(noPort.t, 4) == Outcome::NotStarted);
     CHECK(noPort.line.sent().empty());
 }
 
@@ -784,7 +790,7 @@ TEST_CASE("Recipes restore --verify: reads back every recipe the file holds") {
         r.storeWrites = c.storeWrites;
         r.controller.recipes = {{"0", "0"}, {"0"}, {}, {"0", "0", "0"}};
 
-        CHECK(CmdRestore_RecipesVerified(r.t) == c.outcome);
+        CHECK(restoreRecipesVerified(r.t) == c.outcome);
 
         CHECK(r.controller.writes.size() == 6);
         CHECK(r.view.results == c.results);

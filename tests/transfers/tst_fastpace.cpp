@@ -164,7 +164,8 @@ struct Rig {
     Rig& operator=(const Rig&) = delete;
 
     Outcome run(Job job, bool fast) {
-        Transfer t{line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+        Transfer t{line, view, Timing::production(), fast ? Pace::fast() : Pace::standard()};
+        t.folder = view.folder;
         const Outcome outcome = start(t, job);
         fellBack = t.pace.fellBack();
         return outcome;
@@ -176,18 +177,18 @@ private:
     Outcome start(Transfer& t, Job job) {
         switch (job) {
             case Job::FullBackup:
-                return CmdBackUp_Full(t);
+                return backupFullSet(t);
             case Job::FullRestore:
-                return CmdRestore_Full(t);
+                return restoreFullSet(t);
             case Job::RecipeBackup:
-                return CmdOK_RecipeBackup(t, 3);
+                return backupRecipes(t, 3);
             case Job::RecipeRestore:
-                return CmdRestore_Recipes(t);
+                return restoreRecipes(t);
             case Job::MixLog: {
                 MixLogHeader header;
                 header.dateText = [] { return std::string("15/12/2026"); };
                 header.timeText = [] { return std::string("08:00:00"); };
-                return CmdMixLog_Download(t, mixLogFile(), header);
+                return downloadMixLog(t, mixLogFile(), header);
             }
         }
         return Outcome::NotStarted;
@@ -424,8 +425,9 @@ TEST_CASE("Fast transfers: a recipe backup of a quick controller, call by call")
     const Us drained = kOpening + 7 * kChar;
     Rig rig;
     rig.controller.recipes.recipes = {{"10"}};
-    Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
-    REQUIRE(CmdOK_RecipeBackup(t, 1) == Outcome::Success);
+    Transfer t{rig.line, rig.view, Timing::production(), Pace::fast()};
+    t.folder = rig.view.folder;
+    REQUIRE(backupRecipes(t, 1) == Outcome::Success);
     // "10" CR: three characters; the guard after this first answer; "?12" CR at once after
     // the next command; the checkpoint at the end.
     const Us answered = drained + 2 * kMs + 2 * kChar;
@@ -531,8 +533,9 @@ TEST_CASE("Fast transfers: a recipe restore made again writes every value again"
 
 TEST_CASE("Fast transfers: the mix log takes its probe's answer at once, then keeps every wait") {
     Rig rig;
-    Transfer t{rig.line, rig.view, Timing::production(), {}, Pace::fast()};
-    REQUIRE(CmdMixLog_Download(t, rig.mixLogFile(), MixLogHeader{}) == Outcome::Success);
+    Transfer t{rig.line, rig.view, Timing::production(), Pace::fast()};
+    t.folder = rig.view.folder;
+    REQUIRE(downloadMixLog(t, rig.mixLogFile(), MixLogHeader{}) == Outcome::Success);
     // "*3" CR leaves in 3 characters, one second into the run; its answer's CR comes 14
     // characters after the first 2 ms later.
     const Us drained = kOpening + 1000 * kMs + 3 * kChar;

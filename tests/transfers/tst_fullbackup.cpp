@@ -59,7 +59,8 @@ struct BackupRun {
     Outcome run() { return run(line); }
     Outcome run(Line& via) {
         Transfer t{via, view, Timing::production()};
-        return CmdBackUp_Full(t);
+        t.folder = view.folder;
+        return backupFullSet(t);
     }
     fs::path file(int n) const { return sectionPath(folder, n); }
     // The subfolders where failed runs kept what they received.
@@ -838,7 +839,8 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
                 RecordingView restoreView;
                 restoreView.folder = r.folder;
                 Transfer t{restoreLine, restoreView, Timing::production()};
-                CHECK(CmdRestore_Full(t) == Outcome::NotStarted);
+                t.folder = restoreView.folder;
+                CHECK(restoreFullSet(t) == Outcome::NotStarted);
                 CHECK(restoreLine.sent().empty());
                 REQUIRE(restoreView.statuses.size() == 1);
                 CHECK(restoreView.statuses[0].rfind(
@@ -857,7 +859,8 @@ TEST_CASE("Full backup: a set that cannot be moved into place") {
                 return l == ">" ? std::string("!\r") : std::string();
             };
             Transfer t{restoreLine, restoreView, Timing::production()};
-            CHECK(CmdRestore_Full(t) == Outcome::Success);
+            t.folder = restoreView.folder;
+            CHECK(restoreFullSet(t) == Outcome::Success);
             CHECK(keptfiles::entries(r.folder) ==
                   plusEntries(receivedSections(9), {{"History", keptfiles::kFolderMark}}));
             CHECK(keptfiles::entries(versions[0]) == previous);

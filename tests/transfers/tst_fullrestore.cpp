@@ -60,7 +60,8 @@ struct RestoreRun {
     Outcome run() { return run(line); }
     Outcome run(Line& via) {
         Transfer t{via, view, Timing::production()};
-        return CmdRestore_Full(t);
+        t.folder = view.folder;
+        return restoreFullSet(t);
     }
     fs::path file(int n) const { return sectionPath(folder, n); }
     void setAll(const std::string& content) {

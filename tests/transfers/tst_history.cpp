@@ -84,8 +84,9 @@ Run backup(const fs::path& folder, const Controller& controller, int keep = 0) {
     RecordingView view;
     view.folder = folder;
     Transfer t{line, view, Timing::production()};
+    t.folder = view.folder;
     t.historyKeep = keep;
-    const Outcome outcome = CmdBackUp_Full(t);
+    const Outcome outcome = backupFullSet(t);
     return {outcome, view.statuses};
 }
 
@@ -184,7 +185,8 @@ TEST_CASE("A backup that fails or is stopped touches neither the set nor History
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
-        CHECK(CmdBackUp_Full(t) != Outcome::Success);
+        t.folder = view.folder;
+        CHECK(backupFullSet(t) != Outcome::Success);
 
         // What the failed run kept aside is new; everything else is as it was.
         Entries after = keptfiles::entries(dir.path());
@@ -237,7 +239,8 @@ TEST_CASE("Recipe backups keep the replaced recipe file as a version") {
         RecordingView view;
         view.folder = dir.path();
         Transfer t{line, view, Timing::production()};
-        const Outcome outcome = CmdOK_RecipeBackup(t, 2);
+        t.folder = view.folder;
+        const Outcome outcome = backupRecipes(t, 2);
         return Run{outcome, view.statuses};
     };
     REQUIRE(recipes("5").outcome == Outcome::Success);

@@ -75,16 +75,17 @@ struct Rig {
     Rig& operator=(const Rig&) = delete;
 
     Transfer transfer() {
-        return Transfer{
-            line, view, Timing::production(), {}, fast ? Pace::fast() : Pace::standard()};
+        Transfer t{line, view, Timing::production(), fast ? Pace::fast() : Pace::standard()};
+        t.folder = view.folder;
+        return t;
     }
     Outcome fullBackup() {
         Transfer t = transfer();
-        return CmdBackUp_Full(t);
+        return backupFullSet(t);
     }
     Outcome recipeBackup() {
         Transfer t = transfer();
-        return CmdOK_RecipeBackup(t, 3);
+        return backupRecipes(t, 3);
     }
     // The first command's moment, or -1 when nothing was sent.
     Us firstSend(std::size_t from = 0) const {
@@ -267,20 +268,20 @@ TEST_CASE("Line quiet: the note a run leaves") {
              for (int n = 1; n <= 9; ++n)
                  bytefiles::write(sectionPath(r.dir.path(), n), "x\r\n");
              Transfer t = r.transfer();
-             return CmdRestore_Full(t);
+             return restoreFullSet(t);
          },
          false},
         {"a recipe restore",
          [](Rig& r) {
              bytefiles::write(r.dir.path() / "Recipes.KVX", "1\t11\r\n");
              Transfer t = r.transfer();
-             return CmdRestore_Recipes(t);
+             return restoreRecipes(t);
          },
          false},
         {"a mix log",
          [](Rig& r) {
              Transfer t = r.transfer();
-             return CmdMixLog_Download(t, r.dir.path() / "log.txt", MixLogHeader{});
+             return downloadMixLog(t, r.dir.path() / "log.txt", MixLogHeader{});
          },
          false},
         {"a section refused with ?10",

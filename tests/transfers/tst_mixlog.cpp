@@ -67,16 +67,16 @@ struct Run {
     Run& operator=(const Run&) = delete;
 
     fs::path file() const { return dir.path() / "KorvaneMixLog.txt"; }
-    Outcome download() { return CmdMixLog_Download(t, file(), header); }
+    Outcome download() { return downloadMixLog(t, file(), header); }
 };
 
 // The file name cannot be opened for appending: nothing is asked of the controller, and the
 // status says so rather than "Mix log captured" with nothing saved.
 void checkNotOpened(Run& run, const fs::path& file) {
-    CHECK(CmdMixLog_Download(run.t, file, run.header) == Outcome::NotStarted);
+    CHECK(downloadMixLog(run.t, file, run.header) == Outcome::NotStarted);
     CHECK(run.view.statuses == std::vector<std::string>{"Error - cannot write mix log file"});
     CHECK(run.line.sent().empty());
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ TEST_CASE("Mix log: the exchange and its waits") {
     CHECK(run.view.statuses ==
           std::vector<std::string>{"Reading mix log...please wait...", "Mix log captured"});
     CHECK(run.view.dots.empty());
-    CHECK_FALSE(run.t.state.TransferFailed);
+    CHECK(run.view.endedWell());
 }
 
 TEST_CASE("Mix log: edge cases of the probe and the log") {
@@ -163,7 +163,7 @@ TEST_CASE("Mix log: edge cases of the probe and the log") {
             const std::string written = row.outcome == Outcome::Failed ? "" : kHeader + row.added;
             CHECK(Bytes(bytefiles::read(run.file())) == Bytes(written));
             CHECK(run.view.lastStatus() == row.status);
-            CHECK(run.t.state.TransferFailed == (row.outcome != Outcome::Success));
+            CHECK(run.view.endedWell() == (row.outcome == Outcome::Success));
             if (row.outcome == Outcome::Failed)
                 CHECK(Bytes(run.line.sent()) == Bytes("*3\r"));
             CHECK_FILE_CLOSED(run.file());
@@ -179,7 +179,7 @@ TEST_CASE("Mix log: a line past the link's limit fails the download") {
     run.log = "a,1\r0123456789abc\rc,3\r";
     CHECK(run.download() == Outcome::Failed);
     CHECK(run.view.lastStatus() == std::string(texts::kNoResponseFromKorvane));
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kHeader + "a,1\r\n012345678\r\n"));
     CHECK_FILE_CLOSED(run.file());
 }
@@ -216,7 +216,7 @@ TEST_CASE("Mix log: two downloads append to the file") {
 
 TEST_CASE("Mix log: no file name") {
     Run run;
-    CHECK(CmdMixLog_Download(run.t, fs::path(), run.header) == Outcome::NotStarted);
+    CHECK(downloadMixLog(run.t, fs::path(), run.header) == Outcome::NotStarted);
     CHECK(run.view.statuses == std::vector<std::string>{"Invalid filename - download aborted"});
     CHECK(run.line.sent().empty());
     CHECK(run.clockReads.empty());
@@ -312,7 +312,7 @@ TEST_CASE("Mix log: the file fills up during the log" *
 
     CHECK(outcome == Outcome::Failed);
     CHECK(run.view.lastStatus() == std::string("Error - cannot write mix log file"));
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     CHECK(fs::file_size(run.file()) == std::uintmax_t(1000));
     CHECK_FILE_CLOSED(run.file());
 #endif
@@ -341,7 +341,8 @@ TEST_CASE("Mix log: with no port open no file is touched") {
         SerialLink link;
         PortLine line(link);
         Transfer t{line, run.view, Timing::production()};
-        CHECK(CmdMixLog_Download(t, run.file(), run.header) == Outcome::NotStarted);
+        t.folder = run.view.folder;
+        CHECK(downloadMixLog(t, run.file(), run.header) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
         CHECK_FALSE(fs::exists(run.file()));

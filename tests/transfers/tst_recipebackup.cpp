@@ -131,7 +131,7 @@ TEST_CASE("Recipe backup: the bytes and waits of each exchange") {
     CHECK(run.view.statuses ==
           std::vector<std::string>{"", "Recipe 1", "Recipe 2", "Backup complete"});
     CHECK(run.view.dots == std::vector<bool>{true, false});
-    CHECK_FALSE(run.t.state.TransferFailed);
+    CHECK(run.view.endedWell());
     // Recipes.KVX and nothing else: no temporary file left.
     CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", "1\t10\t20\r\n2\r\n"}});
 }
@@ -231,7 +231,7 @@ TEST_CASE("Recipe backup: a refused or unanswered parameter") {
 
                 REQUIRE_FALSE(run.view.dots.empty());
                 CHECK(run.view.dots.back() == false);
-                CHECK(run.t.state.TransferFailed);
+                CHECK_FALSE(run.view.endedWell());
                 REQUIRE_FALSE(run.controller.reads.empty());
                 CHECK(run.controller.reads.back() == std::make_pair(row.recipe, row.parameter));
 
@@ -281,8 +281,10 @@ TEST_CASE("Recipe backup: the overwrite question") {
             run.view.answerOk = row.answerOk;
             run.controller.recipes = {{"new"}};
 
-            const Outcome outcome = CmdOK_RecipeBackup(run.t, 1);
-            CHECK(run.t.state.MaxRecipe == 1);
+            const Outcome outcome = backupRecipes(run.t, 1);
+            // Only the recipes asked for are read.
+            for (const auto& [recipe, parameter] : run.controller.reads)
+                CHECK(recipe == 1);
             if (!row.existing) {
                 CHECK(run.view.questions.empty());
             } else {
@@ -316,11 +318,11 @@ TEST_CASE("Recipe backup: the overwrite question") {
 
 TEST_CASE("Recipe backup: a folder that cannot take the file") {
     RecipeRun run;
-    run.view.folder = run.view.folder / "no such folder";
+    run.t.folder = run.t.folder / "no such folder";
     run.controller.recipes = {{"1"}};
     CHECK(run.backup(1) == Outcome::NotStarted);
     CHECK(run.view.lastStatus() == std::string(texts::kInvalidDirectory));
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     CHECK(run.line.sent().empty());
     CHECK(run.view.dots.empty());
     CHECK(keptfiles::entries(run.dir.path()).empty());
@@ -334,9 +336,9 @@ TEST_CASE("Recipe backup: a Recipes.KVX that cannot be replaced is refused at on
     REQUIRE(fs::create_directory(run.file()));
     REQUIRE(bytefiles::write(run.file() / "inside.txt", "x"));
     run.controller.recipes = Recipes(3, numbered(2));
-    CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
+    CHECK(backupRecipes(run.t, 3) == Outcome::NotStarted);
     CHECK(run.view.lastStatus() == std::string(texts::kInvalidDirectory));
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     CHECK(run.line.sent().empty());
     CHECK(run.view.dots.empty());
     CHECK(keptfiles::entries(run.dir.path()) == Entries{{"Recipes.KVX", keptfiles::kFolderMark}});
@@ -369,7 +371,7 @@ TEST_CASE("Recipe backup: a file that cannot be reopened" *
     const std::string note = "; Recipes.KVX is unchanged";
     REQUIRE(last.size() > cause.size() + note.size());
     CHECK(last.compare(last.size() - note.size(), note.size(), note) == 0);
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     REQUIRE_FALSE(run.controller.reads.empty());
     CHECK(run.controller.reads.back() == std::make_pair(1, 3));
     CHECK(Bytes(bytefiles::read(run.file())) == Bytes(kOldFile));
@@ -470,7 +472,8 @@ TEST_CASE("Recipe backup: with no port open nothing is created or sent") {
         SerialLink link;
         PortLine line(link);
         Transfer t{line, run.view, Timing::production()};
-        CHECK(CmdOK_RecipeBackup(t, 3) == Outcome::NotStarted);
+        t.folder = run.view.folder;
+        CHECK(backupRecipes(t, 3) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
         CHECK(run.view.questions.empty());
@@ -480,7 +483,7 @@ TEST_CASE("Recipe backup: with no port open nothing is created or sent") {
         RecipeRun run;
         run.line.open = false;
         run.controller.recipes = Recipes(3, numbered(2));
-        CHECK(CmdOK_RecipeBackup(run.t, 3) == Outcome::NotStarted);
+        CHECK(backupRecipes(run.t, 3) == Outcome::NotStarted);
         CHECK(run.view.statuses ==
               std::vector<std::string>{"No Com port open - choose a port in the Com Port menu"});
         CHECK(run.line.sent().empty());

@@ -114,10 +114,10 @@ TEST_CASE("Recipe restore: how the file is read") {
         SUBCASE(row.name.c_str()) {
             RecipeRun run;
             REQUIRE(run.writeFile(row.file));
-            CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
+            CHECK(restoreRecipes(run.t) == Outcome::Success);
             CHECK(run.controller.writes == row.commands);
             CHECK(run.view.statuses == row.statuses);
-            CHECK_FALSE(run.t.state.TransferFailed);
+            CHECK(run.view.endedWell());
             CHECK((run.view.dots.empty() || !run.view.dots.back()));
             CHECK_FILE_CLOSED(run.file());
         }
@@ -142,7 +142,7 @@ TEST_CASE("Recipe restore: line ends of other systems") {
 
     RecipeRun reference;
     REQUIRE(reference.writeFile(twin));
-    REQUIRE(CmdRestore_Recipes(reference.t) == Outcome::Success);
+    REQUIRE(restoreRecipes(reference.t) == Outcome::Success);
     REQUIRE(reference.controller.writes ==
             Lines{"#R 1 1 10", "#R 1 2 abc", "#R 2 1 7", "#R 3 1 ", "#R 3 2 5"});
 
@@ -150,7 +150,7 @@ TEST_CASE("Recipe restore: line ends of other systems") {
         SUBCASE(row.name.c_str()) {
             RecipeRun run;
             REQUIRE(run.writeFile(row.file));
-            CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
+            CHECK(restoreRecipes(run.t) == Outcome::Success);
             CHECK(Bytes(run.line.sent()) == Bytes(reference.line.sent()));
             CHECK(run.controller.writes == reference.controller.writes);
             if (row.sameStatuses)
@@ -167,7 +167,7 @@ TEST_CASE("Recipe restore: line ends of other systems") {
 TEST_CASE("Recipe restore: each exchange, and the pause after Finished") {
     RecipeRun run;
     REQUIRE(run.writeFile("7\t1\t2\r\n"));
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
+    CHECK(restoreRecipes(run.t) == Outcome::Success);
 
     CHECK(Bytes(run.line.sent()) == Bytes("#R 7 1 1\r#R 7 2 2\r"));
     // The line quiet for the reply silence before the first command.
@@ -207,7 +207,7 @@ TEST_CASE("Recipe restore: a last line without CR goes out after Finished") {
             closedWhenSent = bytefiles::openHandlesTo(run.file()) == 0;
         return run.controller(l);
     };
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
+    CHECK(restoreRecipes(run.t) == Outcome::Success);
     const auto& e = run.line.events();
     const auto pause = std::find_if(e.begin(), e.end(), [](const ScriptedLine::Event& ev) {
         return ev.op == Op::Delay && ev.ms == 1000;
@@ -251,7 +251,7 @@ TEST_CASE("Recipe restore: the controller's confirmation of a value") {
             REQUIRE(run.writeFile("1\t5\t6\r\n"));
             run.controller.writeTaken = row.reply;
             run.line.latencyUs = row.latencyMs * 1000;
-            const Outcome outcome = CmdRestore_Recipes(run.t);
+            const Outcome outcome = restoreRecipes(run.t);
             CHECK(outcome == (row.taken ? Outcome::Success : Outcome::Failed));
             CHECK(run.controller.writes.size() == std::size_t(row.taken ? 2 : 1));
             CHECK(run.view.lastStatus() ==
@@ -267,13 +267,13 @@ TEST_CASE("Recipe restore: a refusal stops everything") {
     RecipeRun run;
     REQUIRE(run.writeFile("1\t1\t2\r\n2\t3\r\n3\t4\t5\t6\r\n4\t7\r\n"));
     run.controller.refuseWrite = "#R 3 2 5";
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::Failed);
+    CHECK(restoreRecipes(run.t) == Outcome::Failed);
     CHECK(run.controller.writes ==
           Lines{"#R 1 1 1", "#R 1 2 2", "#R 2 1 3", "#R 3 1 4", "#R 3 2 5"});
     CHECK(run.view.statuses ==
           Lines{"Recipe 1", "Recipe 2", "Recipe 3",
                 "Error - Incomplete restore - recipe 3 parameter 2: the Korvane answered \"?1\""});
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
     REQUIRE_FALSE(run.view.dots.empty());
     CHECK(run.view.dots.back() == false);
     CHECK_FILE_CLOSED(run.file());
@@ -282,8 +282,7 @@ TEST_CASE("Recipe restore: a refusal stops everything") {
     RecipeController second;
     second.recipes = {{"9"}};
     run.line.controller = [&second](const std::string& l) { return second(l); };
-    run.t.state.MaxRecipe = 1;
-    CHECK(RecipeBackup(run.t) == Outcome::Success);
+    CHECK(RecipeBackup(run.t, 1) == Outcome::Success);
     CHECK(Bytes(bytefiles::read(run.file())) == Bytes("1\t9\r\n"));
 }
 
@@ -305,11 +304,11 @@ TEST_CASE("Recipe restore: the recipe file not found") {
             if (row.kind == Kind::Folder)
                 REQUIRE(fs::create_directory(run.file()));
             if (row.kind == Kind::NoFolder)
-                run.view.folder /= "gone";
-            CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+                run.t.folder /= "gone";
+            CHECK(restoreRecipes(run.t) == Outcome::NotStarted);
             CHECK(run.view.statuses == Lines{"Backup File not found - please check directory"});
             CHECK(run.view.questions.empty());
-            CHECK(run.t.state.TransferFailed);
+            CHECK_FALSE(run.view.endedWell());
             CHECK(run.line.sent().empty());
             CHECK(run.view.dots.empty());
         }
@@ -342,13 +341,13 @@ TEST_CASE("Recipe restore: a line of more than fifty values") {
         SUBCASE(row.name.c_str()) {
             RecipeRun run;
             REQUIRE(run.writeFile(row.file));
-            CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+            CHECK(restoreRecipes(run.t) == Outcome::NotStarted);
             CHECK(run.line.sent().empty());
             CHECK(run.controller.writes.empty());
             CHECK(run.view.statuses == Lines{row.status});
             CHECK(run.view.questions.empty());
             CHECK(run.view.dots.empty());
-            CHECK(run.t.state.TransferFailed);
+            CHECK_FALSE(run.view.endedWell());
             CHECK_FILE_CLOSED(run.file());
         }
     }
@@ -362,7 +361,7 @@ TEST_CASE("Recipe restore: a link in place of the recipe file is refused and nam
     RecipeRun run;
     // Never followed, whatever it points to.
     fs::create_symlink("/proc/self/mem", run.file());
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+    CHECK(restoreRecipes(run.t) == Outcome::NotStarted);
     CHECK(run.view.statuses == Lines{"Backup File not found - please check directory - " +
                                      run.file().string() + " is a link or not an ordinary file"});
     CHECK(run.view.questions.empty());
@@ -380,7 +379,7 @@ TEST_CASE("Recipe restore: the question before the recipes are overwritten") {
         std::size_t sentBeforeQuestion = 99;
         run.view.onQuestion = [&] { sentBeforeQuestion = run.line.sent().size(); };
 
-        CHECK(CmdRestore_Recipes(run.t) == (ok ? Outcome::Success : Outcome::Declined));
+        CHECK(restoreRecipes(run.t) == (ok ? Outcome::Success : Outcome::Declined));
 
         CHECK(run.view.questions ==
               Lines{"Restore will overwrite the Korvane's recipes with " + run.file().string() +
@@ -406,7 +405,8 @@ TEST_CASE("Recipe restore: with no port open nothing is asked or sent") {
         SerialLink link;
         PortLine line(link);
         Transfer t{line, run.view, Timing::production()};
-        CHECK(CmdRestore_Recipes(t) == Outcome::NotStarted);
+        t.folder = run.view.folder;
+        CHECK(restoreRecipes(t) == Outcome::NotStarted);
         CHECK(run.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
         CHECK(run.view.questions.empty());
     }
@@ -414,7 +414,7 @@ TEST_CASE("Recipe restore: with no port open nothing is asked or sent") {
         RecipeRun run;
         REQUIRE(run.writeFile("1\t5\r\n"));
         run.line.open = false;
-        CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+        CHECK(restoreRecipes(run.t) == Outcome::NotStarted);
         CHECK(run.line.sent().empty());
         CHECK(run.view.statuses == Lines{"No Com port open - choose a port in the Com Port menu"});
         CHECK(run.view.questions.empty());
@@ -430,7 +430,7 @@ TEST_CASE("Recipe restore: stopped by the user") {
             run.line.stop = true;
         return run.controller(l);
     };
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::Cancelled);
+    CHECK(restoreRecipes(run.t) == Outcome::Cancelled);
     CHECK(run.controller.writes == Lines{"#R 1 1 1", "#R 1 2 2"});
     CHECK(run.view.lastStatus() == std::string(texts::kStopped));
     REQUIRE_FALSE(run.view.dots.empty());
@@ -443,9 +443,8 @@ TEST_CASE("Recipe restore: stopped by the user") {
 TEST_CASE("Recipe restore: a backup then a restore sends what was read") {
     RecipeRun run;
     run.controller.recipes = {{"10", "", "x"}, {}, {"-3", "7"}};
-    run.t.state.MaxRecipe = 3;
-    CHECK(RecipeBackup(run.t) == Outcome::Success);
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
+    CHECK(RecipeBackup(run.t, 3) == Outcome::Success);
+    CHECK(restoreRecipes(run.t) == Outcome::Success);
     CHECK(run.controller.writes ==
           Lines{"#R 1 1 10", "#R 1 2 ", "#R 1 3 x", "#R 3 1 -3", "#R 3 2 7"});
 }
@@ -460,7 +459,7 @@ TEST_CASE("Recipe restore: sends the values it checked, whatever happens to the 
             REQUIRE(run.writeFile("1\t999\r\n9\t" + std::string(60, '\t') + "\r\n"));
         return run.controller(l);
     };
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::Success);
+    CHECK(restoreRecipes(run.t) == Outcome::Success);
     CHECK(run.controller.writes == Lines{"#R 1 1 5", "#R 1 2 6", "#R 2 1 7"});
     CHECK(run.view.lastStatus() == "Successful restore");
 }
@@ -471,7 +470,7 @@ TEST_CASE("Recipe restore: a file larger than any backup is refused, nothing sen
     RecipeRun run;
     REQUIRE(run.writeFile("1\t5\r\n"));
     fs::resize_file(run.file(), (std::uintmax_t{16} << 20) + 1);
-    CHECK(CmdRestore_Recipes(run.t) == Outcome::NotStarted);
+    CHECK(restoreRecipes(run.t) == Outcome::NotStarted);
     CHECK(run.view.statuses ==
           Lines{"Error - " + run.file().string() +
                 " holds more than 16 MB, more than any backup - nothing sent"});

@@ -207,6 +207,14 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
     ui::pressBox(box, IDOK);
+    // Stop asks first during a Full restore. Left unanswered, its box is taken down (found by
+    // the question's id) when the restore ends, and the restore has ended as it would have.
+    REQUIRE(ui::waitUntil([&] { return v.program.status().starts_with(L"Sending data 8"); }, 60s));
+    v.program.click(Control::CmdStop);
+    const HWND stopBox = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(stopBox);
+    CHECK(ui::boxText(stopBox) == boxed(formtexts::kStopRestoreNowQuestion));
+    CHECK(ui::waitUntil([&] { return !::IsWindow(stopBox); }, 30s));
     REQUIRE(v.program.waitForTransfers(3, 120s));
     CHECK(v.program.status() == w(texts::kSuccessfulRestore) + L" - " + v.backup.wstring());
     long setBytes = 0;
