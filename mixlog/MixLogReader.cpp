@@ -19,6 +19,10 @@
 
 namespace {
 
+// A line's first byte is the lowest byte of the word it is loaded into (the x86-64 and ARM
+// PCs the program is built for).
+static_assert(std::endian::native == std::endian::little, "the comma search reads bytes as words");
+
 // The bytes of `word` that are commas, each marked by its top bit. Exact: a byte is marked
 // only when it is a comma (the sum below cannot carry from one byte into the next).
 std::uint64_t commaBytes(std::uint64_t word) {
