@@ -1,4 +1,4 @@
-// The Win32 batch window ("View batches…") with a stopwatch, for bench/win-window only; never
+// The Win32 batch window ("View batches…") with a stopwatch, for bench/win-batches only; never
 // installed. Runs under Wine or on Windows.
 //
 //   korvane-batch-window-bench.exe FILE OUT
