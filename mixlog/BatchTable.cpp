@@ -207,7 +207,8 @@ void BatchTable::endSource() {
 
 char* BatchTable::store(std::size_t size) {
     static_assert(kBlockBytes >= MixLogReader::kMaxLineBytes, "a batch always fits in a block");
-    if (m_blockUsed + size > kBlockBytes) {
+    // A batch of empty fields has no bytes, yet needs a block to point into.
+    if (m_blocks.empty() || m_blockUsed + size > kBlockBytes) {
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
         m_blockUsed = 0;
     }

@@ -140,6 +140,11 @@ TEST_CASE("A mix log file reads as its batches, each once, where it first appear
          {block({b2, b1, b2, b1Moved, b1Moved})},
          "1002@0:1:7 1001@0:1:8 001@0:1:10 ",
          "blocks 1 empty 0 lines 5 batches 3 repeats 2 unparsed 0"},
+        // 24 empty fields are a batch with no bytes of its own, here the file's first.
+        {"a batch of empty fields",
+         {block({std::string(23, ','), ", , , , , , , , , , , , , , , , , , , , , , , ", b1})},
+         "@0:1:7 1001@0:1:9 ",
+         "blocks 1 empty 0 lines 3 batches 2 repeats 1 unparsed 0"},
         // Repeats are looked for within each file only.
         {"two files with the same batch",
          {block({b1, b2}), block({b2, b3})},
