@@ -278,9 +278,12 @@ void BatchView::rebuildChart() {
     });
     if (timed) {
         m_chart.xKind = chart::XKind::Time;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        // A file read in the controller's order is most often in time order already.
+        const auto earlier = [&](std::size_t a, std::size_t b) {
             return *batches[a].time() < *batches[b].time();
-        });
+        };
+        if (!std::is_sorted(order.begin(), order.end(), earlier))
+            std::stable_sort(order.begin(), order.end(), earlier);
     } else {
         m_chart.xKind = chart::XKind::Place;
     }

@@ -31,8 +31,9 @@ struct UnparsedLine {
 
 // The batches of one or more mix log files: each file's lines equal in all 24 fields are one
 // batch, kept where it first appeared; nothing is merged across files; the order is the order
-// of first appearance, file after file. Memory: each batch's fields once, plus a hash index of
-// the file being read (cleared after it); unparsed lines beyond kKeptUnparsed are only counted.
+// of first appearance, file after file. Memory: each batch's fields once, end to end in large
+// blocks the table keeps (no allocation per batch), plus a hash index of the file being read
+// (cleared after it); unparsed lines beyond kKeptUnparsed are only counted.
 // Thread: one at a time.
 class BatchTable {
 public:
@@ -62,6 +63,7 @@ public:
     // All sources together.
     const BatchCounts& counts() const { return m_total; }
 
+    // Valid while the table lives (the batches' fields are the table's).
     const std::vector<MixLogBatch>& batches() const { return m_batches; }
     // The first kKeptUnparsed unparsed lines of all sources, in order; counts().unparsed has
     // them all.
@@ -73,9 +75,22 @@ private:
         std::string name;
         BatchCounts counts;
     };
-    void rollBack(std::size_t sources, std::size_t batches, std::size_t unparsed,
-                  const BatchCounts& total);
+    // Where the batches' bytes stand: the blocks in use and what the last one holds.
+    struct Mark {
+        std::size_t sources, batches, unparsed, blocks, blockUsed;
+        BatchCounts total;
+    };
+    Mark mark() const;
+    void rollBack(const Mark& to);
+    // A place for `size` bytes (at most kBlockBytes) that stays where it is.
+    char* store(std::size_t size);
 
+    // Large enough that the blocks cost nothing next to the batches, small enough that a file
+    // of a few batches does not hold much.
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_blockUsed = kBlockBytes;  // bytes used in the last block
     std::vector<Source> m_sources;
     std::vector<MixLogBatch> m_batches;
     std::vector<UnparsedLine> m_unparsed;

@@ -36,22 +36,6 @@ bool threeParts(std::string_view text, char separator, std::string_view (&parts)
 
 }  // namespace
 
-std::uint64_t mixLogFieldsHash(const MixLogFields& fields) {
-    // FNV-1a over each field's length and bytes.
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    const auto mix = [&h](unsigned char byte) {
-        h ^= byte;
-        h *= 0x100000001b3ULL;
-    };
-    for (const std::string_view field : fields) {
-        mix(static_cast<unsigned char>(field.size() & 0xFF));
-        mix(static_cast<unsigned char>(field.size() >> 8));
-        for (const char c : field)
-            mix(static_cast<unsigned char>(c));
-    }
-    return h;
-}
-
 std::optional<std::chrono::sys_seconds> mixLogBatchTime(std::string_view date,
                                                         std::string_view time) {
     using namespace std::chrono;
@@ -81,31 +65,13 @@ bool mixLogAlarmField(std::string_view field) {
     return std::any_of(field.begin(), field.end(), [](char c) { return c != '0'; });
 }
 
-MixLogBatch::MixLogBatch(const MixLogFields& fields, std::uint32_t source, MixLogPlace place)
-    : m_hash(mixLogFieldsHash(fields)), m_place(place), m_source(source) {
-    std::size_t size = 0;
-    for (const std::string_view field : fields)
-        size += field.size();
-    m_bytes.reserve(size);
-    for (std::size_t i = 0; i < kMixLogColumns; ++i) {
-        m_starts[i] = static_cast<std::uint16_t>(m_bytes.size());
-        m_bytes.append(fields[i]);
+MixLogBatch::MixLogBatch(const char* bytes, const Ends& ends, std::uint32_t source,
+                         MixLogPlace place)
+    : m_bytes(bytes), m_place(place), m_ends(ends), m_source(source) {
+    if (const auto time = mixLogBatchTime(field(MixLogColumn::Date), field(MixLogColumn::Time))) {
+        m_seconds = time->time_since_epoch().count();
+        m_timed = true;
     }
-    m_starts[kMixLogColumns] = static_cast<std::uint16_t>(m_bytes.size());
-    m_time = mixLogBatchTime(fields[MixLogColumn::Date], fields[MixLogColumn::Time]);
-    m_alarms = mixLogAlarmField(fields[MixLogColumn::Alarms1]) ||
-               mixLogAlarmField(fields[MixLogColumn::Alarms2]);
-}
-
-std::string_view MixLogBatch::field(std::size_t column) const {
-    const std::string_view all = m_bytes;
-    return all.substr(m_starts[column], m_starts[column + 1] - m_starts[column]);
-}
-
-bool MixLogBatch::sameFields(const MixLogFields& fields) const {
-    for (std::size_t i = 0; i < kMixLogColumns; ++i) {
-        if (field(i) != fields[i])
-            return false;
-    }
-    return true;
+    m_alarms = mixLogAlarmField(field(MixLogColumn::Alarms1)) ||
+               mixLogAlarmField(field(MixLogColumn::Alarms2));
 }

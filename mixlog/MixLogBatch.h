@@ -11,36 +11,47 @@
 #include <string_view>
 
 // One batch: the 24 fields of its line as bytes in the PC's code page (blanks around each
-// trimmed), the file it came from and the place it first appeared there.
+// trimmed), the file it came from and the place it first appeared there. The fields' bytes
+// lie end to end in storage its table keeps (a batch holds no memory of its own), so a batch
+// is valid only while the table that made it lives.
 class MixLogBatch {
 public:
-    MixLogBatch(const MixLogFields& fields, std::uint32_t source, MixLogPlace place);
+    // Where each field ends in `bytes`: field i runs from the end of field i - 1 (0 for the
+    // first) to ends[i].
+    using Ends = std::array<std::uint16_t, kMixLogColumns>;
 
-    std::string_view field(std::size_t column) const;
+    // `bytes` holds the fields end to end (ends.back() bytes) and must outlive the batch.
+    MixLogBatch(const char* bytes, const Ends& ends, std::uint32_t source, MixLogPlace place);
+
+    std::string_view field(std::size_t column) const {
+        const std::uint16_t from = column == 0 ? 0 : m_ends[column - 1];
+        return {m_bytes + from, static_cast<std::size_t>(m_ends[column] - from)};
+    }
+    // The fields end to end, and where each ends.
+    std::string_view bytes() const { return {m_bytes, m_ends.back()}; }
+    const Ends& ends() const { return m_ends; }
     std::uint32_t source() const { return m_source; }
     MixLogPlace place() const { return m_place; }
     // The Date and Time columns read as day/month/year and hours:minutes:seconds: the wall
     // clock of the controller, held as if it were UTC (the log names no zone). Empty when
     // they do not read so.
-    const std::optional<std::chrono::sys_seconds>& time() const { return m_time; }
+    std::optional<std::chrono::sys_seconds> time() const {
+        if (!m_timed)
+            return std::nullopt;
+        return std::chrono::sys_seconds{std::chrono::seconds{m_seconds}};
+    }
     // Either alarm column holds something other than zeros.
     bool hasAlarms() const { return m_alarms; }
-    // A hash of the 24 fields, for finding repeats.
-    std::uint64_t hash() const { return m_hash; }
-    bool sameFields(const MixLogFields& fields) const;
 
 private:
-    std::string m_bytes;  // the fields end to end
-    std::array<std::uint16_t, kMixLogColumns + 1> m_starts{};
-    std::uint64_t m_hash = 0;
+    const char* m_bytes;
     MixLogPlace m_place;
-    std::optional<std::chrono::sys_seconds> m_time;
+    std::int64_t m_seconds = 0;  // the time, when m_timed
+    Ends m_ends;
     std::uint32_t m_source = 0;
+    bool m_timed = false;
     bool m_alarms = false;
 };
-
-// A hash of the 24 fields that tells apart lines that differ in where a field ends.
-std::uint64_t mixLogFieldsHash(const MixLogFields& fields);
 
 // The batch's time from its Date ("17/12/26", "17/12/2026") and Time ("06:05:09") fields: day,
 // month and a two-digit (2000 to 2069, 1970 to 1999) or four-digit year; hours 0-23, minutes and

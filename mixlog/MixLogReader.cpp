@@ -3,6 +3,8 @@
 #include "OwnFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -17,11 +19,28 @@
 
 namespace {
 
+// A line's first byte is the lowest byte of the word it is loaded into (the x86-64 and ARM
+// PCs the program is built for).
+static_assert(std::endian::native == std::endian::little, "the comma search reads bytes as words");
+
+// The bytes of `word` that are commas, each marked by its top bit. Exact: a byte is marked
+// only when it is a comma (the sum below cannot carry from one byte into the next).
+std::uint64_t commaBytes(std::uint64_t word) {
+    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = word ^ kCommas;  // a comma is now a zero byte
+    const std::uint64_t nonZero = ((x & kLow7) + kLow7) | x;
+    return ~nonZero & ~kLow7;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
+    while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
+    while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -54,38 +73,57 @@ constexpr int kHeaderLines = 6;
 
 void MixLogReader::feed(std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::string_view piece = bytes.substr(0, end);
-        // Only the first kMaxLineBytes of a line are held; the rest is passed over to its end.
-        if (!m_tooLong) {
-            if (m_buffer.size() + piece.size() > kMaxLineBytes) {
-                m_buffer.append(piece.substr(0, kMaxLineBytes - m_buffer.size()));
-                m_tooLong = true;
-            } else {
-                m_buffer.append(piece);
-            }
-        }
-        m_open = true;
-        if (end == std::string_view::npos)
+        const void* found = std::memchr(bytes.data(), '\n', bytes.size());
+        if (!found) {
+            hold(bytes);
             return;
-        endLine();
-        bytes.remove_prefix(end + 1);
+        }
+        const auto length =
+            static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+        if (m_open) {
+            // The end of a line that began in an earlier feed.
+            hold(bytes.substr(0, length));
+            endLine(m_buffer, m_tooLong);
+            m_buffer.clear();
+            m_tooLong = false;
+            m_open = false;
+        } else {
+            // A whole line: read where it lies. Only its first kMaxLineBytes count.
+            const bool tooLong = length > kMaxLineBytes;
+            endLine(bytes.substr(0, tooLong ? kMaxLineBytes : length), tooLong);
+        }
+        bytes.remove_prefix(length + 1);
+    }
+}
+
+void MixLogReader::hold(std::string_view piece) {
+    m_open = true;
+    // Only the first kMaxLineBytes of a line are held; the rest is passed over to its end.
+    if (m_tooLong)
+        return;
+    if (m_buffer.size() + piece.size() > kMaxLineBytes) {
+        m_buffer.append(piece.substr(0, kMaxLineBytes - m_buffer.size()));
+        m_tooLong = true;
+    } else {
+        m_buffer.append(piece);
     }
 }
 
 void MixLogReader::finish() {
-    if (m_open)
-        endLine();
+    if (m_open) {
+        endLine(m_buffer, m_tooLong);
+        m_buffer.clear();
+        m_tooLong = false;
+        m_open = false;
+    }
 }
 
-void MixLogReader::endLine() {
+void MixLogReader::endLine(std::string_view line, bool tooLong) {
     ++m_line;
-    std::string_view line = m_buffer;
     // A CR LF line end counts as LF alone. A line cut at the bound keeps its last byte: it
     // was not the line's end.
-    if (!m_tooLong && !line.empty() && line.back() == '\r')
+    if (!tooLong && !line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    const bool tooLong = m_tooLong;
     const MixLogPlace place{m_block, m_line};
 
     if (tooLong) {
@@ -120,9 +158,6 @@ void MixLogReader::endLine() {
         m_state = State::Log;
         logLine(line, place);
     }
-    m_buffer.clear();
-    m_tooLong = false;
-    m_open = false;
 }
 
 void MixLogReader::logLine(std::string_view line, MixLogPlace place) {
@@ -130,19 +165,38 @@ void MixLogReader::logLine(std::string_view line, MixLogPlace place) {
     // column header repeated out of place is not one either.
     if (trimmed(line).empty() || line == mixLogColumnHeader())
         return;
-    const auto commas = static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+    // One pass over the line, eight bytes at a time: where each of the first commas stands,
+    // and how many there are.
+    const char* const begin = line.data();
+    const std::size_t size = line.size();
+    std::size_t commaAt[kMixLogColumns];
+    std::size_t commas = 0;
+    for (std::size_t at = 0; at < size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, begin + at, std::min<std::size_t>(8, size - at));
+        for (std::uint64_t found = commaBytes(word); found != 0; found &= found - 1) {
+            if (commas < kMixLogColumns)
+                commaAt[commas] = at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+            ++commas;
+        }
+    }
     if (commas + 1 != kMixLogColumns) {
         m_sink.unparsedLine(line, place, UnparsedReason::FieldCount, commas + 1);
         return;
     }
-    MixLogFields fields;
-    std::string_view rest = line;
+    commaAt[kMixLogColumns - 1] = size;  // the last field ends at the line's end
+    MixLogFields& cut = m_fields;
+    std::size_t from = 0;
     for (std::size_t i = 0; i < kMixLogColumns; ++i) {
-        const std::size_t comma = rest.find(',');
-        fields[i] = trimmed(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        std::size_t to = commaAt[i];
+        while (from != to && isBlank(begin[from]))
+            ++from;
+        while (to != from && isBlank(begin[to - 1]))
+            --to;
+        cut[i] = {begin + from, to - from};
+        from = commaAt[i] + 1;
     }
-    m_sink.batchLine(fields, place);
+    m_sink.batchLine(cut, place);
 }
 
 namespace {

@@ -45,6 +45,8 @@ public:
 // with CR LF or LF alone (a CR before the LF is dropped; a lone CR stays in the line). The
 // header lines and empty lines are neither batches nor unparsed lines. A header line that is
 // not what the header holds at its place ends the header early and is read as a log line.
+// A line that lies whole inside the bytes fed is read where it lies; only a line cut by the
+// end of a feed is gathered in the reader's own buffer.
 // Memory: one line of at most kMaxLineBytes; a longer line is skipped to its end and reported
 // as TooLong, however long it is. Thread: any, one at a time.
 class MixLogReader {
@@ -64,11 +66,15 @@ public:
 
 private:
     enum class State { BeforeHeader, Header, Log };
-    void endLine();
+    // Keeps the start of a line that goes on past the bytes fed.
+    void hold(std::string_view piece);
+    // `line` is the line without its LF, cut to kMaxLineBytes when `tooLong`.
+    void endLine(std::string_view line, bool tooLong);
     void logLine(std::string_view line, MixLogPlace place);
 
     MixLogSink& m_sink;
-    std::string m_buffer;
+    std::string m_buffer;   // the held start of a line cut by the end of a feed
+    MixLogFields m_fields;  // the fields of the line read, handed to the sink
     bool m_tooLong = false;
     bool m_open = false;  // bytes of an unfinished line are pending
     State m_state = State::BeforeHeader;

@@ -226,20 +226,32 @@ void BatchWindow::changed() {
 }
 
 // Each column as wide as its title or the widest of its first rows: the whole column would
-// mean reading every batch.
+// mean reading every batch. Measured as the list measures its strings (LVM_GETSTRINGWIDTHW:
+// the text's extent in the list's font), on one device context for all of them. The list
+// does not redraw meanwhile: under Wine each new column width otherwise costs some 10 ms.
 void BatchWindow::fitColumns() {
+    const HDC dc = ::GetDC(m_list);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(m_list, WM_GETFONT, 0, 0));
+    const HGDIOBJ before = font ? ::SelectObject(dc, font) : nullptr;
+    auto widthOf = [&](const std::string& text) {
+        const std::wstring wide = wideFromUtf8(text);
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    ::SendMessageW(m_list, WM_SETREDRAW, FALSE, 0);
     const int rows = std::min(m_view->rowCount(), 200);
     for (int c = 0; c < m_view->columnCount(); ++c) {
-        auto widthOf = [&](const std::string& text) {
-            const std::wstring wide = wideFromUtf8(text);
-            return static_cast<int>(::SendMessageW(m_list, LVM_GETSTRINGWIDTHW, 0,
-                                                   reinterpret_cast<LPARAM>(wide.c_str())));
-        };
         int width = widthOf(m_view->columnTitle(c)) + 8;
         for (int r = 0; r < rows; ++r)
             width = std::max(width, widthOf(m_view->cell(r, c)));
         ::SendMessageW(m_list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), width + 16);
     }
+    ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(m_list, nullptr, FALSE);
+    if (before)
+        ::SelectObject(dc, before);
+    ::ReleaseDC(m_list, dc);
 }
 
 void BatchWindow::cellText(NMLVDISPINFOW& info) {

@@ -65,6 +65,16 @@ TEST_CASE("A mix log file reads as its batches, each once, where it first appear
         const char* counts;
     };
     const std::string longLine(MixLogReader::kMaxLineBytes * 3 + 17, '7');
+    // A batch line padded with blanks to the bound exactly, and one byte past it.
+    const auto padded = [](std::string line, std::size_t size) {
+        line.resize(size, ' ');
+        return line;
+    };
+    const std::string atBound = padded(batchLine(1005), MixLogReader::kMaxLineBytes);
+    const std::string pastBound = padded(batchLine(1006), MixLogReader::kMaxLineBytes + 1);
+    // The same fields' bytes with the comma between the first two moved: another batch.
+    std::string b1Moved = b1;
+    b1Moved.replace(0, 4, "31, ");
     const Case cases[] = {
         {"one download",
          {block({b1, b2})},
@@ -114,6 +124,26 @@ TEST_CASE("A mix log file reads as its batches, each once, where it first appear
         {"blanks around fields, and a batch that differs in one field",
          {block({b1, "  " + b1 + "  ", batchLine(1001, 4)})},
          "1001@0:1:7 1001@0:1:9 ",
+         "blocks 1 empty 0 lines 3 batches 2 repeats 1 unparsed 0"},
+        {"a line at the bound is read, one byte more is too long",
+         {block({atBound, pastBound, b1}, "\n")},
+         "1005@0:1:7 1001@0:1:9 ?0:1:8:long:0 ",
+         "blocks 1 empty 0 lines 3 batches 2 repeats 0 unparsed 1"},
+        // A later download in another order, with a line that differs from the batch after
+        // the one it follows in one field only.
+        {"repeats out of order, and a near repeat",
+         {block({b1, b2, b3}) + block({b3, b1, batchLine(1002, 4), b2})},
+         "1001@0:1:7 1002@0:1:8 1003@0:1:9 1002@0:2:19 ",
+         "blocks 2 empty 0 lines 7 batches 4 repeats 3 unparsed 0"},
+        // The moved line comes where the batch after a repeat is looked at first.
+        {"fields whose bytes agree but whose commas stand elsewhere",
+         {block({b2, b1, b2, b1Moved, b1Moved})},
+         "1002@0:1:7 1001@0:1:8 001@0:1:10 ",
+         "blocks 1 empty 0 lines 5 batches 3 repeats 2 unparsed 0"},
+        // 24 empty fields are a batch with no bytes of its own, here the file's first.
+        {"a batch of empty fields",
+         {block({std::string(23, ','), ", , , , , , , , , , , , , , , , , , , , , , , ", b1})},
+         "@0:1:7 1001@0:1:9 ",
          "blocks 1 empty 0 lines 3 batches 2 repeats 1 unparsed 0"},
         // Repeats are looked for within each file only.
         {"two files with the same batch",
