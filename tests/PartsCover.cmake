@@ -1,7 +1,9 @@
 # Fails when a test run in parts (korvane_add_test PARTS) has a test function that no part
 # names, or a part names a function the test does not have: a new test function must never go
 # unrun because the list was not updated.
-# cmake -DPROGRAM=<test program> -DFUNCTIONS=<the parts' functions, ;-separated> -P PartsCover.cmake
+# cmake -DPROGRAM=<test program> -DFUNCTIONS=<the parts' functions, ,-separated> -P PartsCover.cmake
+string(REPLACE "," ";" FUNCTIONS "${FUNCTIONS}")
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${PROGRAM} -functions OUTPUT_VARIABLE listed RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} -functions failed (${result})")

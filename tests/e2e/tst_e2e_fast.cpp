@@ -41,11 +41,20 @@ private slots:
     void restoreMatchesDefault_data();
     void restoreMatchesDefault();
     void silentControllerFailsAlike();
-    void extraBytesBothPaces_data();
-    void extraBytesBothPaces();
+    // Controllers that send more than their answers, backup then restore, and what the default
+    // pace gets right: three functions over one check, so that CTest can run them side by side.
+    void extraBytesInBackup_data();
+    void extraBytesInBackup() { extraBytesBothPaces(); }
+    void extraBytesInRestore_data();
+    void extraBytesInRestore() { extraBytesBothPaces(); }
+    void extraBytesDefaultGetsRight_data();
+    void extraBytesDefaultGetsRight() { extraBytesBothPaces(); }
     void rerunAfterStop();
 
 private:
+    void extraBytesColumns();
+    void extraBytesRows(const char* job);
+    void extraBytesBothPaces();
     QString stateWith(const QByteArray& recipes);
     Run backup(const QStringList& simArgs, bool fast);
     Run restore(const QStringList& simArgs, bool fast);
@@ -177,11 +186,13 @@ void TestE2eFast::silentControllerFailsAlike() {
 // each run at both paces: wherever the default pace succeeds the fast pace gives the same
 // lines and the same file or controller; wherever it fails the fast pace fails alike; and a
 // success always holds the source's recipes.
-void TestE2eFast::extraBytesBothPaces_data() {
+void TestE2eFast::extraBytesColumns() {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<QString>("job");  // backup or restore
     QTest::addColumn<int>("defaultExit");
+}
 
+void TestE2eFast::extraBytesRows(const char* job) {
     const struct {
         const char* name;
         QStringList args;
@@ -195,13 +206,20 @@ void TestE2eFast::extraBytesBothPaces_data() {
         {"a line of junk 270 ms after each answer, deaf until it has gone",
          {"--junk-after", "270", "--busy-after-reply", "1"}},
     };
-    for (const auto& fault : faults) {
-        for (const char* job : {"backup", "restore"})
-            QTest::newRow(qPrintable(QString("%1: %2").arg(fault.name, job)))
-                << fault.args << QString(job) << 0;
-    }
-    // What the default pace gets right and a fast pace once failed or got wrong: the fast run
-    // gives the default's result.
+    extraBytesColumns();
+    for (const auto& fault : faults)
+        QTest::newRow(qPrintable(QString("%1: %2").arg(fault.name, job)))
+            << fault.args << QString(job) << 0;
+}
+
+void TestE2eFast::extraBytesInBackup_data() { extraBytesRows("backup"); }
+
+void TestE2eFast::extraBytesInRestore_data() { extraBytesRows("restore"); }
+
+// What the default pace gets right and a fast pace once failed or got wrong: the fast run
+// gives the default's result.
+void TestE2eFast::extraBytesDefaultGetsRight_data() {
+    extraBytesColumns();
     const struct {
         const char* name;
         QStringList args;
