@@ -543,8 +543,7 @@ TEST_CASE("a port lost while nothing runs is told at once") {
     bench.setup.timing.portLook = 20;
     std::string heard;
     bench.setup.jobs.fullBackup = [&heard](Transfer& t) {
-        t.state.ReplyOk = t.line.ReadReply(heard);
-        return Outcome::Success;
+        return t.line.ReadReply(heard) ? Outcome::Success : Outcome::Failed;
     };
 
     Form& form = bench.start();

@@ -211,12 +211,12 @@ TEST_CASE("Line quiet: the question comes before the wait, the wait after the an
         {"a Full restore",
          [](Rig& r) {
              Transfer t = r.transfer();
-             return CmdRestore_Full(t);
+             return restoreFullSet(t);
          }},
         {"a recipe restore",
          [](Rig& r) {
              Transfer t = r.transfer();
-             return CmdRestore_Recipes(t);
+             return restoreRecipes(t);
          }},
     };
     for (const Row& row : rows) {

@@ -246,7 +246,7 @@ TEST_CASE("Mix log: a file on a disk that takes no bytes fails before the log is
     CHECK(run.download() == Outcome::Failed);
     CHECK(run.view.lastStatus() == std::string("Error - cannot write mix log file"));
     CHECK(Bytes(run.line.sent()) == Bytes("*3\r"));
-    CHECK(run.t.state.TransferFailed);
+    CHECK_FALSE(run.view.endedWell());
 }
 
 // A download that gets no answer, or is stopped before one, leaves a log file byte for byte as
