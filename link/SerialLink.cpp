@@ -10,7 +10,6 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/serial_port.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
 #include <algorithm>
@@ -44,12 +43,12 @@ constexpr auto kNetworkSendLimit = 2s;
 // How long Delay lets a stream gather once bytes have come.
 // While a reply line is still arriving: about five characters at 9600 baud.
 constexpr auto kLineGather = std::chrono::milliseconds(5);
+// The longest gather for an answer's first line, when the last answer's first line says how
+// long it will be: about a dozen characters, a short answer whole.
+constexpr auto kAnswerGather = std::chrono::milliseconds(12);
 constexpr auto kGather = 20ms;
 // How long a purge or a close waits for the system to hand back cancelled reads and writes.
 constexpr auto kSettleLimit = 500ms;
-// How far past its own deadline one turn of the io_context may run: the deadline timer ends
-// every wait, and this bound ends it even when the timer's completion does not come.
-constexpr auto kTurnMargin = 100ms;
 constexpr std::size_t kReadChunk = 4096;
 // Telnet answers and requests owed to a server, waiting behind a write it does not take: a
 // negotiation owes a few dozen bytes, each emptying of the buffers a few more.
@@ -157,27 +156,23 @@ PortOpenFailure openFailureOf(int systemError) {
 }
 
 // The Asio side of an open port, made afresh by every open() and dropped by close(): the
-// io_context that only this link runs, the port, the deadline timer, and the state of the one
+// io_context that only this link runs, the port, and the state of the one
 // read and the one write that may be outstanding.
 struct SerialLink::Port {
     asio::io_context io;  // first: destroyed after the objects that use it
     asio::serial_port port{io};
-    asio::ip::tcp::socket socket{io};  // instead of the serial port, for a network port
-    asio::steady_timer timer{io};
+    asio::ip::tcp::socket socket{io};        // instead of the serial port, for a network port
     bool networked = false;                  // the socket is the line
     std::unique_ptr<ComPortSession> telnet;  // the socket speaks Telnet with COM port control
     std::string control;  // Telnet answers owed to the server, sent before any data
     std::string decoded;  // the data bytes of the last read, Telnet taken out
     std::vector<char> readBuffer = std::vector<char>(kReadChunk);
-    bool reading = false;       // a read is outstanding
-    bool writing = false;       // a write is outstanding
-    bool timing = false;        // the timer's wait is outstanding
-    bool timerExpired = false;  // the timer reached its deadline
-    unsigned timerWaits = 0;    // waits started on the timer
-    bool arrived = false;       // bytes came since the current wait began
-    std::string outgoing;       // handed to send(), not yet given to the port
-    std::string inFlight;       // the bytes of the outstanding write
-    std::string failure;        // why the port failed; empty while it works
+    bool reading = false;  // a read is outstanding
+    bool writing = false;  // a write is outstanding
+    bool arrived = false;  // bytes came since the current wait began
+    std::string outgoing;  // handed to send(), not yet given to the port
+    std::string inFlight;  // the bytes of the outstanding write
+    std::string failure;   // why the port failed; empty while it works
 #ifndef _WIN32
     termios before{};  // the device's settings before the open
 #endif
@@ -274,37 +269,13 @@ struct SerialLink::Port {
             failure = ec.message();
     }
 
-    void armTimer(Clock::time_point deadline) {
-        timerExpired = false;
-        timing = true;
-        timer.expires_at(deadline);
-        // Only the latest wait counts; one taken back late must not end the next.
-        timer.async_wait([this, wait = ++timerWaits](const asio::error_code& ec) {
-            if (wait != timerWaits)
-                return;
-            timing = false;
-            if (!ec)
-                timerExpired = true;
-        });
-    }
-
-    // Runs one handler, waiting for it until `deadline` plus a margin at the latest, so that
-    // a completion the system never delivers (the timer's, or a cancelled read's) cannot
-    // hold a wait without end. False when nothing ran.
+    // Runs one ready handler, or waits for one until `deadline` (the io_context's own wait:
+    // epoll or the completion port with a time-out, no timer to set and take back at every
+    // wait). A deadline already past still runs what is ready. False when nothing ran.
     bool runOne(Clock::time_point deadline) {
-        return io.run_one_until(deadline + kTurnMargin) > 0;
-    }
-
-    // Takes the timer's wait back; runs what is ready meanwhile, never waits for more.
-    void disarmTimer() {
-        if (!timing)
-            return;
-        timer.cancel();
-        const auto limit = Clock::now();
-        while (timing && runOne(limit)) {
-        }
-        // A cancelled wait that did not come back is dropped with the io_context.
-        timing = false;
+        if (Clock::now() >= deadline)
+            return io.poll_one() > 0;
+        return io.run_one_until(deadline) > 0;
     }
 
     // Runs the cancelled read and write to their handlers, within a bound.
@@ -573,15 +544,13 @@ bool SerialLink::pump(Clock::time_point deadline) {
     p.arrived = false;
     p.io.restart();
     p.startRead(*this);
-    p.armTimer(deadline);
-    while (!p.arrived && !p.timerExpired && p.failure.empty()) {
+    while (!p.arrived && p.failure.empty()) {
         if (!p.runOne(deadline))
             break;
         // A read that ended without bytes (possible on Windows) is simply asked again.
         if (!p.arrived)
             p.startRead(*this);
     }
-    p.disarmTimer();
     const bool arrived = p.arrived;
     reportFailure();
     return arrived;
@@ -611,10 +580,22 @@ void SerialLink::ClearBuffers() {
     if (!isOpen())
         return;
     Port& p = *m_port;
+#ifdef _WIN32
     // A read in progress may already hold bytes: let it finish, then drop them with the rest.
     p.cancelAll();
     if (p.busy())
         linklog::debug(m_device + ": a cancelled read was not handed back within the bound");
+#else
+    if (p.networked) {
+        p.cancelAll();
+    } else {
+        // An outstanding read holds no bytes until the system has them (the reactor reads
+        // only once the device is ready), so it stays; one that has completed and waits for
+        // its handler gives up its bytes here, to be dropped with the rest.
+        p.io.restart();
+        p.io.poll();
+    }
+#endif
     m_rx.clear();
     m_rxPos = 0;
     m_limitReached = false;
@@ -636,6 +617,13 @@ void SerialLink::ClearBuffers() {
 #ifdef _WIN32
         ::PurgeComm(p.port.native_handle(), PURGE_RXABORT | PURGE_RXCLEAR);
 #else
+        if (!p.writing && p.failure.empty()) {
+            // Both of the system's buffers in one call, received bytes first as below.
+            p.outgoing.clear();
+            m_unsentEstimate = 0;
+            ::tcflush(p.port.native_handle(), TCIOFLUSH);
+            return;
+        }
         ::tcflush(p.port.native_handle(), TCIFLUSH);
 #endif
     }
@@ -676,6 +664,7 @@ void SerialLink::send(std::string_view bytes) {
         return;
     linklog::wire("tx", bytes);
     m_answerStarted = false;
+    m_linesSinceSend = 0;
     m_port->outgoing.append(bytes);
     m_unsentEstimate += bytes.size();
     flushToSystem(Clock::now() + wireTime(m_unsentEstimate) + kDrainMargin);
@@ -697,13 +686,11 @@ bool SerialLink::flushToSystem(Clock::time_point deadline) {
         // Receiving goes on meanwhile, as in every other wait.
         p.startRead(*this);
         const auto sliceEnd = std::min(deadline, Clock::now() + kSlice);
-        p.armTimer(sliceEnd);
-        while (p.writing && !p.timerExpired && p.failure.empty()) {
+        while (p.writing && p.failure.empty()) {
             if (!p.runOne(sliceEnd))
                 break;
             p.startRead(*this);
         }
-        p.disarmTimer();
         if (!p.failure.empty()) {
             reportFailure();
             return false;
@@ -786,8 +773,10 @@ bool SerialLink::ReadReplyNotBefore(std::string& rxLine, Clock::time_point notBe
         while (m_rxPos < m_rx.size()) {
             const char c = m_rx[m_rxPos++];
             tookAny = true;
-            if (c == '\r')
+            if (c == '\r') {
+                lineEnded(rxLine.size() + 1);
                 return true;
+            }
             if (c == '\n')
                 continue;
             if (rxLine.size() >= m_limits.line) {
@@ -825,13 +814,38 @@ bool SerialLink::receiveUntilLine(Clock::time_point deadline) {
     // stay where they are relative to the read position.
     std::size_t checked = 0;
     for (;;) {
-        if (m_rx.find('\r', m_rxPos + checked) != std::string::npos)
+        if (const auto cr = m_rx.find('\r', m_rxPos + checked); cr != std::string::npos) {
+            lineEnded(cr - m_rxPos + 1);
             return true;
+        }
         checked = m_rx.size() - m_rxPos;
         if (!isOpen() || cancelled() || Clock::now() >= deadline)
             return false;
-        pump(std::min(deadline, Clock::now() + kSlice));
+        if (pump(std::min(deadline, Clock::now() + kSlice)) &&
+            m_rx.find('\r', m_rxPos + checked) == std::string::npos) {
+            // As in ReadReply: let the rest of the line gather rather than wake for each byte.
+            const auto left = deadline - Clock::now();
+            if (left > Clock::duration::zero())
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(left, gather(m_rx.size() - m_rxPos)));
+        }
     }
+}
+
+void SerialLink::lineEnded(std::size_t length) {
+    if (m_linesSinceSend++ == 0)
+        m_firstLineLength = length;
+}
+
+SerialLink::Clock::duration SerialLink::gather(std::size_t lineSoFar) const {
+    // An answer's first line is mostly as long as the last answer's was (one value, one
+    // confirmation): its CR is due after the characters still missing, so one wake-up takes
+    // the rest whole. Past that guess, or in the lines that follow, a few characters at a time.
+    if (m_linesSinceSend == 0 && m_firstLineLength > lineSoFar) {
+        const auto rest = wireTime(m_firstLineLength - lineSoFar) + kCharTime / 2;
+        return std::min<Clock::duration>(rest, kAnswerGather);
+    }
+    return kLineGather;
 }
 
 std::optional<char> SerialLink::takeChar() {

@@ -30,9 +30,9 @@ PortOpenFailure openFailureOf(int systemError);
 // on the calling thread. Every call must come from that one thread, except requestCancel()
 // and clearCancel(), which any thread may call (requestCancel() even from a signal handler).
 //
-// Waits: every wait is a read kept outstanding on the port plus a deadline timer on the
-// link's io_context, never longer than 50 ms at a time, so nothing spins and a cancel is seen
-// between two slices.
+// Waits: every wait is a read kept outstanding on the port and the io_context's own bounded
+// wait for it (epoll, the completion port), never longer than 50 ms at a time, so nothing
+// spins and a cancel is seen between two slices.
 //
 // Receiving: bytes are moved from the port into the link's own buffer during every Delay,
 // WaitDrained, ReadReply and takeChar, so a reply that arrives while the caller waits is kept
@@ -163,7 +163,7 @@ public:
     bool limitReached() const { return m_limitReached; }
 
 private:
-    struct Port;  // the Asio side: io_context, serial_port, timer, read and write state
+    struct Port;  // the Asio side: io_context, serial_port, read and write state
 
     bool openNetwork(const std::string& device, std::string& error);
     // The state of a freshly opened port.
@@ -184,6 +184,11 @@ private:
     void compact();
     void reachLimit(const std::string& what);
     bool receiveUntilLine(Clock::time_point deadline);
+    // A line of `length` bytes (its CR included) has come whole.
+    void lineEnded(std::size_t length);
+    // How long to let a line that has begun gather before looking again, `lineSoFar` bytes of
+    // it being there.
+    Clock::duration gather(std::size_t lineSoFar) const;
     // The network's share while no byte has come since the last send, zero otherwise.
     std::chrono::milliseconds firstByteShare() const;
 
@@ -196,7 +201,9 @@ private:
     std::chrono::milliseconds m_connectLimit{10000};
     std::chrono::milliseconds m_answerShare{0};
     bool m_answerStarted = true;  // a byte has come since the last send
-    bool m_opening = false;       // a network port is being set up: a failure is not a lost port
+    std::size_t m_linesSinceSend = 0;
+    std::size_t m_firstLineLength = 0;  // of the last answer, 0 while none has come
+    bool m_opening = false;  // a network port is being set up: a failure is not a lost port
     Limits m_limits;
     bool m_limitReached = false;
     std::atomic<bool> m_cancel{false};
