@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class LinePort;
+
 // Why a port did not open, as far as the user can do something about it.
 enum class PortOpenFailure {
     None,              // it opened
@@ -30,9 +32,10 @@ PortOpenFailure openFailureOf(int systemError);
 // on the calling thread. Every call must come from that one thread, except requestCancel()
 // and clearCancel(), which any thread may call (requestCancel() even from a signal handler).
 //
-// Waits: every wait is a read kept outstanding on the port and the io_context's own bounded
-// wait for it (epoll, the completion port), never longer than 50 ms at a time, so nothing
-// spins and a cancel is seen between two slices.
+// Waits: every wait is the system's own bounded wait for the port (poll on a POSIX serial
+// port, the io_context's wait on a completion port or a socket, with a read outstanding),
+// never longer than 50 ms at a time, so nothing spins and a cancel is seen between two
+// slices. Each kind of port lives in a file of its own behind one interface (LinePort.h).
 //
 // Receiving: bytes are moved from the port into the link's own buffer during every Delay,
 // WaitDrained, ReadReply and takeChar, so a reply that arrives while the caller waits is kept
@@ -163,11 +166,6 @@ public:
     bool limitReached() const { return m_limitReached; }
 
 private:
-    struct Port;  // the Asio side: io_context, serial_port, read and write state
-
-    bool openNetwork(const std::string& device, std::string& error);
-    // The state of a freshly opened port.
-    void opened(const std::string& device);
     // Moves whatever the port has into m_rx, waiting until `deadline` at the latest for
     // something to come. Returns true when bytes arrived.
     bool pump(Clock::time_point deadline);
@@ -175,7 +173,6 @@ private:
     void pumpNow();
     // Waits until every byte handed to send() is with the system, or `deadline`.
     bool flushToSystem(Clock::time_point deadline);
-    int driverOutputCount() const;
     // The rest of WaitDrained for a network port: `wire` is the bytes' time at 9600 baud.
     void drainNetwork(std::chrono::microseconds wire);
     void reportFailure();
@@ -192,7 +189,8 @@ private:
     // The network's share while no byte has come since the last send, zero otherwise.
     std::chrono::milliseconds firstByteShare() const;
 
-    std::unique_ptr<Port> m_port;
+    // The port of its kind (PosixSerialPort.cpp, WindowsSerialPort.cpp, NetworkPort.cpp).
+    std::unique_ptr<LinePort> m_port;
     std::string m_device;
     std::string m_rx;
     std::size_t m_rxPos = 0;
@@ -203,7 +201,6 @@ private:
     bool m_answerStarted = true;  // a byte has come since the last send
     std::size_t m_linesSinceSend = 0;
     std::size_t m_firstLineLength = 0;  // of the last answer, 0 while none has come
-    bool m_opening = false;  // a network port is being set up: a failure is not a lost port
     Limits m_limits;
     bool m_limitReached = false;
     std::atomic<bool> m_cancel{false};
