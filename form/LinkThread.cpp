@@ -7,8 +7,9 @@ struct LinkWake {
     std::condition_variable changed;
 };
 
-LinkThread::LinkThread(int replySilenceMs) : m_wake(std::make_shared<LinkWake>()) {
-    m_port.setReplySilence(replySilenceMs);
+LinkThread::LinkThread(std::chrono::milliseconds replySilence)
+    : m_wake(std::make_shared<LinkWake>()) {
+    m_port.setReplySilence(replySilence);
     m_thread = std::thread([this] { run(); });
 }
 

@@ -29,7 +29,7 @@ public:
 
     // The port is made here, before the thread starts, so that a cancel asked at any moment
     // reaches it; from then on only the link thread uses it, and it is closed there.
-    explicit LinkThread(int replySilenceMs);
+    explicit LinkThread(std::chrono::milliseconds replySilence);
     // stop().
     ~LinkThread();
     LinkThread(const LinkThread&) = delete;

@@ -403,10 +403,10 @@ std::chrono::milliseconds SerialLink::firstByteShare() const {
     return m_answerStarted ? std::chrono::milliseconds::zero() : m_answerShare;
 }
 
-void SerialLink::Delay(int ms) {
-    if (ms <= 0)
+void SerialLink::Delay(std::chrono::milliseconds pause) {
+    if (pause <= pause.zero())
         return;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const auto deadline = Clock::now() + pause;
     while (isOpen() && !cancelled()) {
         if (Clock::now() >= deadline)
             return;

@@ -102,7 +102,7 @@ public:
 
     // ReadReply gives up after this much silence (default 250 ms: far above the 1.04 ms
     // between characters at 9600 baud, below the callers' own 500 ms waits).
-    void setReplySilence(int ms) { m_replySilence = std::chrono::milliseconds(ms); }
+    void setReplySilence(std::chrono::milliseconds silence) { m_replySilence = silence; }
     // How long open() may take to reach and set up a network port (default 10 s).
     void setConnectLimit(std::chrono::milliseconds limit) { m_connectLimit = limit; }
 
@@ -150,8 +150,8 @@ public:
         bool onlyLineEnds = true;
     };
     QuietResult waitQuiet(std::chrono::milliseconds quiet, Clock::time_point deadline);
-    // Waits `ms` milliseconds, receiving meanwhile. Returns at once for ms <= 0.
-    void Delay(int ms);
+    // Waits `pause`, receiving meanwhile. Returns at once for a pause of zero or less.
+    void Delay(std::chrono::milliseconds pause);
 
     // How much later an answer's first byte may come than on a cable: zero on a serial port,
     // the network's share on a network port (measured when it connects).

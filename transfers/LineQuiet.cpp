@@ -6,13 +6,12 @@
 #include <string>
 
 std::optional<Outcome> waitForQuietLine(Transfer& t) {
-    using std::chrono::milliseconds;
     const bool unsettled = t.line.leftUnsettled();
-    const int quiet = unsettled ? t.timing.quietAfterUnsettled() : t.timing.quietAfterSettled();
+    const std::chrono::milliseconds quiet =
+        unsettled ? t.timing.quietAfterUnsettled() : t.timing.quietAfterSettled();
     if (unsettled)
         t.view.setStatus(std::string(texts::kWaitingForQuiet));
-    const Line::QuietWait wait =
-        t.line.waitQuiet(milliseconds(quiet), t.line.now() + milliseconds(t.timing.quietLimit));
+    const Line::QuietWait wait = t.line.waitQuiet(quiet, t.line.now() + t.timing.quietLimit);
     if (wait.quiet) {
         // Nothing can still be on its way: the next run need not wait long either.
         t.line.setUnsettled(false);
@@ -33,6 +32,7 @@ std::optional<Outcome> waitForQuietLine(Transfer& t) {
     // next run need not wait long. What keeps talking is no answer of ours; the user is told
     // to see to it.
     t.line.setUnsettled(false);
-    t.view.setStatus(texts::lineNotQuiet(t.timing.quietLimit / 1000));
+    t.view.setStatus(texts::lineNotQuiet(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(t.timing.quietLimit).count())));
     return Outcome::Failed;
 }

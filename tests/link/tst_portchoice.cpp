@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Ten ports: the listed numbers are pseudo-terminals that open, the rest paths that do not.
@@ -80,13 +82,12 @@ private slots:
                                     << QByteArray("[Settings]\nPort=2\n") << p24;
         QTest::newRow("stored with blanks") << p24 << QByteArray("[Settings]\nPort= 4 \n") << 4
                                             << QByteArray("[Settings]\nPort= 4 \n") << p24;
-        QTest::newRow("stored 3.5 rounds to 4") << p24 << QByteArray("[Settings]\nPort=3.5\n")
-                                                << 4 << QByteArray("[Settings]\nPort=3.5\n") << p24;
+        QTest::newRow("stored 3.5 rounds to 4") << p24 << QByteArray("[Settings]\nPort=3.5\n") << 4
+                                                << QByteArray("[Settings]\nPort=3.5\n") << p24;
         QTest::newRow("stored port absent") << p24 << QByteArray("[Settings]\nPort=3\n") << 2
                                             << QByteArray("[Settings]\nPort=2\n") << p24;
-        QTest::newRow("no port, no file")
-            << QList<int>{} << QByteArray() << 1 << QByteArray("[Settings]\nPort=1\n")
-            << QList<int>{};
+        QTest::newRow("no port, no file") << QList<int>{} << QByteArray() << 1
+                                          << QByteArray("[Settings]\nPort=1\n") << QList<int>{};
         QTest::newRow("no port, value kept")
             << QList<int>{} << QByteArray("[Settings]\nPort=7\n") << 7
             << QByteArray("[Settings]\nPort=7\n") << QList<int>{};
@@ -100,7 +101,8 @@ private slots:
         QFETCH(QList<int>, found);
 
         Bench bench(open);
-        if (!configBefore.isEmpty()) std::ofstream(bench.config()) << configBefore.toStdString();
+        if (!configBefore.isEmpty())
+            std::ofstream(bench.config()) << configBefore.toStdString();
 
         SerialLink com1;
         PortState state;
@@ -115,7 +117,8 @@ private slots:
         QCOMPARE(result.noPortFound, found.isEmpty());
         QCOMPARE(result.opened, !found.isEmpty());
         QCOMPARE(com1.isOpen(), !found.isEmpty());
-        if (!found.isEmpty()) QCOMPARE(com1.device(), bench.devices.at(comPort - 1).toStdString());
+        if (!found.isEmpty())
+            QCOMPARE(com1.device(), bench.devices.at(comPort - 1).toStdString());
     }
 
     // A port another program holds counts as not found.
@@ -167,7 +170,7 @@ private slots:
 
         // The checked item again: same port, closed and reopened with the buffers emptied.
         QVERIFY(bench.peers[5]->write("stale\r"));
-        com1.Delay(100);
+        com1.Delay(100ms);
         QVERIFY(com1.pendingBytes() > 0);
         QVERIFY(MnuCom_Click(com1, state, 4, bench.config()));
         QVERIFY(com1.isOpen());
