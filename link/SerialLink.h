@@ -27,10 +27,11 @@ PortOpenFailure openFailureOf(int systemError);
 
 // The serial port (Com1) and the line primitives every exchange is built from.
 //
-// Thread: one SerialLink belongs to one thread. It owns its port and the Asio io_context that
-// port runs on; nothing else runs on that io_context, and it runs only inside the calls below,
-// on the calling thread. Every call must come from that one thread, except requestCancel()
-// and clearCancel(), which any thread may call (requestCancel() even from a signal handler).
+// Thread: one SerialLink belongs to one thread. It owns its port (and, for a Windows serial
+// port or a network port, the Asio io_context that port runs on; nothing else runs on it, and
+// it runs only inside the calls below, on the calling thread). Every call must come from that one
+// thread, except requestCancel() and clearCancel(), which any thread may call (requestCancel() even
+// from a signal handler).
 //
 // Waits: every wait is the system's own bounded wait for the port (poll on a POSIX serial
 // port, the io_context's wait on a completion port or a socket, with a read outstanding),
