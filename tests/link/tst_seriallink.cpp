@@ -223,6 +223,49 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(peer.readAvailable()), QByteArray("\r<\r\0\xff", 5));
     }
 
+    // A send larger than the system takes at once goes out whole and in order once the far
+    // end reads, and the link keeps receiving while it waits to hand over the rest: here the
+    // far end first sends more than the system holds for us, and reads only after that, so a
+    // link that stopped receiving during its send would leave both ends waiting (the far end
+    // stops it after 5 s).
+    void largeSendWhileTheFarEndSendsToo() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.path()));
+        std::string block(256 * 1024, '\0');
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>('a' + i % 23);
+        std::string answer(100 * 1024, '\0');
+        for (std::size_t i = 0; i < answer.size(); ++i)
+            answer[i] = static_cast<char>('A' + i % 19);
+        std::string got;
+        std::atomic<bool> peerDone{false};
+        std::thread far([&] {
+            const bool wrote = peer.writeWithin(answer, 5000);
+            QElapsedTimer clock;
+            clock.start();
+            while (wrote && got.size() < block.size() && clock.elapsed() < 5000)
+                got += peer.readAvailable(100);
+            if (got.size() < block.size())
+                link.requestCancel();
+            peerDone = true;
+        });
+        link.send(block);
+        link.WaitDrained();
+        far.join();
+        QVERIFY(peerDone);
+        QVERIFY(!link.cancelled());
+        QCOMPARE(got.size(), block.size());
+        QVERIFY(got == block);
+        link.Delay(50ms);
+        QCOMPARE(link.pendingBytes(), answer.size());
+        std::string received;
+        while (const std::optional<char> c = link.takeChar())
+            received += *c;
+        QVERIFY(received == answer);
+    }
+
     void clearBuffersDropsWhatWaits() {
         PtyPeer peer;
         QVERIFY(peer.ok());
