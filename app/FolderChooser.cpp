@@ -16,12 +16,12 @@
 namespace fs = std::filesystem;
 
 FolderChooser::FolderChooser(Controls controls, Dialogs& dialogs, MakeFolder makeFolder,
-                             int newFolderPauseMs, QWidget* dialogParent)
+                             std::chrono::milliseconds newFolderPause, QWidget* dialogParent)
     : QObject(dialogParent),
       m_controls(controls),
       m_dialogs(dialogs),
       m_makeFolder(std::move(makeFolder)),
-      m_newFolderPauseMs(newFolderPauseMs),
+      m_newFolderPause(newFolderPause),
       m_dialogParent(dialogParent) {
     connect(m_controls.dirBackup, &DirList::pathChanged, this, &FolderChooser::remember);
     connect(m_controls.drive1, &DriveList::driveChosen, this, &FolderChooser::Drive1_Change);
@@ -58,7 +58,7 @@ void FolderChooser::CmdNewDir_Click() {
     if (created.empty())
         return;
     // A short pause while the window stays live, then the list shows it and opens it.
-    QTimer::singleShot(m_newFolderPauseMs, this, [this, created] {
+    QTimer::singleShot(m_newFolderPause, this, [this, created] {
         m_controls.dirBackup->refresh();
         if (m_controls.dirBackup->setPath(created))
             emit newFolderOpened(created);

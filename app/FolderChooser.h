@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 
 #include <filesystem>
 #include <functional>
@@ -31,8 +32,8 @@ public:
     // says why not and returns an empty path (Form::CmdNewDir_Click).
     using MakeFolder = std::function<std::filesystem::path(const std::string& typedName)>;
 
-    FolderChooser(Controls controls, Dialogs& dialogs, MakeFolder makeFolder, int newFolderPauseMs,
-                  QWidget* dialogParent);
+    FolderChooser(Controls controls, Dialogs& dialogs, MakeFolder makeFolder,
+                  std::chrono::milliseconds newFolderPause, QWidget* dialogParent);
 
     // Opens `folder` (the working folder at start-up) and shows its drive.
     void start(const std::filesystem::path& folder);
@@ -50,7 +51,7 @@ private:
     Controls m_controls;
     Dialogs& m_dialogs;
     MakeFolder m_makeFolder;
-    int m_newFolderPauseMs;
+    std::chrono::milliseconds m_newFolderPause;
     QWidget* m_dialogParent;
     // Each drive's current folder, as the system keeps one per drive letter: picking a drive
     // goes back to where the user last was on it, else to its root.

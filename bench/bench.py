@@ -359,6 +359,13 @@ def main():
     build = os.path.abspath(args.build)
     wanted = args.rows.split(',')
     work = tempfile.mkdtemp(prefix='korvane-bench-')
+    # The notes that a run left its line unsettled are kept per user and named by the device;
+    # pseudo-terminal names are reused by every program on the machine, so a note another
+    # program's run left would cost a row here the quiet wait after an unsettled run (10.5 s).
+    # The benchmark's runs keep theirs to themselves.
+    runtime = os.path.join(work, 'runtime')
+    os.makedirs(runtime, mode=0o700)
+    os.environ['XDG_RUNTIME_DIR'] = runtime
     rows = []
     fast_rows = []
     batches_rows = []

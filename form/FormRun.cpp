@@ -55,8 +55,7 @@ LinkView::Sinks Form::linkSinks() {
         [this](bool running) {
             toWindow([running](Form& form) {
                 if (running)
-                    form.m_view.startDots(
-                        std::chrono::milliseconds(form.m_setup.timing.dotInterval));
+                    form.m_view.startDots(form.m_setup.timing.dotInterval);
                 else
                     form.m_view.stopDots();
             });

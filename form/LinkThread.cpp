@@ -9,9 +9,10 @@ struct LinkWake {
     std::condition_variable changed;
 };
 
-LinkThread::LinkThread(int replySilenceMs, int portLookMs)
-    : m_wake(std::make_shared<LinkWake>()), m_portLook(std::max(portLookMs, 0)) {
-    m_port.setReplySilence(replySilenceMs);
+LinkThread::LinkThread(std::chrono::milliseconds replySilence, std::chrono::milliseconds portLook)
+    : m_wake(std::make_shared<LinkWake>()),
+      m_portLook(std::max(portLook, std::chrono::milliseconds{0})) {
+    m_port.setReplySilence(replySilence);
     m_thread = std::thread([this] { run(); });
 }
 

@@ -30,11 +30,12 @@ public:
 
     // The port is made here, before the thread starts, so that a cancel asked at any moment
     // reaches it; from then on only the link thread uses it, and it is closed there.
-    // While no task waits, the thread sleeps on its signal and, every `portLookMs` (when
-    // above 0), looks whether the port is still there (SerialLink::lookAtPort): a port lost
+    // While no task waits, the thread sleeps on its signal and, every `portLook` (when above
+    // zero), looks whether the port is still there (SerialLink::lookAtPort): a port lost
     // between exchanges reaches the lost-port handler within that time, at the cost of one
     // read that does not block.
-    explicit LinkThread(int replySilenceMs, int portLookMs = 0);
+    explicit LinkThread(std::chrono::milliseconds replySilence,
+                        std::chrono::milliseconds portLook = std::chrono::milliseconds{0});
     // stop().
     ~LinkThread();
     LinkThread(const LinkThread&) = delete;

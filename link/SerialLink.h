@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class LinePort;
+
 // Why a port did not open, as far as the user can do something about it.
 enum class PortOpenFailure {
     None,              // it opened
@@ -25,14 +27,16 @@ PortOpenFailure openFailureOf(int systemError);
 
 // The serial port (Com1) and the line primitives every exchange is built from.
 //
-// Thread: one SerialLink belongs to one thread. It owns its port and the Asio io_context that
-// port runs on; nothing else runs on that io_context, and it runs only inside the calls below,
-// on the calling thread. Every call must come from that one thread, except requestCancel()
-// and clearCancel(), which any thread may call (requestCancel() even from a signal handler).
+// Thread: one SerialLink belongs to one thread. It owns its port (and, for a Windows serial
+// port or a network port, the Asio io_context that port runs on; nothing else runs on it, and
+// it runs only inside the calls below, on the calling thread). Every call must come from that one
+// thread, except requestCancel() and clearCancel(), which any thread may call (requestCancel() even
+// from a signal handler).
 //
-// Waits: every wait is a read kept outstanding on the port plus a deadline timer on the
-// link's io_context, never longer than 50 ms at a time, so nothing spins and a cancel is seen
-// between two slices.
+// Waits: every wait is the system's own bounded wait for the port (poll on a POSIX serial
+// port, the io_context's wait on a completion port or a socket, with a read outstanding),
+// never longer than 50 ms at a time, so nothing spins and a cancel is seen between two
+// slices. Each kind of port lives in a file of its own behind one interface (LinePort.h).
 //
 // Receiving: bytes are moved from the port into the link's own buffer during every Delay,
 // WaitDrained, ReadReply and takeChar, so a reply that arrives while the caller waits is kept
@@ -99,7 +103,7 @@ public:
 
     // ReadReply gives up after this much silence (default 250 ms: far above the 1.04 ms
     // between characters at 9600 baud, below the callers' own 500 ms waits).
-    void setReplySilence(int ms) { m_replySilence = std::chrono::milliseconds(ms); }
+    void setReplySilence(std::chrono::milliseconds silence) { m_replySilence = silence; }
     // How long open() may take to reach and set up a network port (default 10 s).
     void setConnectLimit(std::chrono::milliseconds limit) { m_connectLimit = limit; }
 
@@ -147,8 +151,8 @@ public:
         bool onlyLineEnds = true;
     };
     QuietResult waitQuiet(std::chrono::milliseconds quiet, Clock::time_point deadline);
-    // Waits `ms` milliseconds, receiving meanwhile. Returns at once for ms <= 0.
-    void Delay(int ms);
+    // Waits `pause`, receiving meanwhile. Returns at once for a pause of zero or less.
+    void Delay(std::chrono::milliseconds pause);
 
     // For the gaps between exchanges: takes what the port has without waiting for anything,
     // so that a port which went away meanwhile (an adapter pulled, the far end closed) is
@@ -173,11 +177,6 @@ public:
     bool limitReached() const { return m_limitReached; }
 
 private:
-    struct Port;  // the Asio side: io_context, serial_port, timer, read and write state
-
-    bool openNetwork(const std::string& device, std::string& error);
-    // The state of a freshly opened port.
-    void opened(const std::string& device);
     // Moves whatever the port has into m_rx, waiting until `deadline` at the latest for
     // something to come. Returns true when bytes arrived.
     bool pump(Clock::time_point deadline);
@@ -185,7 +184,6 @@ private:
     void pumpNow();
     // Waits until every byte handed to send() is with the system, or `deadline`.
     bool flushToSystem(Clock::time_point deadline);
-    int driverOutputCount() const;
     // The rest of WaitDrained for a network port: `wire` is the bytes' time at 9600 baud.
     void drainNetwork(std::chrono::microseconds wire);
     void reportFailure();
@@ -194,10 +192,16 @@ private:
     void compact();
     void reachLimit(const std::string& what);
     bool receiveUntilLine(Clock::time_point deadline);
+    // A line of `length` bytes (its CR included) has come whole.
+    void lineEnded(std::size_t length);
+    // How long to let a line that has begun gather before looking again, `lineSoFar` bytes of
+    // it being there.
+    Clock::duration gather(std::size_t lineSoFar) const;
     // The network's share while no byte has come since the last send, zero otherwise.
     std::chrono::milliseconds firstByteShare() const;
 
-    std::unique_ptr<Port> m_port;
+    // The port of its kind (PosixSerialPort.cpp, WindowsSerialPort.cpp, NetworkPort.cpp).
+    std::unique_ptr<LinePort> m_port;
     std::string m_device;
     std::string m_rx;
     std::size_t m_rxPos = 0;
@@ -206,7 +210,8 @@ private:
     std::chrono::milliseconds m_connectLimit{10000};
     std::chrono::milliseconds m_answerShare{0};
     bool m_answerStarted = true;  // a byte has come since the last send
-    bool m_opening = false;       // a network port is being set up: a failure is not a lost port
+    std::size_t m_linesSinceSend = 0;
+    std::size_t m_firstLineLength = 0;  // of the last answer, 0 while none has come
     Limits m_limits;
     bool m_limitReached = false;
     std::atomic<bool> m_cancel{false};

@@ -45,13 +45,13 @@ void answerComplete(Transfer& t) {
     t.line.setUnsettled(false);
 }
 
-AnswerWait awaitAnswer(Transfer& t, int ms) {
+AnswerWait awaitAnswer(Transfer& t, std::chrono::milliseconds pause) {
     t.line.WaitDrained();
     const bool fast = t.pace.fastNow();
     const Line::TimePoint drained = t.line.now();
-    AnswerWait wait{fast, drained, drained + milliseconds(ms)};
+    AnswerWait wait{fast, drained, drained + pause};
     if (!fast)
-        t.line.Delay(ms);
+        t.line.Delay(pause);
     return wait;
 }
 
@@ -67,20 +67,20 @@ void judgeAnswerStart(Transfer& t, const AnswerWait& wait, std::size_t lineBytes
         return;
     // The line and its CR took their time on the wire before the CR came.
     const Line::TimePoint began = t.line.now() - kCharTime * static_cast<long long>(lineBytes + 1);
-    if (began - wait.drained > milliseconds(t.timing.fastAnswerStart))
+    if (began - wait.drained > t.timing.fastAnswerStart)
         t.pace.distrust();
 }
 
 void fastAnswerTaken(Transfer& t) {
     if (!t.pace.fastNow() || !t.pace.firstAnswer())
         return;
-    if (!staysQuiet(t, milliseconds(t.timing.fastGuard)))
+    if (!staysQuiet(t, t.timing.fastGuard))
         t.pace.distrust();
 }
 
-Reply askForLine(Transfer& t, std::string_view command, int ms) {
+Reply askForLine(Transfer& t, std::string_view command, std::chrono::milliseconds pause) {
     sendFresh(t, command);
-    const AnswerWait wait = awaitAnswer(t, ms);
+    const AnswerWait wait = awaitAnswer(t, pause);
     Reply reply = readAnswerLine(t, wait);
     if (!reply.ended) {
         // No whole line: at the fast pace the default pace judges it.
@@ -94,10 +94,10 @@ Reply askForLine(Transfer& t, std::string_view command, int ms) {
     return reply;
 }
 
-bool askForConfirmation(Transfer& t, std::string_view command, int ms, std::string_view taken,
-                        std::string* answer) {
+bool askForConfirmation(Transfer& t, std::string_view command, std::chrono::milliseconds pause,
+                        std::string_view taken, std::string* answer) {
     sendFresh(t, command);
-    const AnswerWait wait = awaitAnswer(t, ms);
+    const AnswerWait wait = awaitAnswer(t, pause);
     if (!wait.fast) {
         // The first two characters there at the end of the wait; two are the controller's
         // whole say.
@@ -133,12 +133,12 @@ bool askForConfirmation(Transfer& t, std::string_view command, int ms, std::stri
 bool passToRedo(Transfer& t, bool succeeded) {
     if (!t.pace.fastNow() || t.line.cancelled())
         return false;
-    if (succeeded && !t.pace.distrusted() && staysQuiet(t, milliseconds(t.timing.fastGuard)))
+    if (succeeded && !t.pace.distrusted() && staysQuiet(t, t.timing.fastGuard))
         return false;
     // Whatever the fast pass left on its way comes and goes before the default pass starts,
     // as before a run after one that left an answer on its way.
     t.pace.fallBack();
     t.line.waitQuiet(milliseconds(t.timing.quietAfterUnsettled()),
-                     t.line.now() + milliseconds(t.timing.quietLimit));
+                     t.line.now() + t.timing.quietLimit);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Line.h"
 #include "Transfer.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -61,9 +62,9 @@ Line::TimePoint sendFresh(Transfer& t, std::string_view command);
 // The last command's answer is all in: the line is settled again.
 void answerComplete(Transfer& t);
 
-// Waits for the command just sent to leave the port. Then, at the default pace, waits `ms`
+// Waits for the command just sent to leave the port. Then, at the default pace, waits `pause`
 // as the protocol prescribes; at the fast pace only notes when that wait would end.
-AnswerWait awaitAnswer(Transfer& t, int ms);
+AnswerWait awaitAnswer(Transfer& t, std::chrono::milliseconds pause);
 
 // One reply line. At the default pace ReadReply; at the fast pace the line the moment its CR
 // arrives, giving up no sooner than the default wait's end plus the reply silence.
@@ -80,14 +81,14 @@ void fastAnswerTaken(Transfer& t);
 
 // A whole exchange answered by one line (a recipe parameter, the mix log probe): both
 // buffers emptied, the command, the wait, the line returned.
-Reply askForLine(Transfer& t, std::string_view command, int ms);
+Reply askForLine(Transfer& t, std::string_view command, std::chrono::milliseconds pause);
 
 // A whole exchange confirmed by the first two characters of its answer, whatever follows
 // them on its line (a parameter write): true when they are `taken`. At the fast pace the
 // characters are taken once a whole line has come; without one by the default wait's end the
 // pass is distrusted. `answer` (if given) receives the characters taken.
-bool askForConfirmation(Transfer& t, std::string_view command, int ms, std::string_view taken,
-                        std::string* answer = nullptr);
+bool askForConfirmation(Transfer& t, std::string_view command, std::chrono::milliseconds pause,
+                        std::string_view taken, std::string* answer = nullptr);
 
 // The checkpoint at the end of a pass (a run's exchanges, or one item of a comparison), with
 // `succeeded` saying whether the pass came to its end without a failure. At the fast pace the

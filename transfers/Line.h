@@ -51,8 +51,8 @@ public:
     // for `quiet` (counted from the call or from the last byte, whichever is later), or until
     // `deadline`, a stop, or the loss of the port.
     virtual QuietWait waitQuiet(std::chrono::milliseconds quiet, TimePoint deadline) = 0;
-    // A pause of ms milliseconds during which replies keep arriving.
-    virtual void Delay(int ms) = 0;
+    // A pause during which replies keep arriving.
+    virtual void Delay(std::chrono::milliseconds pause) = 0;
     // True once the user asked the transfer to stop.
     virtual bool cancelled() const = 0;
     // False when no port is open (none was found, a choice failed, the port was lost): a

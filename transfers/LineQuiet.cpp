@@ -4,13 +4,12 @@
 #include <string>
 
 std::optional<Outcome> waitForQuietLine(Transfer& t) {
-    using std::chrono::milliseconds;
     const bool unsettled = t.line.leftUnsettled();
-    const int quiet = unsettled ? t.timing.quietAfterUnsettled() : t.timing.quietAfterSettled();
+    const std::chrono::milliseconds quiet =
+        unsettled ? t.timing.quietAfterUnsettled() : t.timing.quietAfterSettled();
     if (unsettled)
         t.view.report(events::progress(Step::WaitingForQuiet));
-    const Line::QuietWait wait =
-        t.line.waitQuiet(milliseconds(quiet), t.line.now() + milliseconds(t.timing.quietLimit));
+    const Line::QuietWait wait = t.line.waitQuiet(quiet, t.line.now() + t.timing.quietLimit);
     if (wait.quiet) {
         // Nothing can still be on its way: the next run need not wait long either.
         t.line.setUnsettled(false);
@@ -31,7 +30,8 @@ std::optional<Outcome> waitForQuietLine(Transfer& t) {
     // to see to it.
     t.line.setUnsettled(false);
     RunEvent failed = events::failure(Cause::LineNotQuiet);
-    failed.which = t.timing.quietLimit / 1000;
+    failed.which = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(t.timing.quietLimit).count());
     t.view.report(failed);
     return Outcome::Failed;
 }

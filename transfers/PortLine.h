@@ -34,7 +34,7 @@ public:
         const SerialLink::QuietResult r = m_link.waitQuiet(quiet, deadline);
         return {r.quiet, r.onlyLineEnds};
     }
-    void Delay(int ms) override { m_link.Delay(ms); }
+    void Delay(std::chrono::milliseconds pause) override { m_link.Delay(pause); }
     bool cancelled() const override { return m_link.cancelled(); }
     bool portOpen() const override { return m_link.isOpen(); }
     bool readLimitReached() const override { return m_link.limitReached(); }

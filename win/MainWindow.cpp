@@ -88,7 +88,7 @@ void MainWindow::registerClasses(HINSTANCE instance) {
 }
 
 MainWindow::MainWindow(HINSTANCE instance, FormSetup setup) : m_instance(instance) {
-    m_newFolderPauseMs = setup.timing.newFolderPause;
+    m_newFolderPause = setup.timing.newFolderPause;
     // The window, still hidden, with the caption it has until it is loaded.
     m_hwnd =
         ::CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClass,

@@ -129,7 +129,7 @@ private:
     std::map<std::wstring, std::filesystem::path> m_driveFolders;  // last folder on each drive
     std::filesystem::path m_startFolder;  // the working folder at start, the first backup folder
     std::filesystem::path m_newFolder;    // made, waiting for the pause before it is opened
-    int m_newFolderPauseMs = 250;
+    std::chrono::milliseconds m_newFolderPause{250};
 
     std::wstring m_status;
     StatusTone m_statusTone = StatusTone::Alert;

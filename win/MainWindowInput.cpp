@@ -167,7 +167,7 @@ void MainWindow::CmdNewDir_Click() {
         return;
     // A short pause while the window stays live, then the list shows it and opens it.
     m_newFolder = created;
-    ::SetTimer(m_hwnd, kNewFolderTimer, static_cast<UINT>(m_newFolderPauseMs), nullptr);
+    ::SetTimer(m_hwnd, kNewFolderTimer, static_cast<UINT>(m_newFolderPause.count()), nullptr);
 }
 
 void MainWindow::newFolderPauseEnded() {

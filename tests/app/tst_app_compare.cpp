@@ -30,7 +30,7 @@ void TestAppCompare::fullModeComparesTheBackupFolder() {
              sim.standardError().constData());
     WindowBench bench;
     bench.setPortDevice(1, sim.device());
-    bench.options.timing.afterSectionRead = 100;
+    bench.options.timing.afterSectionRead = std::chrono::milliseconds(100);
     const QString work = QString::fromStdString(bench.path("work").string());
     for (int n = 1; n <= 9; ++n)
         if (n != 4)
@@ -81,7 +81,7 @@ void TestAppCompare::recipesModeAsksTheHighestRecipe() {
              sim.standardError().constData());
     WindowBench bench;
     bench.setPortDevice(1, sim.device());
-    bench.options.timing.parameterReply = 50;
+    bench.options.timing.parameterReply = std::chrono::milliseconds(50);
     const QString work = QString::fromStdString(bench.path("work").string());
     WindowBench::writeFile(work + QStringLiteral("/Recipes.KVX"),
                            "1\t10\t20\t30\r\n2\t\t6\r\n3\r\n");

@@ -107,7 +107,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, created);
         WindowBench bench({1});
-        bench.options.timing.newFolderPause = 100;
+        bench.options.timing.newFolderPause = std::chrono::milliseconds(100);
         for (const QString& folder : existing)
             QDir(bench.dir.path()).mkpath(QStringLiteral("work/") + folder);
         FrmMain& w = bench.start();
@@ -140,7 +140,7 @@ private slots:
 
     void secondClickCreatesInsideTheFirst() {
         WindowBench bench({1});
-        bench.options.timing.newFolderPause = 10;
+        bench.options.timing.newFolderPause = std::chrono::milliseconds(10);
         FrmMain& w = bench.start();
         bench.find<QLineEdit>("TextNewDir")->setText(QStringLiteral("Jobs"));
         auto* button = bench.find<QPushButton>("CmdNewDir");
@@ -155,7 +155,7 @@ private slots:
     // the new folder goes inside "sub", where the line under the list says the backup goes.
     void newFolderInsideTheHighlightedFolder() {
         WindowBench bench({1});
-        bench.options.timing.newFolderPause = 10;
+        bench.options.timing.newFolderPause = std::chrono::milliseconds(10);
         QDir(bench.dir.path()).mkpath(QStringLiteral("work/sub"));
         FrmMain& w = bench.start();
         auto* list = bench.find<DirList>("DirBackup");

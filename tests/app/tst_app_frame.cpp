@@ -191,7 +191,7 @@ private slots:
         // everything is counted in ticks, not times.
         HeldJob held;
         WindowBench bench({2});
-        bench.options.timing.dotInterval = 10;
+        bench.options.timing.dotInterval = std::chrono::milliseconds(10);
         bench.options.jobs.fullBackup = held.job(events::progress(Step::Receiving, 1, 9));
         FrmMain& w = bench.start();
         int ticks = 0;

@@ -33,8 +33,8 @@ private slots:
 
         WindowBench bench;
         bench.setPortDevice(1, sim.device());
-        bench.options.timing.afterSectionRead = 100;
-        bench.options.timing.afterError = 10;
+        bench.options.timing.afterSectionRead = std::chrono::milliseconds(100);
+        bench.options.timing.afterError = std::chrono::milliseconds(10);
         const QString work = QString::fromStdString(bench.path("work").string());
         WindowBench::writeFile(work + QStringLiteral("/1.KVX"), "old backup\r\n");
         FrmMain& w = bench.start();
@@ -136,8 +136,8 @@ private slots:
 
         WindowBench bench;
         bench.setPortDevice(1, sim.device());
-        bench.options.timing.afterSectionWrite = 50;
-        bench.options.timing.beforeUploadCr = 1;
+        bench.options.timing.afterSectionWrite = std::chrono::milliseconds(50);
+        bench.options.timing.beforeUploadCr = std::chrono::milliseconds(1);
         const QString work = QString::fromStdString(bench.path("work").string());
         QByteArrayList files;
         for (int n = 1; n <= 9; ++n) {

@@ -81,7 +81,7 @@ private slots:
 
     void enterInTheNewFolderBoxMakesIt() {
         WindowBench bench;
-        bench.options.timing.newFolderPause = 1;
+        bench.options.timing.newFolderPause = std::chrono::milliseconds(1);
         FrmMain& w = bench.start();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* box = bench.find<QLineEdit>("TextNewDir");
@@ -242,7 +242,7 @@ private slots:
     // An adapter pulled while nothing runs is told at once, with no click.
     void portLostWhileIdle() {
         WindowBench bench({3});
-        bench.options.timing.portLook = 20;
+        bench.options.timing.portLook = std::chrono::milliseconds(20);
         FrmMain& w = bench.start();
         auto* status = bench.find<QLabel>("LblStatus");
         QVERIFY(status->text().startsWith(QStringLiteral("Com 3 open")));

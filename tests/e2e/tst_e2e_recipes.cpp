@@ -46,7 +46,7 @@ void TestE2eRecipes::backupThenRestoreIntoFreshController() {
     QVERIFY(QDir().mkpath(backupDir));
 
     Timing timing = Timing::production();
-    timing.parameterReply = 60;
+    timing.parameterReply = std::chrono::milliseconds(60);
     RecordingView view;
     view.folder = std::filesystem::path(backupDir.toStdString());
 

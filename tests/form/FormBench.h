@@ -32,7 +32,7 @@ struct FormBench {
 #endif
         setup.configPath = dir.path() / "config.ini";
         setup.helpFiles = {dir.path() / "help.txt"};
-        setup.timing.dotInterval = 20;
+        setup.timing.dotInterval = std::chrono::milliseconds(20);
     }
     ~FormBench() {
         form.reset();

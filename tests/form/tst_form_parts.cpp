@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+using namespace std::chrono_literals;
+
 TEST_CASE("8-bit text and UTF-8") {
     struct Case {
         std::string eightBit;
@@ -147,7 +149,7 @@ TEST_CASE(
 }
 
 TEST_CASE("the link thread runs its tasks in order, one at a time") {
-    LinkThread link(250);
+    LinkThread link(250ms);
     std::mutex mutex;
     std::vector<int> order;
     std::promise<void> done;
@@ -166,13 +168,13 @@ TEST_CASE("the link thread runs its tasks in order, one at a time") {
 }
 
 TEST_CASE("a cancel reaches the running task, ends with it, and leaves the next one be") {
-    LinkThread link(250);
+    LinkThread link(250ms);
     std::promise<void> running;
     std::promise<bool> first, second;
     link.post([&](SerialLink& port) {
         running.set_value();
         while (!port.cancelled())
-            port.Delay(10);  // a wait on no port ends at once: the loop looks at the flag
+            port.Delay(10ms);  // a wait on no port ends at once: the loop looks at the flag
         first.set_value(true);
     });
     link.post([&](SerialLink& port) { second.set_value(port.cancelled()); });
@@ -184,7 +186,7 @@ TEST_CASE("a cancel reaches the running task, ends with it, and leaves the next 
 
 TEST_CASE("an answer is waited for until it is given, or until a cancel or a stop") {
     SUBCASE("given") {
-        LinkThread link(250);
+        LinkThread link(250ms);
         std::promise<bool> result;
         std::promise<std::shared_ptr<LinkThread::Answer>> handed;
         link.post([&](SerialLink&) {
@@ -201,7 +203,7 @@ TEST_CASE("an answer is waited for until it is given, or until a cancel or a sto
     SUBCASE("cancelled or stopped: no, and marked abandoned") {
         for (const bool stop : {false, true}) {
             CAPTURE(stop);
-            LinkThread link(250);
+            LinkThread link(250ms);
             std::promise<bool> result;
             std::promise<std::shared_ptr<LinkThread::Answer>> handed;
             link.post([&](SerialLink&) {
@@ -224,7 +226,7 @@ TEST_CASE("a stop drops what waits in the queue and joins") {
     std::atomic<int> ran{0};
     std::promise<void> running;
     {
-        LinkThread link(250);
+        LinkThread link(250ms);
         link.post([&](SerialLink& port) {
             running.set_value();
             while (!port.cancelled())

@@ -540,7 +540,7 @@ TEST_CASE("a port lost while nothing runs is told at once") {
     for (int n = 2; n <= 10; ++n)
         ports += ":" + (bench.dir.path() / ("no-port-" + std::to_string(n))).string();
     setenv("KORVANE_PORTS", ports.c_str(), 1);
-    bench.setup.timing.portLook = 20;
+    bench.setup.timing.portLook = std::chrono::milliseconds(20);
     std::string heard;
     bench.setup.jobs.fullBackup = [&heard](Transfer& t) {
         return t.line.ReadReply(heard) ? Outcome::Success : Outcome::Failed;

@@ -3,9 +3,12 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <string_view>
@@ -52,6 +55,27 @@ public:
             done += static_cast<std::size_t>(n);
         }
         return true;
+    }
+
+    // As write(), but gives up when the code under test has taken nothing for `ms`.
+    bool writeWithin(std::string_view bytes, int ms) {
+        const int flags = ::fcntl(m_master, F_GETFL);
+        ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            pollfd p{m_master, POLLOUT, 0};
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+            if (n < 0 && errno == EAGAIN && ::poll(&p, 1, ms) <= 0)
+                break;
+        }
+        ::fcntl(m_master, F_SETFL, flags);
+        return done == bytes.size();
     }
 
     // Everything the code under test has sent so far (waits up to `ms` for the first byte).

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Ten ports: the listed numbers are pseudo-terminals that open, the rest paths that do not.
@@ -168,7 +170,7 @@ private slots:
 
         // The checked item again: same port, closed and reopened with the buffers emptied.
         QVERIFY(bench.peers[5]->write("stale\r"));
-        com1.Delay(100);
+        com1.Delay(100ms);
         QVERIFY(com1.pendingBytes() > 0);
         QVERIFY(choosePort(com1, state, 4, bench.config()));
         QVERIFY(com1.isOpen());

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 struct Read {
@@ -58,7 +60,7 @@ private slots:
         SerialLink link;
         QVERIFY(link.open(peer.path()));
         QVERIFY(peer.write(incoming.toStdString()));
-        link.Delay(50);
+        link.Delay(50ms);
         for (const Read& expected : reads) {
             std::string line = "left over";
             QCOMPARE(link.ReadReply(line), expected.ok);
@@ -72,7 +74,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        link.setReplySilence(150);
+        link.setReplySilence(150ms);
         QVERIFY(link.open(peer.path()));
         std::thread writer([&] {
             for (char c : std::string("SLOWLINE")) {
@@ -94,7 +96,7 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
-        link.setReplySilence(100);
+        link.setReplySilence(100ms);
         QVERIFY(link.open(peer.path()));
         using namespace std::chrono;
         std::string line;
@@ -173,7 +175,7 @@ private slots:
         QVERIFY(link.open(peer.path()));
 
         QVERIFY(peer.write("\r\n"));
-        link.Delay(20);
+        link.Delay(20ms);
         QElapsedTimer clock;
         clock.start();
         SerialLink::QuietResult r = link.waitQuiet(100ms, SerialLink::Clock::now() + 2s);
@@ -221,13 +223,56 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(peer.readAvailable()), QByteArray("\r<\r\0\xff", 5));
     }
 
+    // A send larger than the system takes at once goes out whole and in order once the far
+    // end reads, and the link keeps receiving while it waits to hand over the rest: here the
+    // far end first sends more than the system holds for us, and reads only after that, so a
+    // link that stopped receiving during its send would leave both ends waiting (the far end
+    // stops it after 5 s).
+    void largeSendWhileTheFarEndSendsToo() {
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        SerialLink link;
+        QVERIFY(link.open(peer.path()));
+        std::string block(256 * 1024, '\0');
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>('a' + i % 23);
+        std::string answer(100 * 1024, '\0');
+        for (std::size_t i = 0; i < answer.size(); ++i)
+            answer[i] = static_cast<char>('A' + i % 19);
+        std::string got;
+        std::atomic<bool> peerDone{false};
+        std::thread far([&] {
+            const bool wrote = peer.writeWithin(answer, 5000);
+            QElapsedTimer clock;
+            clock.start();
+            while (wrote && got.size() < block.size() && clock.elapsed() < 5000)
+                got += peer.readAvailable(100);
+            if (got.size() < block.size())
+                link.requestCancel();
+            peerDone = true;
+        });
+        link.send(block);
+        link.WaitDrained();
+        far.join();
+        QVERIFY(peerDone);
+        QVERIFY(!link.cancelled());
+        QCOMPARE(got.size(), block.size());
+        QVERIFY(got == block);
+        link.Delay(50ms);
+        QCOMPARE(link.pendingBytes(), answer.size());
+        std::string received;
+        while (const std::optional<char> c = link.takeChar())
+            received += *c;
+        QVERIFY(received == answer);
+    }
+
     void clearBuffersDropsWhatWaits() {
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link;
         QVERIFY(link.open(peer.path()));
         QVERIFY(peer.write("old reply\r"));
-        link.Delay(50);
+        link.Delay(50ms);
         QVERIFY(peer.write("unread by us\r"));  // still in the system's buffer
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         link.ClearBuffers();
@@ -245,7 +290,7 @@ private slots:
         QVERIFY(link.open(peer.path()));
         QCOMPARE(link.takeChar(), std::optional<char>());
         QVERIFY(peer.write("00\r"));
-        link.Delay(50);
+        link.Delay(50ms);
         QCOMPARE(link.takeChar(), std::optional<char>('0'));
         QCOMPARE(link.takeChar(), std::optional<char>('0'));
         QCOMPARE(link.takeChar(), std::optional<char>('\r'));
@@ -273,7 +318,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(80));
             }
         });
-        link.Delay(10000);
+        link.Delay(10000ms);
         writer.join();
         QCOMPARE(link.pendingBytes(), sent.size());
         std::string got;
@@ -299,7 +344,7 @@ private slots:
         QVERIFY(link.open(peer.path()));
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 20; ++i)
-            link.Delay(5);
+            link.Delay(5ms);
         QVERIFY(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100));
     }
 
@@ -310,7 +355,7 @@ private slots:
         link.ClearBuffers();
         link.sendCommand("#1R");
         link.WaitDrained();
-        link.Delay(5000);
+        link.Delay(5000ms);
         std::string line = "x";
         QVERIFY(!link.ReadReply(line));
         QCOMPARE(line, std::string());
@@ -329,10 +374,10 @@ private slots:
         link.setPortLostHandler([&](const std::string&) { ++reports; });
         QVERIFY(link.open(peer->path()));
         peer->hangUp();
-        link.Delay(300);
+        link.Delay(300ms);
         std::string line;
         QVERIFY(!link.ReadReply(line));
-        link.Delay(300);
+        link.Delay(300ms);
         QVERIFY(!link.isOpen());
         QCOMPARE(reports, 1);
     }
@@ -517,7 +562,7 @@ private slots:
         ready = true;
         std::size_t mostOwed = 0;
         for (int i = 0; i < 100 && link.isOpen(); ++i) {
-            link.Delay(20);
+            link.Delay(20ms);
             mostOwed = std::max(mostOwed, link.pendingControlBytes());
         }
         done = true;
@@ -573,7 +618,7 @@ private slots:
                 !expected.isEmpty());
             got = {*link.takeChar(), *link.takeChar()};
         } else {
-            link.Delay(100);
+            link.Delay(100ms);
             for (int i = 0; i < 2; ++i)
                 if (const auto c = link.takeChar())
                     got += *c;
@@ -590,7 +635,7 @@ private slots:
         // Once the answer has begun, a silence is the reply silence: no share.
         QVERIFY(server.write("12"));
         link.ClearBuffers();
-        link.Delay(50);
+        link.Delay(50ms);
         clock.restart();
         std::string line;
         QVERIFY(link.ReadReply(line) == false);
@@ -608,7 +653,7 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
-        link.Delay(20000);
+        link.Delay(20000ms);
         stopper.join();
         QVERIFY(clock.elapsed() < 10000);
         std::string line;
@@ -655,11 +700,11 @@ private slots:
         PtyPeer peer;
         QVERIFY(peer.ok());
         SerialLink link(SerialLink::Limits{64, 1024});
-        link.setReplySilence(150);
+        link.setReplySilence(150ms);
         QVERIFY(link.open(peer.path()));
         QVERIFY(peer.write(incoming.toStdString()));
         if (waitFirst)
-            link.Delay(100);
+            link.Delay(100ms);
         for (const Read& expected : reads) {
             std::string line;
             QCOMPARE(link.ReadReply(line), expected.ok);
@@ -672,7 +717,7 @@ private slots:
         QCOMPARE(link.pendingBytes(), std::size_t(0));
         QCOMPARE(link.takeChar(), std::optional<char>());
         QVERIFY(peer.write("late\r"));
-        link.Delay(100);
+        link.Delay(100ms);
         QCOMPARE(link.pendingBytes(), std::size_t(0));
         std::string line;
         QVERIFY(!link.ReadReply(line));

@@ -145,7 +145,8 @@ public:
             {start, Op::Quiet, came, static_cast<int>(quiet.count()), usOf(deadline)});
         return result;
     }
-    void Delay(int ms) override {
+    void Delay(std::chrono::milliseconds pause) override {
+        const int ms = static_cast<int>(pause.count());
         m_events.push_back({m_now, Op::Delay, {}, ms});
         // After a stop a pause ends at once, as the link's does.
         if (ms > 0 && !stop)

@@ -153,8 +153,8 @@ public:
         count(ScriptedLine::Op::Quiet);
         return result;
     }
-    void Delay(int ms) override {
-        m_line.Delay(ms);
+    void Delay(std::chrono::milliseconds pause) override {
+        m_line.Delay(pause);
         count(ScriptedLine::Op::Delay);
     }
     bool cancelled() const override { return m_line.cancelled(); }

@@ -88,7 +88,7 @@ std::function<std::string(const std::string&)> sections(int refusedAt = 0,
 }  // namespace
 
 TEST_CASE("a Full backup reports each section of nine, the controller's pause and its end") {
-    const int pause = Timing::production().afterSectionRead;
+    const int pause = static_cast<int>(Timing::production().afterSectionRead.count());
     struct Case {
         const char* name;
         int refusedAt;
