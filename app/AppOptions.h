@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DriveList.h"
-#include "Timing.h"
-#include "TransferJobs.h"
+#include "app/DriveList.h"
+#include "form/TransferJobs.h"
+#include "port/Timing.h"
 
 #include <filesystem>
 #include <functional>

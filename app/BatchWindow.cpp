@@ -1,9 +1,9 @@
-#include "BatchWindow.h"
+#include "app/BatchWindow.h"
 
-#include "BatchTexts.h"
-#include "Dialogs.h"
-#include "FolderName.h"
-#include "QtText.h"
+#include "app/Dialogs.h"
+#include "app/FolderName.h"
+#include "app/QtText.h"
+#include "form/BatchTexts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

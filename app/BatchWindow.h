@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BatchView.h"
+#include "form/BatchView.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
-#include "FormTexts.h"
-#include "Keyboard.h"
+#include "form/FormTexts.h"
+#include "form/Keyboard.h"
 
 #include <QAbstractButton>
 #include <QEvent>

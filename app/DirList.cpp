@@ -1,7 +1,7 @@
-#include "DirList.h"
+#include "app/DirList.h"
 
-#include "FolderName.h"
-#include "FolderTree.h"
+#include "app/FolderName.h"
+#include "form/FolderTree.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "DriveList.h"
+#include "app/DriveList.h"
 
-#include "FolderName.h"
+#include "app/FolderName.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "FolderChooser.h"
+#include "app/FolderChooser.h"
 
-#include "Dialogs.h"
-#include "DirList.h"
-#include "DriveList.h"
-#include "FolderName.h"
-#include "FormTexts.h"
-#include "QtText.h"
+#include "app/Dialogs.h"
+#include "app/DirList.h"
+#include "app/DriveList.h"
+#include "app/FolderName.h"
+#include "app/QtText.h"
+#include "form/FormTexts.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "FolderName.h"
+#include "app/FolderName.h"
 
-#include "NewFolder.h"
+#include "form/NewFolder.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
-#include "FrmHelp.h"
+#include "app/FrmHelp.h"
 
-#include "AppIcon.h"
-#include "FormTexts.h"
-#include "HelpFile.h"
-#include "Layout.h"
-#include "QtText.h"
+#include "app/AppIcon.h"
+#include "app/Layout.h"
+#include "app/QtText.h"
+#include "form/FormTexts.h"
+#include "form/HelpFile.h"
 
 #include <QPlainTextEdit>
 #include <QShortcut>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppOptions.h"
-#include "Form.h"
-#include "FrmHelp.h"
+#include "app/AppOptions.h"
+#include "app/FrmHelp.h"
+#include "form/Form.h"
 
 #include <QMainWindow>
 #include <QPointer>

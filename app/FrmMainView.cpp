@@ -1,13 +1,13 @@
-#include "FrmMainView.h"
+#include "app/FrmMainView.h"
 
-#include "BatchWindow.h"
-#include "Dialogs.h"
-#include "FolderName.h"
-#include "FrmMain.h"
-#include "HistoryDialog.h"
-#include "PanelFrame.h"
-#include "QtText.h"
-#include "TidyDialog.h"
+#include "app/BatchWindow.h"
+#include "app/Dialogs.h"
+#include "app/FolderName.h"
+#include "app/FrmMain.h"
+#include "app/HistoryDialog.h"
+#include "app/PanelFrame.h"
+#include "app/QtText.h"
+#include "app/TidyDialog.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormView.h"
+#include "form/FormView.h"
 
 class FrmMain;
 

@@ -1,16 +1,16 @@
 // Building FrmMain's controls: each one is made in its container, named as in the layout
 // table, and then placed, sized and given its font from the table alone.
-#include "DirList.h"
-#include "DriveList.h"
-#include "FormTexts.h"
-#include "FrmHelp.h"
-#include "FrmMain.h"
-#include "Layout.h"
-#include "PanelFrame.h"
-#include "Ports.h"
-#include "QtText.h"
-#include "StatusLabel.h"
-#include "TabControl.h"
+#include "app/DirList.h"
+#include "app/DriveList.h"
+#include "app/FrmHelp.h"
+#include "app/FrmMain.h"
+#include "app/Layout.h"
+#include "app/PanelFrame.h"
+#include "app/QtText.h"
+#include "app/StatusLabel.h"
+#include "app/TabControl.h"
+#include "form/FormTexts.h"
+#include "port/Ports.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "HistoryDialog.h"
+#include "app/HistoryDialog.h"
 
-#include "FormTexts.h"
-#include "QtText.h"
+#include "app/QtText.h"
+#include "form/FormTexts.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HistoryPanel.h"
+#include "form/HistoryPanel.h"
 
 #include <QDialog>
 

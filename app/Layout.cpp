@@ -1,4 +1,4 @@
-#include "Layout.h"
+#include "app/Layout.h"
 
 QSize twipsToPixels(int width, int height) {
     return {twipsToPixels(width), twipsToPixels(height)};

@@ -1,7 +1,7 @@
-#include "TidyDialog.h"
+#include "app/TidyDialog.h"
 
-#include "FormTexts.h"
-#include "QtText.h"
+#include "app/QtText.h"
+#include "form/FormTexts.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -11,9 +11,9 @@
 // percentile), a click on "Actual (L)" (sorted and repainted) and a month's filter. Peak memory
 // is the process's, the Qt libraries included.
 
-#include "BatchWindow.h"
-#include "Dialogs.h"
-#include "MixLogColumns.h"
+#include "app/BatchWindow.h"
+#include "app/Dialogs.h"
+#include "mixlog/MixLogColumns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

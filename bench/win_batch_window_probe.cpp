@@ -8,8 +8,8 @@
 // window's own handling of it) and until the window and its children have painted them; then
 // 200 jumps of the list to places all over it, each painted at once (the slowest and the 99th
 // percentile). The figures go to OUT as JSON.
-#include "BatchWindow.h"
-#include "ControlIds.h"
+#include "app/BatchWindow.h"
+#include "win/ControlIds.h"
 
 #include <windows.h>
 

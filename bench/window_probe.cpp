@@ -8,7 +8,7 @@
 // Then it clicks "Back-Up" (Full mode), and while the backup runs a 10 ms timer on the GUI
 // thread records how late each tick arrives: the delay with which the event loop answers.
 
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "BatchesCommand.h"
+#include "cli/BatchesCommand.h"
 
-#include "BatchCsv.h"
-#include "BatchFilter.h"
-#include "BatchTable.h"
-#include "ExitStatus.h"
-#include "ProgramArguments.h"
+#include "cli/ExitStatus.h"
+#include "cli/ProgramArguments.h"
+#include "mixlog/BatchCsv.h"
+#include "mixlog/BatchFilter.h"
+#include "mixlog/BatchTable.h"
 
 #include <filesystem>
 #include <set>

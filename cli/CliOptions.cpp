@@ -1,8 +1,8 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
-#include "BatchFilter.h"
-#include "Ports.h"
-#include "ProgramArguments.h"
+#include "cli/ProgramArguments.h"
+#include "mixlog/BatchFilter.h"
+#include "port/Ports.h"
 
 #include <map>
 #include <string_view>

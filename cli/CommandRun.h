@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 // Runs one parsed command to its end on this thread and gives the exit status.
 int runCommand(const CliOptions& options);

@@ -1,4 +1,4 @@
-#include "DotTicker.h"
+#include "cli/DotTicker.h"
 
 DotTicker::DotTicker(std::chrono::milliseconds interval, std::function<void()> tick)
     : m_interval(interval), m_tick(std::move(tick)), m_thread([this] { run(); }) {}

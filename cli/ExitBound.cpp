@@ -1,6 +1,6 @@
-#include "ExitBound.h"
+#include "cli/ExitBound.h"
 
-#include "StopSignals.h"
+#include "cli/StopSignals.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Outcome.h"
+#include "report/Outcome.h"
 
 // The exit statuses of `korvane`, documented in its --help.
 inline constexpr int kExitSuccess = 0;

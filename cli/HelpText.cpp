@@ -1,4 +1,4 @@
-#include "HelpText.h"
+#include "cli/HelpText.h"
 
 #ifndef KORVANE_VERSION
 #define KORVANE_VERSION "unknown"

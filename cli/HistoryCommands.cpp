@@ -1,8 +1,8 @@
-#include "HistoryCommands.h"
+#include "cli/HistoryCommands.h"
 
-#include "ExitStatus.h"
-#include "History.h"
-#include "VersionDiff.h"
+#include "cli/ExitStatus.h"
+#include "store/History.h"
+#include "store/VersionDiff.h"
 
 #include <algorithm>
 #include <optional>

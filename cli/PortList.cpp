@@ -1,8 +1,8 @@
-#include "PortList.h"
+#include "cli/PortList.h"
 
-#include "ExitStatus.h"
-#include "Ports.h"
-#include "SerialLink.h"
+#include "cli/ExitStatus.h"
+#include "port/Ports.h"
+#include "port/SerialLink.h"
 
 #include <string>
 #include <vector>

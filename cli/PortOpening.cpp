@@ -1,13 +1,13 @@
-#include "PortOpening.h"
+#include "cli/PortOpening.h"
 
-#include "IniFile.h"
-#include "NetworkPortSetting.h"
-#include "NumberText.h"
-#include "PortChoice.h"
-#include "PortTexts.h"
-#include "Ports.h"
-#include "ProgramArguments.h"
-#include "Settings.h"
+#include "cli/ProgramArguments.h"
+#include "pc/IniFile.h"
+#include "pc/NumberText.h"
+#include "pc/Settings.h"
+#include "port/NetworkPortSetting.h"
+#include "port/PortChoice.h"
+#include "port/PortTexts.h"
+#include "port/Ports.h"
 
 DeviceChoice chooseDevice(const CliOptions& options) {
     if (!options.device.empty())

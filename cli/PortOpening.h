@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliOptions.h"
-#include "SerialLink.h"
+#include "cli/CliOptions.h"
+#include "port/SerialLink.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ProgramArguments.h"
+#include "cli/ProgramArguments.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialLink.h"
+#include "port/SerialLink.h"
 
 #ifndef _WIN32
 #include <signal.h>

@@ -1,8 +1,8 @@
-#include "TerminalView.h"
+#include "cli/TerminalView.h"
 
-#include "ProgramArguments.h"
-#include "RunWords.h"
-#include "StopSignals.h"
+#include "cli/ProgramArguments.h"
+#include "cli/StopSignals.h"
+#include "report/RunWords.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DotTicker.h"
-#include "View.h"
+#include "cli/DotTicker.h"
+#include "protocol/View.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "TimeLimit.h"
+#include "cli/TimeLimit.h"
 
-#include "ExitStatus.h"
-#include "StopSignals.h"
+#include "cli/ExitStatus.h"
+#include "cli/StopSignals.h"
 
 #include <cstdio>
 #include <cstdlib>

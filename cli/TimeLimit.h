@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialLink.h"
+#include "port/SerialLink.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
-#include "CliOptions.h"
-#include "CommandRun.h"
-#include "ExitStatus.h"
-#include "ProgramArguments.h"
-#include "StopSignals.h"
+#include "cli/CliOptions.h"
+#include "cli/CommandRun.h"
+#include "cli/ExitStatus.h"
+#include "cli/ProgramArguments.h"
+#include "cli/StopSignals.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "BatchChart.h"
+#include "form/BatchChart.h"
 
 #include <algorithm>
 #include <array>

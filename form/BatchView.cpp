@@ -1,11 +1,11 @@
-#include "BatchView.h"
+#include "form/BatchView.h"
 
-#include "BatchCsv.h"
-#include "BatchTable.h"
-#include "BatchTexts.h"
-#include "MixLogColumns.h"
-#include "MixLogReader.h"
-#include "Utf8Text.h"
+#include "form/BatchTexts.h"
+#include "mixlog/BatchCsv.h"
+#include "mixlog/BatchTable.h"
+#include "mixlog/MixLogColumns.h"
+#include "mixlog/MixLogReader.h"
+#include "pc/Utf8Text.h"
 
 #include <algorithm>
 #include <charconv>

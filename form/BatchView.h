@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BatchChart.h"
-#include "BatchFilter.h"
+#include "form/BatchChart.h"
+#include "mixlog/BatchFilter.h"
 
 #include <atomic>
 #include <cstddef>

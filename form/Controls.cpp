@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "form/Controls.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "FolderTree.h"
+#include "form/FolderTree.h"
 
 #include <algorithm>
 #include <cwctype>

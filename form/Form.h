@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Controls.h"
-#include "FormView.h"
-#include "HistoryPanel.h"
-#include "LinkView.h"
-#include "PortChoice.h"
-#include "Ports.h"
-#include "Timing.h"
-#include "TransferJobs.h"
+#include "form/Controls.h"
+#include "form/FormView.h"
+#include "form/HistoryPanel.h"
+#include "form/LinkView.h"
+#include "form/TransferJobs.h"
+#include "port/PortChoice.h"
+#include "port/Ports.h"
+#include "port/Timing.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,9 +1,9 @@
 // What the form tells its views and tests: the fixed captions and the state it shows.
-#include "Form.h"
+#include "form/Form.h"
 
-#include "FormTexts.h"
-#include "Keyboard.h"
-#include "Settings.h"
+#include "form/FormTexts.h"
+#include "form/Keyboard.h"
+#include "pc/Settings.h"
 
 #include <system_error>
 

@@ -1,10 +1,10 @@
 // The form's History dialog: the sets the backup folder keeps, their differences, and a
 // version compared with the controller or restored to it; and the incomplete backups tidied
 // away.
-#include "Form.h"
+#include "form/Form.h"
 
-#include "FormTexts.h"
-#include "IncompleteBackups.h"
+#include "form/FormTexts.h"
+#include "form/IncompleteBackups.h"
 
 void Form::MnuHistory_Click() {
     m_history.load(m_folder);

@@ -1,4 +1,4 @@
-#include "FormLayout.h"
+#include "form/FormLayout.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "FormLog.h"
+#include "form/FormLog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 // The form's network port: "Network port…" in the Com Port menu, the address checked and
 // opened on the link thread, and what the status says when it cannot be reached or is lost.
-#include "Form.h"
+#include "form/Form.h"
 
-#include "FormLog.h"
-#include "FormTexts.h"
-#include "IniFile.h"
-#include "LinkThread.h"
-#include "LinkWork.h"
-#include "NetworkAddress.h"
+#include "form/FormLog.h"
+#include "form/FormTexts.h"
+#include "form/LinkThread.h"
+#include "form/LinkWork.h"
+#include "pc/IniFile.h"
+#include "port/NetworkAddress.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The form's transfers: the interlock while one runs, the run on the link thread with its
 // view, its end, and closing the window while it runs.
-#include "Form.h"
+#include "form/Form.h"
 
-#include "FormLog.h"
-#include "FormTexts.h"
-#include "LinkThread.h"
-#include "LinkView.h"
-#include "LinkWork.h"
-#include "Settings.h"
-#include "Utf8Text.h"
+#include "form/FormLog.h"
+#include "form/FormTexts.h"
+#include "form/LinkThread.h"
+#include "form/LinkView.h"
+#include "form/LinkWork.h"
+#include "pc/Settings.h"
+#include "pc/Utf8Text.h"
 
 #include <chrono>
 

@@ -3,8 +3,8 @@
 #include <string>
 
 // Every text the main window shows of its own, exactly as the user sees it, for every view
-// (UTF-8). The transfers' status texts live in transfers/Texts.h, the port's in
-// link/PortTexts.h.
+// (UTF-8). The transfers' status texts live in report/Texts.h, the port's in
+// port/PortTexts.h.
 namespace formtexts {
 
 inline constexpr char kVersionLabel[] = "QT4815 V1.1";
@@ -111,7 +111,7 @@ inline constexpr char kHelpNotFound[] = "Help File could not be found";
 inline constexpr char kHelpCaption[] = "Korvane Utility - Help";
 
 // The port and the end of the program, where the window has to say something of its own.
-// (A port that does not open is told in the words korvane uses too: link/PortTexts.h.)
+// (A port that does not open is told in the words korvane uses too: port/PortTexts.h.)
 inline std::string comLost(int port) {
     return "Com " + std::to_string(port) +
            " connection lost - check the cable, then choose the port again";

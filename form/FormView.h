@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Controls.h"
-#include "HistoryPanel.h"
-#include "Outcome.h"
-#include "Ports.h"
+#include "form/Controls.h"
+#include "form/HistoryPanel.h"
+#include "port/Ports.h"
+#include "report/Outcome.h"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "HelpFile.h"
+#include "form/HelpFile.h"
 
-#include "FileNames.h"
-#include "Utf8Text.h"
+#include "pc/Utf8Text.h"
+#include "store/FileNames.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,7 +1,7 @@
-#include "HistoryPanel.h"
+#include "form/HistoryPanel.h"
 
-#include "Utf8Text.h"
-#include "VersionDiff.h"
+#include "pc/Utf8Text.h"
+#include "store/VersionDiff.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "History.h"
-#include "TransferJobs.h"
+#include "form/TransferJobs.h"
+#include "store/History.h"
 
 #include <filesystem>
 #include <optional>

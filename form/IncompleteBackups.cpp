@@ -1,6 +1,6 @@
-#include "IncompleteBackups.h"
+#include "form/IncompleteBackups.h"
 
-#include "Utf8Text.h"
+#include "pc/Utf8Text.h"
 
 #include <algorithm>
 #include <cctype>

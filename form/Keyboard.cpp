@@ -1,6 +1,6 @@
-#include "Keyboard.h"
+#include "form/Keyboard.h"
 
-#include "FormTexts.h"
+#include "form/FormTexts.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "LinkThread.h"
+#include "form/LinkThread.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "LinkView.h"
+#include "form/LinkView.h"
 
-#include "Utf8Text.h"
+#include "pc/Utf8Text.h"
 
 LinkView::LinkView(Sinks sinks, std::filesystem::path folder)
     : m_sinks(std::move(sinks)), m_run(std::move(folder)) {}

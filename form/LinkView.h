@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FormView.h"
-#include "RunStatus.h"
-#include "View.h"
+#include "form/FormView.h"
+#include "form/RunStatus.h"
+#include "protocol/View.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "LinkWork.h"
+#include "form/LinkWork.h"
 
-#include "FormLog.h"
-#include "NetworkPortSetting.h"
-#include "PortLine.h"
-#include "SerialLink.h"
-#include "Settings.h"
+#include "form/FormLog.h"
+#include "pc/Settings.h"
+#include "port/NetworkPortSetting.h"
+#include "port/SerialLink.h"
+#include "protocol/PortLine.h"
 
 #include <exception>
 

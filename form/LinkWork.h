@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Outcome.h"
-#include "PortChoice.h"
-#include "Timing.h"
-#include "Transfer.h"
-#include "TransferJobs.h"
+#include "form/TransferJobs.h"
+#include "port/PortChoice.h"
+#include "port/Timing.h"
+#include "protocol/Transfer.h"
+#include "report/Outcome.h"
 
 #include <filesystem>
 #include <functional>

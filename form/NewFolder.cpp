@@ -1,7 +1,7 @@
-#include "NewFolder.h"
+#include "form/NewFolder.h"
 
-#include "FormTexts.h"
-#include "Utf8Text.h"
+#include "form/FormTexts.h"
+#include "pc/Utf8Text.h"
 
 #include <system_error>
 

@@ -1,10 +1,10 @@
-#include "RunStatus.h"
+#include "form/RunStatus.h"
 
-#include "FileNames.h"
-#include "FormTexts.h"
-#include "RunWords.h"
-#include "Texts.h"
-#include "Utf8Text.h"
+#include "form/FormTexts.h"
+#include "pc/Utf8Text.h"
+#include "report/RunWords.h"
+#include "report/Texts.h"
+#include "store/FileNames.h"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormView.h"
-#include "RunEvent.h"
+#include "form/FormView.h"
+#include "report/RunEvent.h"
 
 #include <filesystem>
 #include <string>

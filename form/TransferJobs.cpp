@@ -1,12 +1,12 @@
-#include "TransferJobs.h"
+#include "form/TransferJobs.h"
 
-#include "Compare.h"
-#include "FormTexts.h"
-#include "FullBackup.h"
-#include "FullRestore.h"
-#include "MixLog.h"
-#include "RecipeBackup.h"
-#include "RecipeRestore.h"
+#include "form/FormTexts.h"
+#include "protocol/Compare.h"
+#include "protocol/FullBackup.h"
+#include "protocol/FullRestore.h"
+#include "protocol/MixLog.h"
+#include "protocol/RecipeBackup.h"
+#include "protocol/RecipeRestore.h"
 
 TransferJobs realTransferJobs() {
     TransferJobs jobs;

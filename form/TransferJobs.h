@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Outcome.h"
-#include "Transfer.h"
+#include "protocol/Transfer.h"
+#include "report/Outcome.h"
 
 #include <filesystem>
 #include <functional>

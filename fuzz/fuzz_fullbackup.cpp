@@ -1,12 +1,12 @@
 // A Full backup against a controller that answers each section's command with fuzz bytes.
 // "Successful backup" only when every one of 1.KVX to 9.KVX holds lines that came between a
 // line "[" and a line "]" in those bytes; never anything else.
-#include "FullBackup.h"
+#include "protocol/FullBackup.h"
 
-#include "FileNames.h"
-#include "RecordingView.h"
-#include "Scratch.h"
-#include "ScriptedLine.h"
+#include "fuzz/Scratch.h"
+#include "store/FileNames.h"
+#include "tests/support/RecordingView.h"
+#include "tests/support/ScriptedLine.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // WriteIniValue then ReadIniValue on any file: the value written is read back, and every key
 // that could be read before still reads the same.
-#include "IniFile.h"
-#include "Scratch.h"
+#include "fuzz/Scratch.h"
+#include "pc/IniFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // readWholeNumber and readShortNumber against the grammar they promise: blanks around, an
 // optional sign, decimal digits and an optional fraction, rounded half to even.
-#include "NumberText.h"
+#include "pc/NumberText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,12 +2,12 @@
 // commands sent are exactly those the file's lines give by the reading rules (TAB ends a
 // field, CR or a lone LF ends a line, blanks are dropped), and nothing at all is sent when a
 // line holds more than 50 values.
-#include "RecipeRestore.h"
+#include "protocol/RecipeRestore.h"
 
-#include "FileNames.h"
-#include "RecordingView.h"
-#include "Scratch.h"
-#include "ScriptedLine.h"
+#include "fuzz/Scratch.h"
+#include "store/FileNames.h"
+#include "tests/support/RecordingView.h"
+#include "tests/support/ScriptedLine.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The simulator's command parser: whatever it accepts, written back, is the line it read
 // (it knows one spelling of each command and nothing else).
-#include "Command.h"
-#include "ControllerState.h"
+#include "sim/Command.h"
+#include "sim/ControllerState.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The Telnet stream of a network port against what it promises: the same data and commands
 // however the bytes are cut, every data byte through escape() and back unchanged, and the
 // COM port control session neither fails on data alone nor answers without end.
-#include "ComPortSession.h"
-#include "TelnetCodec.h"
+#include "port/ComPortSession.h"
+#include "port/TelnetCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "BatchCsv.h"
+#include "mixlog/BatchCsv.h"
 
-#include "OwnFile.h"
-#include "SafeFiles.h"
-#include "Utf8Text.h"
+#include "pc/OwnFile.h"
+#include "pc/SafeFiles.h"
+#include "pc/Utf8Text.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "BatchFilter.h"
+#include "mixlog/BatchFilter.h"
 
 namespace {
 

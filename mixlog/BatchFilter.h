@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BatchTable.h"
+#include "mixlog/BatchTable.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "BatchTable.h"
+#include "mixlog/BatchTable.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MixLogBatch.h"
-#include "MixLogReader.h"
+#include "mixlog/MixLogBatch.h"
+#include "mixlog/MixLogReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "MixLogBatch.h"
+#include "mixlog/MixLogBatch.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MixLogReader.h"
+#include "mixlog/MixLogReader.h"
 
 #include <array>
 #include <chrono>

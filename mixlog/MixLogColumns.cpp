@@ -1,4 +1,4 @@
-#include "MixLogColumns.h"
+#include "mixlog/MixLogColumns.h"
 
 namespace {
 

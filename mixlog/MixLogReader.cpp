@@ -1,6 +1,6 @@
-#include "MixLogReader.h"
+#include "mixlog/MixLogReader.h"
 
-#include "OwnFile.h"
+#include "pc/OwnFile.h"
 
 #include <algorithm>
 #include <bit>

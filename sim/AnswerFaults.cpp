@@ -1,4 +1,4 @@
-#include "AnswerFaults.h"
+#include "sim/AnswerFaults.h"
 
 namespace korvane::sim {
 

@@ -1,4 +1,4 @@
-#include "BytePacer.h"
+#include "sim/BytePacer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ByteTrace.h"
+#include "sim/ByteTrace.h"
 
 namespace korvane::sim {
 

@@ -1,6 +1,6 @@
-#include "Command.h"
+#include "sim/Command.h"
 
-#include "ControllerState.h"
+#include "sim/ControllerState.h"
 
 namespace korvane::sim {
 

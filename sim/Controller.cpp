@@ -1,8 +1,8 @@
-#include "Controller.h"
+#include "sim/Controller.h"
 
-#include "Reply.h"
-#include "SampleState.h"
-#include "StateFolder.h"
+#include "sim/Reply.h"
+#include "sim/SampleState.h"
+#include "sim/StateFolder.h"
 
 #include <algorithm>
 

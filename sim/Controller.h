@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Command.h"
-#include "ControllerOptions.h"
-#include "ControllerState.h"
+#include "sim/Command.h"
+#include "sim/ControllerOptions.h"
+#include "sim/ControllerState.h"
 
 #include <cstdint>
 #include <optional>

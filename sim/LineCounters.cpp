@@ -1,6 +1,6 @@
-#include "LineCounters.h"
+#include "sim/LineCounters.h"
 
-#include "OverwriteFile.h"
+#include "sim/OverwriteFile.h"
 
 #include <cstdio>
 

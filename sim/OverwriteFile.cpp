@@ -1,4 +1,4 @@
-#include "OverwriteFile.h"
+#include "sim/OverwriteFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "Reply.h"
+#include "sim/Reply.h"
 
 namespace korvane::sim {
 

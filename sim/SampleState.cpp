@@ -1,7 +1,7 @@
-#include "SampleState.h"
+#include "sim/SampleState.h"
 
-#include "ControllerState.h"
-#include "SplitMix.h"
+#include "sim/ControllerState.h"
+#include "sim/SplitMix.h"
 
 #include <chrono>
 #include <cstdio>

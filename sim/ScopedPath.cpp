@@ -1,4 +1,4 @@
-#include "ScopedPath.h"
+#include "sim/ScopedPath.h"
 
 #include <cstdlib>
 #include <string>

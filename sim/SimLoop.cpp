@@ -1,10 +1,10 @@
-#include "SimLoop.h"
+#include "sim/SimLoop.h"
 
-#include "ByteTrace.h"
-#include "Controller.h"
-#include "LineCounters.h"
-#include "MonotonicClock.h"
-#include "StopSignals.h"
+#include "sim/ByteTrace.h"
+#include "sim/Controller.h"
+#include "sim/LineCounters.h"
+#include "sim/MonotonicClock.h"
+#include "sim/StopSignals.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AnswerFaults.h"
-#include "BytePacer.h"
+#include "sim/AnswerFaults.h"
+#include "sim/BytePacer.h"
 
 #include <cstdint>
 #include <deque>

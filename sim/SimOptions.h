@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AnswerFaults.h"
-#include "ControllerOptions.h"
+#include "sim/AnswerFaults.h"
+#include "sim/ControllerOptions.h"
 
 #include <cstddef>
 #include <cstdint>

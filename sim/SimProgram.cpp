@@ -1,15 +1,15 @@
-#include "SimProgram.h"
+#include "sim/SimProgram.h"
 
-#include "ByteTrace.h"
-#include "Controller.h"
-#include "LineCounters.h"
-#include "MonotonicClock.h"
-#include "PseudoTerminal.h"
-#include "ScopedPath.h"
-#include "SimLoop.h"
-#include "SimOptions.h"
-#include "StateFolder.h"
-#include "StopSignals.h"
+#include "sim/ByteTrace.h"
+#include "sim/Controller.h"
+#include "sim/LineCounters.h"
+#include "sim/MonotonicClock.h"
+#include "sim/PseudoTerminal.h"
+#include "sim/ScopedPath.h"
+#include "sim/SimLoop.h"
+#include "sim/SimOptions.h"
+#include "sim/StateFolder.h"
+#include "sim/StopSignals.h"
 
 #include <unistd.h>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "StateFolder.h"
+#include "sim/StateFolder.h"
 
-#include "OverwriteFile.h"
-#include "SampleState.h"
+#include "sim/OverwriteFile.h"
+#include "sim/SampleState.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControllerState.h"
+#include "sim/ControllerState.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "SimOptions.h"
-#include "SimProgram.h"
+#include "sim/SimOptions.h"
+#include "sim/SimProgram.h"
 
 #include <cstdio>
 #include <string>

@@ -1,12 +1,12 @@
-#include "BatchWindow.h"
+#include "win/BatchWindow.h"
 
-#include "BatchTexts.h"
-#include "ControlIds.h"
-#include "Dpi.h"
-#include "FileDialog.h"
-#include "ResourceIds.h"
-#include "WideText.h"
-#include "WindowClass.h"
+#include "form/BatchTexts.h"
+#include "win/ControlIds.h"
+#include "win/Dpi.h"
+#include "win/FileDialog.h"
+#include "win/ResourceIds.h"
+#include "win/WideText.h"
+#include "win/WindowClass.h"
 
 #include <commctrl.h>
 #include <commdlg.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BatchView.h"
-#include "FontSet.h"
+#include "form/BatchView.h"
+#include "win/FontSet.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "Container.h"
+#include "win/Container.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DriveList.h"
+#include "win/DriveList.h"
 
 #include <algorithm>
 

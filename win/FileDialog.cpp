@@ -1,6 +1,6 @@
-#include "FileDialog.h"
+#include "win/FileDialog.h"
 
-#include "WideText.h"
+#include "win/WideText.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "FolderList.h"
+#include "win/FolderList.h"
 
-#include "Dpi.h"
-#include "FolderTree.h"
+#include "form/FolderTree.h"
+#include "win/Dpi.h"
 
 #include <algorithm>
 #include <optional>

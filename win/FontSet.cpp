@@ -1,4 +1,4 @@
-#include "FontSet.h"
+#include "win/FontSet.h"
 
 #include <cmath>
 

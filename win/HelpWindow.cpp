@@ -1,13 +1,13 @@
-#include "HelpWindow.h"
+#include "win/HelpWindow.h"
 
-#include "ControlIds.h"
-#include "Dpi.h"
-#include "FormLayout.h"
-#include "FormTexts.h"
-#include "HelpFile.h"
-#include "ResourceIds.h"
-#include "WideText.h"
-#include "WindowClass.h"
+#include "form/FormLayout.h"
+#include "form/FormTexts.h"
+#include "form/HelpFile.h"
+#include "win/ControlIds.h"
+#include "win/Dpi.h"
+#include "win/ResourceIds.h"
+#include "win/WideText.h"
+#include "win/WindowClass.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FontSet.h"
+#include "win/FontSet.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "HistoryWindow.h"
+#include "win/HistoryWindow.h"
 
-#include "ControlIds.h"
-#include "Dpi.h"
-#include "FormTexts.h"
-#include "ResourceIds.h"
-#include "WideText.h"
-#include "WindowClass.h"
+#include "form/FormTexts.h"
+#include "win/ControlIds.h"
+#include "win/Dpi.h"
+#include "win/ResourceIds.h"
+#include "win/WideText.h"
+#include "win/WindowClass.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FontSet.h"
-#include "HistoryPanel.h"
+#include "form/HistoryPanel.h"
+#include "win/FontSet.h"
 
 #include <windows.h>
 

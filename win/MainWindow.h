@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Controls.h"
-#include "DriveList.h"
-#include "FolderList.h"
-#include "FontSet.h"
-#include "Form.h"
-#include "FormLayout.h"
-#include "FormView.h"
-#include "HelpWindow.h"
-#include "HistoryWindow.h"
+#include "form/Controls.h"
+#include "form/Form.h"
+#include "form/FormLayout.h"
+#include "form/FormView.h"
+#include "win/DriveList.h"
+#include "win/FolderList.h"
+#include "win/FontSet.h"
+#include "win/HelpWindow.h"
+#include "win/HistoryWindow.h"
 
 #include <windows.h>
 

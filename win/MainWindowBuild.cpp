@@ -1,12 +1,12 @@
 // Building the main window's controls and menus: each control is made in the container the
 // layout table names, then placed, sized and given its font from the table alone.
-#include "Container.h"
-#include "ControlIds.h"
-#include "Dpi.h"
-#include "FormLayout.h"
-#include "FormTexts.h"
-#include "MainWindow.h"
-#include "WideText.h"
+#include "form/FormLayout.h"
+#include "form/FormTexts.h"
+#include "win/Container.h"
+#include "win/ControlIds.h"
+#include "win/Dpi.h"
+#include "win/MainWindow.h"
+#include "win/WideText.h"
 
 #include <commctrl.h>
 

@@ -1,11 +1,11 @@
 // What the main window's controls, menus and keys report, forwarded to the form; the folder
 // chooser's own handlers (a drive chosen, a folder opened, "New Folder").
-#include "ControlIds.h"
-#include "Dpi.h"
-#include "FormTexts.h"
-#include "Keyboard.h"
-#include "MainWindow.h"
-#include "WideText.h"
+#include "form/FormTexts.h"
+#include "form/Keyboard.h"
+#include "win/ControlIds.h"
+#include "win/Dpi.h"
+#include "win/MainWindow.h"
+#include "win/WideText.h"
 
 #include <commctrl.h>
 

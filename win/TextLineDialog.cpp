@@ -1,6 +1,6 @@
-#include "TextLineDialog.h"
+#include "win/TextLineDialog.h"
 
-#include "DialogTemplate.h"
+#include "win/DialogTemplate.h"
 
 namespace {
 

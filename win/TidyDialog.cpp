@@ -1,8 +1,8 @@
-#include "TidyDialog.h"
+#include "win/TidyDialog.h"
 
-#include "DialogTemplate.h"
-#include "FormTexts.h"
-#include "WideText.h"
+#include "form/FormTexts.h"
+#include "win/DialogTemplate.h"
+#include "win/WideText.h"
 
 #include <commctrl.h>
 

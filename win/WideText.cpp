@@ -1,4 +1,4 @@
-#include "WideText.h"
+#include "win/WideText.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "WindowClass.h"
+#include "win/WindowClass.h"
 
 void registerTopWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, int iconId) {
     WNDCLASSEXW wc{};

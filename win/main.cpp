@@ -1,5 +1,5 @@
 // korvane-utility.exe: the window program for Windows.
-#include "MainWindow.h"
+#include "win/MainWindow.h"
 
 #include <windows.h>
 

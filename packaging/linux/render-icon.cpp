@@ -1,7 +1,7 @@
 // Renders the window's icon, from the same drawing the window uses, as the PNG files of the
 // hicolor icon theme: <folder>/<size>x<size>/apps/korvane-utility.png for each size given.
 // Usage: korvane-icon-render FOLDER SIZE...
-#include "AppIcon.h"
+#include "app/AppIcon.h"
 
 #include <QDir>
 #include <QGuiApplication>

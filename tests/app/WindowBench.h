@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FakeDialogs.h"
-#include "FrmMain.h"
-#include "PtyPeer.h"
+#include "app/FrmMain.h"
+#include "tests/app/FakeDialogs.h"
+#include "tests/port/PtyPeer.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // "View batches…" in the Qt window: before any download it asks for a log file; its window
 // shows the batches through the model, sorts on a click on a column's title, filters, draws
 // the chart of the ticked columns and exports the CSV through the dialogs.
-#include "BatchFixture.h"
-#include "BatchTexts.h"
-#include "BatchWindow.h"
-#include "MixLogColumns.h"
-#include "QtText.h"
-#include "WindowBench.h"
+#include "app/BatchWindow.h"
+#include "app/QtText.h"
+#include "form/BatchTexts.h"
+#include "mixlog/MixLogColumns.h"
+#include "tests/app/WindowBench.h"
+#include "tests/form/BatchFixture.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -2,9 +2,9 @@
 // comparison runs on the link thread, its result comes up in one message through the dialogs
 // and its summary stays on the status line. The controller's waits are shortened; the
 // exchange itself is the real one.
-#include "SimProcess.h"
-#include "StateFixture.h"
-#include "WindowBench.h"
+#include "tests/app/WindowBench.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The backup folder chooser: "New Folder", the drive list, and the folder list's
 // double-click against a single click. Every folder lives in the bench's temporary folder;
 // the root rule of the new folder's path is checked on the path alone.
-#include "DirList.h"
-#include "DriveList.h"
-#include "FolderName.h"
-#include "WindowBench.h"
+#include "app/DirList.h"
+#include "app/DriveList.h"
+#include "app/FolderName.h"
+#include "tests/app/WindowBench.h"
 
 #include <QComboBox>
 #include <QLabel>

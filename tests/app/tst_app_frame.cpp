@@ -2,9 +2,9 @@
 // recipe-number panel, the mix log click, the interlock while a transfer runs on the link
 // thread, the window staying live meanwhile, and closing during a transfer. The transfers
 // here are the tests' own jobs, held on the link thread until the test lets them go.
-#include "FolderName.h"
-#include "Texts.h"
-#include "WindowBench.h"
+#include "app/FolderName.h"
+#include "report/Texts.h"
+#include "tests/app/WindowBench.h"
 
 #include <QAction>
 #include <QApplication>

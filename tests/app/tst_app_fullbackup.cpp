@@ -2,10 +2,10 @@
 // pseudo-terminal: the overwrite question comes up on the window and its answer decides
 // whether anything is sent; a restore puts the nine files into the controller's memory.
 // The controller's waits are shortened; the exchange itself is the real one.
-#include "SimProcess.h"
-#include "StateFixture.h"
-#include "Texts.h"
-#include "WindowBench.h"
+#include "report/Texts.h"
+#include "tests/app/WindowBench.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QLabel>
 #include <QPushButton>

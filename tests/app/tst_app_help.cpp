@@ -1,8 +1,8 @@
 // The help window: the missing file, one window at a time, its place under the main window,
 // reading the file whole as 8-bit text, and a fresh read after it was closed.
-#include "FrmHelp.h"
-#include "HelpFile.h"
-#include "WindowBench.h"
+#include "app/FrmHelp.h"
+#include "form/HelpFile.h"
+#include "tests/app/WindowBench.h"
 
 #include <QAction>
 #include <QPlainTextEdit>

@@ -1,9 +1,9 @@
 // "History…" in the Qt window: the dialog lists the backup folder's sets, "Show differences"
 // brings up the comparison through the dialogs, and "Restore this version…" closes the list
 // and asks the restore question naming the version's folder (answered Cancel: nothing sent).
-#include "SimProcess.h"
-#include "StateFixture.h"
-#include "WindowBench.h"
+#include "tests/app/WindowBench.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,11 +2,11 @@
 // that switch the tabs, Enter in the New Folder box, the folder list's focus mark, Alt+O in a
 // question; tidying the incomplete backups away; the caption while fast transfers are on, the
 // backup folder used last, and a port lost while nothing runs.
-#include "Dialogs.h"
-#include "DirList.h"
-#include "TabControl.h"
-#include "TidyDialog.h"
-#include "WindowBench.h"
+#include "app/Dialogs.h"
+#include "app/DirList.h"
+#include "app/TabControl.h"
+#include "app/TidyDialog.h"
+#include "tests/app/WindowBench.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The main window as it opens: size, place, caption, menus, and every control at its place
 // with its text, font and focus order. The expected figures are the window's own twips,
 // written out here once more rather than read from the layout table under test.
-#include "AppIcon.h"
-#include "PanelFrame.h"
-#include "StatusLabel.h"
-#include "WindowBench.h"
+#include "app/AppIcon.h"
+#include "app/PanelFrame.h"
+#include "app/StatusLabel.h"
+#include "tests/app/WindowBench.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The "Options" menu: "Fast transfers" is off unless chosen, says what it does, is
 // remembered in config.ini, stays usable while a transfer runs, and sets the pace of the
 // transfers started after it was chosen.
-#include "WindowBench.h"
+#include "tests/app/WindowBench.h"
 
 #include <QAction>
 #include <QMenu>

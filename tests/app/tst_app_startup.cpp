@@ -1,7 +1,7 @@
 // Start-up and the "Com Port" menu: the window shows itself before the ports are probed, the
 // menu follows what the link thread found and chose, a menu choice moves the check mark and
 // reopens the port, and a port that fails or goes away is reported on the status line.
-#include "WindowBench.h"
+#include "tests/app/WindowBench.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,7 @@
 // A program whose main thread never ends on its own: it asks for an end within a bound, then
 // blocks, as a port's close that waits without end blocks. Given the bound in milliseconds and
 // the status; ExitBoundEnds.cmake runs it.
-#include "ExitBound.h"
+#include "cli/ExitBound.h"
 
 #include <chrono>
 #include <condition_variable>

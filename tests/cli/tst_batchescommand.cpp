@@ -1,9 +1,9 @@
-#include "BatchesCommand.h"
-#include "ByteFiles.h"
-#include "CliOptions.h"
-#include "ExitStatus.h"
-#include "MixLogText.h"
-#include "TempDir.h"
+#include "cli/BatchesCommand.h"
+#include "cli/CliOptions.h"
+#include "cli/ExitStatus.h"
+#include "tests/mixlog/MixLogText.h"
+#include "tests/support/ByteFiles.h"
+#include "tests/support/TempDir.h"
 
 #include <doctest/doctest.h>
 

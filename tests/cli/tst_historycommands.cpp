@@ -1,12 +1,12 @@
 // korvane history and korvane diff on a folder three backups made: the first set, then one
 // whose section 6 differs at its third line, then the same again.
-#include "ExitStatus.h"
-#include "FullBackup.h"
-#include "History.h"
-#include "HistoryCommands.h"
-#include "RecordingView.h"
-#include "ScriptedLine.h"
-#include "TempDir.h"
+#include "cli/ExitStatus.h"
+#include "cli/HistoryCommands.h"
+#include "protocol/FullBackup.h"
+#include "store/History.h"
+#include "tests/support/RecordingView.h"
+#include "tests/support/ScriptedLine.h"
+#include "tests/support/TempDir.h"
 
 #include <doctest/doctest.h>
 

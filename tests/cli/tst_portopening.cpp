@@ -1,5 +1,5 @@
-#include "PortOpening.h"
-#include "TempDir.h"
+#include "cli/PortOpening.h"
+#include "tests/support/TempDir.h"
 
 #include <doctest/doctest.h>
 

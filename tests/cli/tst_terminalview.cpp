@@ -1,5 +1,5 @@
-#include "TempDir.h"
-#include "TerminalView.h"
+#include "cli/TerminalView.h"
+#include "tests/support/TempDir.h"
 
 #include <doctest/doctest.h>
 

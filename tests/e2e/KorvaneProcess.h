@@ -68,7 +68,7 @@ inline QByteArray programPath(const QString& path) {
 
 // The user's runtime folder each run gets unless the test names one (XDG_RUNTIME_DIR): a
 // fresh one per run, so that the note a stopped or failed run leaves on its device (see
-// link/LineNote.h) never reaches a later test's run on a pseudo-terminal of the same name.
+// pc/LineNote.h) never reaches a later test's run on a pseudo-terminal of the same name.
 inline QString freshTempFolder() {
     static QTemporaryDir root;
     static int runs = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimProcess.h"
+#include "tests/sim/SimProcess.h"
 
 #include <QString>
 #include <QStringList>

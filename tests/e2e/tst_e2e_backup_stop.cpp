@@ -1,9 +1,9 @@
 // A Full backup stopped while the program waits out the controller's pause before reading a
 // section, through `korvane` against korvane-sim: the section had all come by then, so the
 // stop keeps it whole beside the sections before it, and says where.
-#include "KorvaneProcess.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/e2e/KorvaneProcess.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "KorvaneProcess.h"
-#include "SimPort.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/e2e/KorvaneProcess.h"
+#include "tests/e2e/SimPort.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>

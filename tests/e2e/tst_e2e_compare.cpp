@@ -1,6 +1,6 @@
-#include "KorvaneProcess.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/e2e/KorvaneProcess.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "KorvaneProcess.h"
+#include "tests/e2e/KorvaneProcess.h"
 
 #include <QTemporaryDir>
 #include <QThread>

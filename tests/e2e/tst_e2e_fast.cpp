@@ -4,9 +4,9 @@
 // ones that send more than their answers; a silent controller fails with the default mode's
 // texts. A run stopped mid-answer, then run again at once, does not take the late answer. The
 // default runs are the reference, kept small (eight parameter reads, three writes).
-#include "KorvaneProcess.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/e2e/KorvaneProcess.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

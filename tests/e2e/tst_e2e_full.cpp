@@ -1,8 +1,8 @@
-#include "FolderLock.h"
-#include "KorvaneProcess.h"
-#include "SimPort.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "pc/FolderLock.h"
+#include "tests/e2e/KorvaneProcess.h"
+#include "tests/e2e/SimPort.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

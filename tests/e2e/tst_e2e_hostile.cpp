@@ -1,8 +1,8 @@
 // `korvane` against controllers, files and a terminal that misbehave: every run ends, in
 // bounded time and memory, with the status and exit status that say what happened.
-#include "KorvaneProcess.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/e2e/KorvaneProcess.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,11 +1,11 @@
-#include "RecordingView.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
+#include "tests/support/RecordingView.h"
 
-#include "MixLog.h"
-#include "PortLine.h"
-#include "SerialLink.h"
-#include "Texts.h"
+#include "port/SerialLink.h"
+#include "protocol/MixLog.h"
+#include "protocol/PortLine.h"
+#include "report/Texts.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "DelayRelay.h"
-#include "KorvaneProcess.h"
-#include "Ser2netServer.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/e2e/DelayRelay.h"
+#include "tests/e2e/KorvaneProcess.h"
+#include "tests/e2e/Ser2netServer.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
-#include "RecordingView.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
+#include "tests/support/RecordingView.h"
 
-#include "PortLine.h"
-#include "RecipeBackup.h"
-#include "RecipeRestore.h"
-#include "SerialLink.h"
-#include "Texts.h"
+#include "port/SerialLink.h"
+#include "protocol/PortLine.h"
+#include "protocol/RecipeBackup.h"
+#include "protocol/RecipeRestore.h"
+#include "report/Texts.h"
 
 #include <QDir>
 #include <QTemporaryDir>

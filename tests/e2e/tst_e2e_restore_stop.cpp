@@ -2,9 +2,9 @@
 // the controller is left waiting for the rest of that section, so the program says the
 // section is incomplete and that the controller must be switched off and on; after that
 // power cycle a new restore puts every section in place.
-#include "KorvaneProcess.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/e2e/KorvaneProcess.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FakeView.h"
-#include "Form.h"
-#include "TempDir.h"
+#include "form/Form.h"
+#include "tests/form/FakeView.h"
+#include "tests/support/TempDir.h"
 
 #include <doctest/doctest.h>
 

@@ -1,7 +1,7 @@
 // The batch chart's scales and picture: nice ticks and their labels for numbers, places and
 // times, and a picture whose lines stay small however many batches it shows, with gaps where a
 // batch has no value and a mark under each batch with an alarm.
-#include "BatchChart.h"
+#include "form/BatchChart.h"
 
 #include <doctest/doctest.h>
 

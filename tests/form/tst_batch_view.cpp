@@ -1,12 +1,12 @@
 // The batch window's logic on a small mix log: read on its own thread, counted, shown as a
 // table sorted and filtered through row numbers, charted and exported as CSV; and "View
 // batches…" on the main window opening the last downloaded file or asking for one.
-#include "BatchFixture.h"
-#include "BatchTexts.h"
-#include "BatchView.h"
-#include "FormBench.h"
-#include "MixLogColumns.h"
-#include "Utf8Text.h"
+#include "form/BatchTexts.h"
+#include "form/BatchView.h"
+#include "mixlog/MixLogColumns.h"
+#include "pc/Utf8Text.h"
+#include "tests/form/BatchFixture.h"
+#include "tests/form/FormBench.h"
 
 #include <doctest/doctest.h>
 

@@ -1,14 +1,14 @@
 // The main window's form through a fake view: start-up, the mode panels, the interlock while
 // a transfer runs, the status line and its dots, the recipe-number panel, the mix log's file,
 // Help and the Options menu.
-#include "FormBench.h"
-#include "FormTexts.h"
-#include "FullBackup.h"
-#include "IniFile.h"
-#include "PortChoice.h"
-#include "ScriptedLine.h"
-#include "Texts.h"
-#include "Utf8Text.h"
+#include "form/FormTexts.h"
+#include "pc/IniFile.h"
+#include "pc/Utf8Text.h"
+#include "port/PortChoice.h"
+#include "protocol/FullBackup.h"
+#include "report/Texts.h"
+#include "tests/form/FormBench.h"
+#include "tests/support/ScriptedLine.h"
 
 #include <doctest/doctest.h>
 

@@ -1,10 +1,10 @@
 // The History dialog's logic: the sets of the backup folder listed, one shown against the
 // current set, and a version compared with the controller or restored after the usual
 // question, each run on the version's own folder.
-#include "FormBench.h"
-#include "History.h"
-#include "Texts.h"
-#include "Utf8Text.h"
+#include "pc/Utf8Text.h"
+#include "report/Texts.h"
+#include "store/History.h"
+#include "tests/form/FormBench.h"
 
 #include <chrono>
 #include <string>

@@ -2,11 +2,11 @@
 // config.ini under its own key (Port stays as it was, for copies that know only numbered
 // ports), opened on the link thread in place of the numbered port, and said to be unreachable
 // in the link's words; a numbered port chosen afterwards forgets it.
-#include "FormBench.h"
-#include "FormTexts.h"
-#include "IniFile.h"
-#include "NetworkPortSetting.h"
-#include "PortChoice.h"
+#include "form/FormTexts.h"
+#include "pc/IniFile.h"
+#include "port/NetworkPortSetting.h"
+#include "port/PortChoice.h"
+#include "tests/form/FormBench.h"
 
 #include <doctest/doctest.h>
 #include <asio.hpp>

@@ -1,16 +1,16 @@
 // The form's pieces that every view relies on: text between the 8-bit code page and UTF-8, the
 // new folder's rule, the folder list's entries, help.txt's text, the control names against the
 // layout table, and the link thread's queue, cancel and answers.
-#include "Controls.h"
-#include "FolderTree.h"
-#include "FormLayout.h"
-#include "FormTexts.h"
-#include "HelpFile.h"
-#include "Keyboard.h"
-#include "LinkThread.h"
-#include "NewFolder.h"
-#include "TempDir.h"
-#include "Utf8Text.h"
+#include "form/Controls.h"
+#include "form/FolderTree.h"
+#include "form/FormLayout.h"
+#include "form/FormTexts.h"
+#include "form/HelpFile.h"
+#include "form/Keyboard.h"
+#include "form/LinkThread.h"
+#include "form/NewFolder.h"
+#include "pc/Utf8Text.h"
+#include "tests/support/TempDir.h"
 
 #include <doctest/doctest.h>
 

@@ -1,10 +1,10 @@
 // The questions through a fake view that holds each box until the test answers it: the
 // overwrite and restore questions asked from the link thread, and closing the window while a
 // transfer runs.
-#include "FormBench.h"
-#include "FormTexts.h"
-#include "Texts.h"
-#include "Utf8Text.h"
+#include "form/FormTexts.h"
+#include "pc/Utf8Text.h"
+#include "report/Texts.h"
+#include "tests/form/FormBench.h"
 
 #include <doctest/doctest.h>
 

@@ -2,14 +2,14 @@
 // with its cause first, the folder it used, the missing file or read-only folder named, the
 // status line's colour and what clears it, the Stop button and Esc, the focus on the
 // recipe-number box, the current backup folder line and the mix log's ".txt".
-#include "FileNames.h"
-#include "FormBench.h"
-#include "FormTexts.h"
-#include "LineNote.h"
-#include "RunStatus.h"
-#include "RunWords.h"
-#include "Texts.h"
-#include "Utf8Text.h"
+#include "form/FormTexts.h"
+#include "form/RunStatus.h"
+#include "pc/LineNote.h"
+#include "pc/Utf8Text.h"
+#include "report/RunWords.h"
+#include "report/Texts.h"
+#include "store/FileNames.h"
+#include "tests/form/FormBench.h"
 
 #include <doctest/doctest.h>
 

@@ -1,10 +1,10 @@
 // "Tidy incomplete backups…": which folders are listed, that only those go (into the trash,
 // or deleted where there is none), and that nothing outside the backup folder, no link and no
 // folder changed since the list was shown is ever touched.
-#include "FormBench.h"
-#include "FormTexts.h"
-#include "IncompleteBackups.h"
-#include "Utf8Text.h"
+#include "form/FormTexts.h"
+#include "form/IncompleteBackups.h"
+#include "pc/Utf8Text.h"
+#include "tests/form/FormBench.h"
 
 #include <doctest/doctest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MixLogColumns.h"
+#include "mixlog/MixLogColumns.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
-#include "BatchCsv.h"
-#include "BatchFilter.h"
-#include "BatchTable.h"
-#include "ByteFiles.h"
-#include "MixLogText.h"
-#include "TempDir.h"
+#include "mixlog/BatchCsv.h"
+#include "mixlog/BatchFilter.h"
+#include "mixlog/BatchTable.h"
+#include "tests/mixlog/MixLogText.h"
+#include "tests/support/ByteFiles.h"
+#include "tests/support/TempDir.h"
 
 #include <doctest/doctest.h>
 

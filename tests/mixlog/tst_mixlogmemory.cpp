@@ -2,8 +2,8 @@
 // downloads that repeat the controller's whole log, a line without end, and a flood of lines
 // that are not batches. The streams are made in memory download by download and fed through
 // the reader's stream interface, so nothing large lands on disk.
-#include "BatchTable.h"
-#include "MixLogText.h"
+#include "mixlog/BatchTable.h"
+#include "tests/mixlog/MixLogText.h"
 
 #include <doctest/doctest.h>
 

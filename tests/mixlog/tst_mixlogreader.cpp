@@ -1,8 +1,8 @@
-#include "BatchTable.h"
-#include "ByteFiles.h"
-#include "MixLogReader.h"
-#include "MixLogText.h"
-#include "TempDir.h"
+#include "mixlog/BatchTable.h"
+#include "mixlog/MixLogReader.h"
+#include "tests/mixlog/MixLogText.h"
+#include "tests/support/ByteFiles.h"
+#include "tests/support/TempDir.h"
 
 #include <doctest/doctest.h>
 

@@ -1,4 +1,4 @@
-#include "RandomStream.h"
+#include "tests/sim/RandomStream.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "RawPort.h"
+#include "tests/sim/RawPort.h"
 
 #include <QDeadlineTimer>
 

@@ -1,11 +1,11 @@
 // The controller logic on its own: bytes in, bytes out, state in a folder.
 
-#include "AnswerFaults.h"
-#include "Controller.h"
-#include "SampleState.h"
-#include "SimOptions.h"
-#include "StateFixture.h"
-#include "StateFolder.h"
+#include "sim/AnswerFaults.h"
+#include "sim/Controller.h"
+#include "sim/SampleState.h"
+#include "sim/SimOptions.h"
+#include "sim/StateFolder.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "SimProcess.h"
+#include "tests/sim/SimProcess.h"
 
-#include "StateFixture.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 // korvane-sim as the utility meets it: a serial device on a pseudo-terminal.
 
-#include "RawPort.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
+#include "tests/sim/RawPort.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // Junk on the line, to the logic and to the running program: nothing crashes,
 // nothing hangs, and a valid command is still answered afterwards.
 
-#include "Controller.h"
-#include "RandomStream.h"
-#include "RawPort.h"
-#include "SimProcess.h"
-#include "StateFixture.h"
-#include "StateFolder.h"
+#include "sim/Controller.h"
+#include "sim/StateFolder.h"
+#include "tests/sim/RandomStream.h"
+#include "tests/sim/RawPort.h"
+#include "tests/sim/SimProcess.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The state folder: its file formats and the samples a fresh folder gets.
 
-#include "ControllerState.h"
-#include "StateFixture.h"
-#include "StateFolder.h"
+#include "sim/ControllerState.h"
+#include "sim/StateFolder.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "StateFixture.h"
+#include "tests/sim/StateFixture.h"
 
 #include <QDir>
 #include <QFile>

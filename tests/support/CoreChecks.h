@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ByteFiles.h"
+#include "tests/support/ByteFiles.h"
 
 #include <doctest/doctest.h>
 

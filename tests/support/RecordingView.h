@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RunWords.h"
-#include "View.h"
+#include "protocol/View.h"
+#include "report/RunWords.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Line.h"
+#include "protocol/Line.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "WindowDriver.h"
+#include "tests/win/WindowDriver.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlIds.h"
+#include "win/ControlIds.h"
 
 #include <windows.h>
 

@@ -4,12 +4,12 @@
 // technician: start-up, a Full backup, the restore question, Fast transfers, a recipe backup,
 // the mix log, and closing during a transfer. "no port" runs on its own, before the simulator
 // is there.
-#include "BatchFixture.h"
-#include "BatchTexts.h"
-#include "FormTexts.h"
-#include "MixLogColumns.h"
-#include "Texts.h"
-#include "WindowDriver.h"
+#include "form/BatchTexts.h"
+#include "form/FormTexts.h"
+#include "mixlog/MixLogColumns.h"
+#include "report/Texts.h"
+#include "tests/form/BatchFixture.h"
+#include "tests/win/WindowDriver.h"
 
 #include <doctest/doctest.h>
 
