@@ -140,14 +140,23 @@ void Form::OptionRecipe_Click() {
 }
 
 void Form::Timer1_Timer() {
+    const int dots = m_dotsShown + 1;
     showStatus(m_status + '.', m_tone);
+    m_dotsShown = dots;
 }
 
 void Form::showStatus(std::string text, StatusTone tone) {
     m_status = std::move(text);
     m_tone = tone;
     m_runErrorShown = false;
+    m_dotsShown = 0;
     m_view.setStatus(m_status, m_tone);
+}
+
+void Form::showProgress(std::string text, StatusTone tone, bool continues) {
+    const int dots = continues ? m_dotsShown : 0;
+    showStatus(std::move(text) + std::string(static_cast<std::size_t>(dots), '.'), tone);
+    m_dotsShown = dots;
 }
 
 void Form::clearRunError() {

@@ -191,6 +191,8 @@ private:
     void showComItems();
     void openRecipePanel(RecipePanelFor purpose);
     void showStatus(std::string text, StatusTone tone);
+    // A run's status from the link thread; `continues` keeps the dots shown behind the last.
+    void showProgress(std::string text, StatusTone tone, bool continues);
     void showFolderLine(const std::filesystem::path& folder);
     // A change of folder or mode: the error a transfer left no longer holds.
     void clearRunError();
@@ -226,6 +228,7 @@ private:
 
     std::string m_status;
     StatusTone m_tone = StatusTone::Normal;
+    int m_dotsShown = 0;           // the dots Timer1 has added behind the current status
     bool m_runErrorShown = false;  // the status is the error a transfer ended with
     int m_stopAsked = 0;           // the id of the Stop question while it is up; 0: not up
     int m_lastQuestionId = 0;

@@ -46,8 +46,10 @@ void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose,
 // What a transfer shows and asks, each handed to the window's thread.
 LinkView::Sinks Form::linkSinks() {
     return LinkView::Sinks{
-        [this](std::string text, StatusTone tone) {
-            toWindow([text = std::move(text), tone](Form& form) { form.showStatus(text, tone); });
+        [this](std::string text, StatusTone tone, bool continues) {
+            toWindow([text = std::move(text), tone, continues](Form& form) {
+                form.showProgress(text, tone, continues);
+            });
         },
         [this](bool running) {
             toWindow([running](Form& form) {

@@ -147,6 +147,10 @@ inline constexpr char kStopRestoreQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "
     "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
     "stop it and close the program, or Cancel to let it finish";
+// A section read from the controller to be compared with its file, and once it has come.
+inline std::string comparingSection(int n, bool done) {
+    return (done ? "Compared section " : "Comparing section ") + std::to_string(n);
+}
 inline constexpr char kStopTransferQuestion[] =
     "A transfer is still running.\nPress OK to stop it and close the program, or Cancel to let "
     "it finish";

@@ -7,7 +7,7 @@ LinkView::LinkView(Sinks sinks, std::filesystem::path folder)
 
 void LinkView::report(const RunEvent& event) {
     ShownStatus shown = m_run.shown(event);
-    m_sinks.status(std::move(shown.text), shown.tone);
+    m_sinks.status(std::move(shown.text), shown.tone, shown.continues);
 }
 
 void LinkView::setDots(bool running) {

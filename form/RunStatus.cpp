@@ -55,9 +55,16 @@ bool readOnlyFolder(const fs::path& folder) {
 ShownStatus RunStatus::shown(const RunEvent& event) {
     const std::string text = utf8FromEightBit(texts::words(event));
     switch (event.kind) {
-        case RunEvent::Kind::Progress:
+        case RunEvent::Kind::Progress: {
             m_cause.clear();
-            return {text, StatusTone::Normal};
+            const bool compared =
+                event.comparing && (event.step == Step::Receiving || event.step == Step::Received);
+            std::string shown =
+                compared ? formtexts::comparingSection(event.which, event.step == Step::Received)
+                         : text;
+            shown += m_count.suffix(event);
+            return {std::move(shown), StatusTone::Normal, event.step == Step::Parameter};
+        }
         case RunEvent::Kind::Failure: {
             std::string shown = named(event, text);
             m_cause = shown;

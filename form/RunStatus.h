@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormView.h"
+#include "ProgressCount.h"
 #include "RunEvent.h"
 
 #include <filesystem>
@@ -20,16 +21,26 @@
 // for: the missing backup file behind "not found", the folder behind "Invalid directory name"
 // when that folder cannot be written.
 //
+// Progress carries its count and the time left behind the words ("Receiving data 3 of 9 …
+// about 30 s left", "Recipe 4 of 10 (parameter 12)"); a section read to be compared says so
+// ("Comparing section 3 of 9").
+//
 // Texts are UTF-8. Thread: the link thread, for one run.
 struct ShownStatus {
     std::string text;
     StatusTone tone = StatusTone::Normal;
+    // The same step as the status before, told more precisely (a recipe's next parameter):
+    // the dots shown behind it so far stay.
+    bool continues = false;
 };
 
 class RunStatus {
 public:
     // `folder`: the run's backup folder, given when it started.
-    explicit RunStatus(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+    // `now`: the clock the time left is measured by.
+    explicit RunStatus(std::filesystem::path folder,
+                       ProgressCount::Clock now = std::chrono::steady_clock::now)
+        : m_folder(std::move(folder)), m_count("\u2026", std::move(now)) {}
 
     // An event of the run as the window shows it.
     ShownStatus shown(const RunEvent& event);
@@ -43,4 +54,5 @@ private:
     std::filesystem::path m_folder;
     std::filesystem::path m_endedIn;
     std::string m_cause;  // the last error shown since the last progress
+    ProgressCount m_count;
 };

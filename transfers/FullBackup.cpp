@@ -117,9 +117,12 @@ LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWai
 
 BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::optional<Cause>* failure) {
     switch (end) {
-        case LinesEnd::Received:
-            t.view.report(events::progress(Step::Received, n, SectionSet::kSections));
+        case LinesEnd::Received: {
+            RunEvent received = events::progress(Step::Received, n, SectionSet::kSections);
+            received.comparing = t.comparing;
+            t.view.report(received);
             return BackupSectionEnd::Received;
+        }
         case LinesEnd::Stopped:
             return BackupSectionEnd::Stopped;
         case LinesEnd::Silence:
@@ -177,8 +180,10 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
                              std::optional<Cause>* failure) {
     // The read-section command.
     sendFresh(t, commands::readSection(n));
-    t.view.report(events::progress(Step::Receiving, n, SectionSet::kSections,
-                                   std::chrono::milliseconds(t.timing.afterSectionRead)));
+    RunEvent asked = events::progress(Step::Receiving, n, SectionSet::kSections,
+                                      std::chrono::milliseconds(t.timing.afterSectionRead));
+    asked.comparing = t.comparing;
+    t.view.report(asked);
     t.view.setDots(true);
 
     // The controller needs this long to gather the section before it answers; at the fast

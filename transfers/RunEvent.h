@@ -18,6 +18,7 @@ enum class Step {
     Sending,          // a section being sent
     Sent,             // a section the controller took
     Recipe,           // a recipe read, sent or compared: `which` (or `label`, from a file)
+    Parameter,        // a recipe's parameter read: `which` of `of`, at `parameter`
     Finished,         // a restore's recipe file read to its end: its last line goes out
     ReadingMixLog,    // the mix log on its way
     WaitingForQuiet,  // the last run did not finish: the line must go quiet first
@@ -92,6 +93,7 @@ struct RunEvent {
     bool reading = false;               // FolderNotLockable: a run that only reads
     bool afterRestore = false;          // the comparison verifies a restore
     bool labelled = false;              // Progress of a recipe: named by `label`, not `which`
+    bool comparing = false;             // Progress of a section read to be compared
     std::string note;  // End: what the run left on disk, in the transfers' words; or empty
     std::filesystem::path where;  // End: the folder the run worked in; empty when none
     // End of a backup that did not finish: where what came was kept aside (an "Incomplete

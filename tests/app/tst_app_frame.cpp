@@ -203,8 +203,10 @@ private slots:
         click(bench, "CmdBackUp");
         QTRY_VERIFY(held.started);
         auto* status = bench.find<QLabel>("LblStatus");
-        QTRY_VERIFY(status->text().startsWith(QStringLiteral("Receiving data 1...")));
-        QVERIFY(status->text().mid(16).count(QLatin1Char('.')) == status->text().size() - 16);
+        const QString shown = QStringLiteral("Receiving data 1 of 9");
+        QTRY_VERIFY(status->text().startsWith(shown + QStringLiteral("...")));
+        QVERIFY(status->text().mid(shown.size()).count(QLatin1Char('.')) ==
+                status->text().size() - shown.size());
         QTRY_VERIFY(ticks >= 10);
         QVERIFY(held.started);  // all of it happened while the job was still waiting
         QVERIFY(!bench.find<QWidget>("CmdBackUp")->isEnabled());

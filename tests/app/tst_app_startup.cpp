@@ -262,7 +262,7 @@ private slots:
         QSignalSpy ended(&w, &FrmMain::transferEnded);
         bench.find<QPushButton>("CmdBackUp")->click();
         auto* status = bench.find<QLabel>("LblStatus");
-        QTRY_COMPARE(status->text(), QStringLiteral("Receiving data 1"));
+        QTRY_COMPARE(status->text(), QStringLiteral("Receiving data 1 of 9"));
         bench.peers[3]->hangUp();
         QTRY_COMPARE(status->text(),
                      QStringLiteral("Com 3 connection lost - check the cable, then choose the "

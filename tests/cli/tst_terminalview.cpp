@@ -97,8 +97,8 @@ TEST_CASE("On a terminal the dots follow the status and stop when told") {
     view.finish();
 
     const std::string text = out.text();
-    CHECK(text.rfind("Receiving data 1..", 0) == 0);
-    CHECK(text.substr(stopped.size()) == "\nReceived data 1\n");
+    CHECK(text.rfind("Receiving data 1 of 9..", 0) == 0);
+    CHECK(text.substr(stopped.size()) == "\nReceived data 1 of 9\n");
     CHECK(count(text, "Receiving data 1") == 1);
 }
 

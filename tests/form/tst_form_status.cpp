@@ -281,8 +281,13 @@ TEST_CASE("the status line's colour comes from the event: ordinary for progress 
         RunStatus run({});
         const ShownStatus shown = run.shown(c.event);
         CHECK(shown.tone == c.tone);
-        CHECK(shown.text ==
-              texts::words(c.event) + (c.event.note.empty() ? "" : " - " + c.event.note));
+        const std::string words =
+            texts::words(c.event) + (c.event.note.empty() ? "" : " - " + c.event.note);
+        // Progress keeps the shared words in front of its count; the rest is the words alone.
+        if (c.event.kind == RunEvent::Kind::Progress)
+            CHECK(shown.text.starts_with(words));
+        else
+            CHECK(shown.text == words);
     }
 }
 

@@ -159,7 +159,7 @@ TEST_CASE("a Full backup: every section byte for byte, the window answering thro
             const std::wstring status = v.program.status();
             if (seen.empty() || seen.back() != status)
                 seen.push_back(status);
-            if (!shot && status.starts_with(L"Receiving data 5..")) {
+            if (!shot && status.starts_with(L"Receiving data 5 of 9") && status.ends_with(L"..")) {
                 // A moment worth a picture, for the README.
                 std::ofstream(envPath("KORVANE_UI_SHOT")) << "now\n";
                 shot = true;
