@@ -95,7 +95,7 @@ struct RunEvent {
     bool labelled = false;              // Progress of a recipe: named by `label`, not `which`
     bool comparing = false;             // Progress of a section read to be compared
     std::string note;  // End: what the run left on disk, in the transfers' words; or empty
-    std::filesystem::path where;  // End: the folder the run worked in; empty when none
+    std::filesystem::path where;  // End of a backup or restore that went well: its folder
     // End of a backup that did not finish: where what came was kept aside (an "Incomplete
     // backup" folder, a "Recipes incomplete" file); empty when nothing was kept.
     std::filesystem::path kept;
