@@ -46,10 +46,8 @@ void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose,
 // What a transfer shows and asks, each handed to the window's thread.
 LinkView::Sinks Form::linkSinks() {
     return LinkView::Sinks{
-        [this](std::string text, StatusTone tone, bool continues) {
-            toWindow([text = std::move(text), tone, continues](Form& form) {
-                form.showProgress(text, tone, continues);
-            });
+        [this](ShownStatus status) {
+            toWindow([status = std::move(status)](Form& form) { form.showProgress(status); });
         },
         [this](bool running) {
             toWindow([running](Form& form) {
@@ -121,9 +119,10 @@ void Form::finalStatus(Outcome outcome, const RunningTransfer& ended,
     switch (outcome) {
         case Outcome::Success:
             // Where the backup went, or where the restore came from.
-            if (ended.purpose != Purpose::Other && !folder.empty())
+            if (ended.purpose != Purpose::Other && !folder.empty()) {
+                knowPath(utf8FromPath(folder));
                 showStatus(m_status + " - " + utf8FromPath(folder), StatusTone::Normal);
-            else
+            } else
                 showStatus(m_status, StatusTone::Normal);
             break;
         case Outcome::Declined:

@@ -6,8 +6,7 @@ LinkView::LinkView(Sinks sinks, std::filesystem::path folder)
     : m_sinks(std::move(sinks)), m_run(std::move(folder)) {}
 
 void LinkView::report(const RunEvent& event) {
-    ShownStatus shown = m_run.shown(event);
-    m_sinks.status(std::move(shown.text), shown.tone, shown.continues);
+    m_sinks.status(m_run.shown(event));
 }
 
 void LinkView::setDots(bool running) {

@@ -15,8 +15,7 @@
 class LinkView final : public View {
 public:
     struct Sinks {
-        // `continues`: the same step told more precisely; the dots behind it stay.
-        std::function<void(std::string text, StatusTone tone, bool continues)> status;
+        std::function<void(ShownStatus status)> status;
         std::function<void(bool running)> dots;
         std::function<bool(const Question& question)> ask;
         std::function<void(std::string line)> result;  // a comparison's result line

@@ -6,6 +6,7 @@
 #include "Texts.h"
 #include "Utf8Text.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -63,12 +64,12 @@ ShownStatus RunStatus::shown(const RunEvent& event) {
                 compared ? formtexts::comparingSection(event.which, event.step == Step::Received)
                          : text;
             shown += m_count.suffix(event);
-            return {std::move(shown), StatusTone::Normal, event.step == Step::Parameter};
+            return {std::move(shown), StatusTone::Normal, event.step == Step::Parameter, {}};
         }
         case RunEvent::Kind::Failure: {
             std::string shown = named(event, text);
             m_cause = shown;
-            return {std::move(shown), StatusTone::Alert};
+            return {std::move(shown), StatusTone::Alert, false, pathsOf(event)};
         }
         case RunEvent::Kind::End:
             break;
@@ -78,7 +79,20 @@ ShownStatus RunStatus::shown(const RunEvent& event) {
         shown += " - " + utf8FromEightBit(event.note);
     if (event.endedWell())
         m_endedIn = event.where;
-    return {std::move(shown), event.endedWell() ? StatusTone::Normal : StatusTone::Alert};
+    return {std::move(shown), event.endedWell() ? StatusTone::Normal : StatusTone::Alert, false,
+            pathsOf(event)};
+}
+
+std::vector<std::string> RunStatus::pathsOf(const RunEvent& event) const {
+    std::vector<std::string> paths;
+    for (const fs::path* path : {&event.file, &event.kept, &event.where, &m_folder}) {
+        if (!path->empty())
+            paths.push_back(utf8FromPath(*path));
+    }
+    // Longest first, so that a folder inside a longer path is not shortened on its own first.
+    std::sort(paths.begin(), paths.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return paths;
 }
 
 std::string RunStatus::withCause(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The window's words and colour for what a run reports: the one place they are made.
 //
@@ -32,6 +33,8 @@ struct ShownStatus {
     // The same step as the status before, told more precisely (a recipe's next parameter):
     // the dots shown behind it so far stay.
     bool continues = false;
+    // The paths the text holds, as they appear in it: the ones the line may shorten.
+    std::vector<std::string> paths;
 };
 
 class RunStatus {
@@ -50,6 +53,7 @@ public:
 private:
     std::string named(const RunEvent& event, const std::string& text) const;
     std::string withCause(const std::string& text);
+    std::vector<std::string> pathsOf(const RunEvent& event) const;
 
     std::filesystem::path m_folder;
     std::filesystem::path m_endedIn;
