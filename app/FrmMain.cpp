@@ -11,6 +11,7 @@
 #include "HelpFile.h"
 #include "QtText.h"
 #include "Settings.h"
+#include "StatusLabel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -101,6 +102,8 @@ void FrmMain::connectControls() {
         };
     };
     connect(Timer1, &QTimer::timeout, this, to(&Form::Timer1_Timer));
+    connect(LblStatus, &StatusLabel::clicked, this, to(&Form::LblStatus_Click));
+    connect(LblStatus, &StatusLabel::resized, this, to(&Form::StatusBox_Resize));
     connect(OptionFull, &QRadioButton::clicked, this, to(&Form::OptionFull_Click));
     connect(OptionRecipe, &QRadioButton::clicked, this, to(&Form::OptionRecipe_Click));
     connect(CmdBackUp, &QPushButton::clicked, this, to(&Form::CmdBackUp_Click));

@@ -7,6 +7,8 @@
 #include "HistoryDialog.h"
 #include "PanelFrame.h"
 #include "QtText.h"
+#include "StatusDetails.h"
+#include "StatusLabel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -43,6 +45,18 @@ void FrmMainView::setStatus(const std::string& text, StatusTone tone) {
                                                : m_window.palette().color(QPalette::WindowText));
     m_window.LblStatus->setPalette(palette);
     m_window.LblStatus->setText(qtext(text));
+}
+
+StatusBox FrmMainView::statusBox() const {
+    return m_window.LblStatus->box();
+}
+
+void FrmMainView::setStatusTip(const std::string& text, bool) {
+    m_window.LblStatus->setToolTip(qtext(text));
+}
+
+void FrmMainView::showStatusDetails(const std::string& text) {
+    (new StatusDetails(&m_window, qtext(text)))->open();
 }
 
 void FrmMainView::startDots(std::chrono::milliseconds interval) {

@@ -31,6 +31,10 @@ inline constexpr char kHelpMenu[] = "Help";
 // The History dialog: its menu item, its caption and buttons, and its list's columns.
 inline constexpr char kHistoryItem[] = "History\xE2\x80\xA6";
 inline constexpr char kHistoryCaption[] = "History";
+// The details box: the whole status, opened by a click on the status line.
+inline constexpr char kStatusDetailsCaption[] = "Status";
+inline constexpr char kCopy[] = "Copy";
+inline constexpr char kClose[] = "Close";
 inline constexpr char kShowDifferences[] = "Show differences";
 inline constexpr char kCompareVersion[] = "Compare with controller";
 inline constexpr char kRestoreVersion[] = "Restore this version\xE2\x80\xA6";

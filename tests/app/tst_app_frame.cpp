@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -184,6 +186,47 @@ private slots:
         QCOMPARE(log.names(), QStringList{job});
         QVERIFY(bench.find<QWidget>("CmdBackUp")->isEnabled());
         QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());
+    }
+
+    void longStatusInTheDetailsBox() {
+        // A status longer than the line: the line shows it fitted, in its own font; the
+        // tooltip holds it whole, and a click opens the details box, whose Copy copies it.
+        WindowBench bench({1});
+        const QString deep = bench.dir.path() + QStringLiteral(
+                                                    "/plants/north/a folder with a long name/"
+                                                    "Plant 7/Backups/Incomplete backup");
+        bench.options.jobs.fullBackup = [deep](Transfer& t) {
+            RunEvent stopped = events::end(Ending::Stopped, Outcome::Cancelled,
+                                           texts::receivedKeptIn(deep.toStdString()) + "; " +
+                                               std::string(texts::kPreviousBackupUnchanged));
+            stopped.kept = deep.toStdString();
+            t.view.report(stopped);
+            return Outcome::Cancelled;
+        };
+        FrmMain& w = bench.start();
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdBackUp");
+        QVERIFY(ended.wait(5000));
+        auto* status = bench.find<QLabel>("LblStatus");
+        const QString whole = status->toolTip();
+        QVERIFY(whole.startsWith(QString::fromStdString(std::string(texts::kStopped))));
+        QVERIFY(whole.contains(deep));
+        QVERIFY(status->text() != whole);
+        QVERIFY(!status->text().contains(deep));
+        QCOMPARE(status->font().pointSizeF(), 9.0);
+
+        QTest::mouseClick(status, Qt::LeftButton);
+        QDialog* details = nullptr;
+        QTRY_VERIFY((details = w.findChild<QDialog*>(QStringLiteral("StatusDetails"))) != nullptr);
+        auto* text = details->findChild<QPlainTextEdit*>(QStringLiteral("TextDetails"));
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), whole);
+        QVERIFY(text->isReadOnly());
+        QGuiApplication::clipboard()->clear();
+        details->findChild<QPushButton*>(QStringLiteral("CmdCopy"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+        details->findChild<QPushButton*>(QStringLiteral("CmdClose"))->click();
+        QTRY_VERIFY(w.findChild<QDialog*>(QStringLiteral("StatusDetails")) == nullptr);
     }
 
     void windowStaysLiveWhileATransferWaits() {
