@@ -151,6 +151,18 @@ inline constexpr char kStopRestoreQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "
     "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
     "stop it and close the program, or Cancel to let it finish";
+// What a backup that did not finish comes to, said first on its final status: how it ended and
+// what it left of the one before ("Backup stopped - previous backup unchanged").
+inline std::string backupConclusion(bool recipes, bool stopped, bool previousUnchanged) {
+    std::string text = recipes ? "Recipe backup " : "Backup ";
+    text += stopped ? "stopped" : "incomplete";
+    text += " - ";
+    if (recipes)
+        text += previousUnchanged ? "Recipes.KVX unchanged" : "no recipe file written";
+    else
+        text += previousUnchanged ? "previous backup unchanged" : "no backup written";
+    return text;
+}
 // A section read from the controller to be compared with its file, and once it has come.
 inline std::string comparingSection(int n, bool done) {
     return (done ? "Compared section " : "Comparing section ") + std::to_string(n);

@@ -77,6 +77,11 @@ ShownStatus RunStatus::shown(const RunEvent& event) {
     std::string shown = saysOnlyThatItFailed(event) ? withCause(text) : named(event, text);
     if (!event.note.empty())
         shown += " - " + utf8FromEightBit(event.note);
+    // The conclusion first, so that a line too short for the rest still says it.
+    if (event.previous != Previous::Unknown)
+        shown = formtexts::backupConclusion(event.recipeFile, event.ending == Ending::Stopped,
+                                            event.previous == Previous::Unchanged) +
+                " - " + shown;
     if (event.endedWell())
         m_endedIn = event.where;
     return {std::move(shown), event.endedWell() ? StatusTone::Normal : StatusTone::Alert, false,

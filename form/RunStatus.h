@@ -26,6 +26,9 @@
 // about 30 s left", "Recipe 4 of 10 (parameter 12)"); a section read to be compared says so
 // ("Comparing section 3 of 9").
 //
+// The final status of a backup that did not finish starts with what it comes to ("Backup
+// stopped - previous backup unchanged - …"), the words of the run after it.
+//
 // Texts are UTF-8. Thread: the link thread, for one run.
 struct ShownStatus {
     std::string text;

@@ -141,7 +141,7 @@ events::KeptAside keepAside(SectionSet& set, bool previousExists, const std::str
     note += kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
     note += "; ";
     note += previousExists ? texts::kPreviousBackupUnchanged : texts::kNoBackupWritten;
-    return {note, kept};
+    return {note, kept, previousExists ? Previous::Unchanged : Previous::NoneWritten, false};
 }
 
 Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int section,

@@ -159,7 +159,8 @@ public:
                                      const std::string& cause = {}) const {
         std::error_code ec;
         const bool previous = std::filesystem::exists(target, ec);
-        events::KeptAside kept{cause, {}};
+        events::KeptAside kept{
+            cause, {}, previous ? Previous::Unchanged : Previous::NoneWritten, true};
         if (written > 0) {
             const auto file = freeName(m_folder, "Recipes incomplete " + fileTimestamp(), ".KVX");
             if (syncFile(m_path) && replaceFile(m_path, file)) {

@@ -71,6 +71,13 @@ enum class Ending {
     Failure,            // the failure itself is the final status (cause and its detail)
 };
 
+// What a backup that did not finish left of the one before it.
+enum class Previous {
+    Unknown,      // not a backup's end, or the end does not say
+    Unchanged,    // the previous set (or recipe file) is as it was
+    NoneWritten,  // there was none, and none was written
+};
+
 struct RunEvent {
     enum class Kind { Progress, Failure, End };
     Kind kind = Kind::Progress;
@@ -100,6 +107,10 @@ struct RunEvent {
     // backup" folder, a "Recipes incomplete" file); empty when nothing was kept.
     std::filesystem::path kept;
     bool unchanged = false;  // End of a backup: what came is what the folder held, left as it was
+    // End of a backup that did not finish: what it left of the previous one, and whether that
+    // is the recipe file (else the section set).
+    Previous previous = Previous::Unknown;
+    bool recipeFile = false;
 
     bool endedWell() const {
         return kind == Kind::End &&
@@ -152,11 +163,15 @@ inline RunEvent end(Ending ending, Outcome outcome, std::string note = {}) {
 struct KeptAside {
     std::string note;
     std::filesystem::path where;  // empty: nothing kept
+    Previous previous = Previous::Unknown;
+    bool recipeFile = false;
 };
 
 inline RunEvent withKept(RunEvent end, KeptAside kept) {
     end.note = std::move(kept.note);
     end.kept = std::move(kept.where);
+    end.previous = kept.previous;
+    end.recipeFile = kept.recipeFile;
     return end;
 }
 

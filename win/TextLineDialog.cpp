@@ -1,7 +1,6 @@
 #include "TextLineDialog.h"
 
-#include <cstdint>
-#include <vector>
+#include "DialogTemplate.h"
 
 namespace {
 
@@ -19,63 +18,6 @@ constexpr short kButtonHeight = 14;
 struct Answer {
     const std::wstring* current;
     std::wstring typed;
-};
-
-// A DLGTEMPLATE and its items, laid out as Windows reads them: WORD-aligned strings, each item
-// on a DWORD boundary.
-class Template {
-public:
-    void header(DWORD style, WORD items, short cx, short cy, const std::wstring& caption) {
-        DLGTEMPLATE t{};
-        t.style = style;
-        t.cdit = items;
-        t.cx = cx;
-        t.cy = cy;
-        raw(&t, sizeof t);
-        word(0);  // no menu
-        word(0);  // the standard dialog class
-        text(caption);
-        word(8);  // DS_SETFONT: the point size, then the face
-        text(L"MS Shell Dlg");
-    }
-
-    void item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom,
-              const std::wstring& title) {
-        align(4);
-        DLGITEMTEMPLATE i{};
-        i.style = style | WS_CHILD | WS_VISIBLE;
-        i.x = x;
-        i.y = y;
-        i.cx = cx;
-        i.cy = cy;
-        i.id = id;
-        raw(&i, sizeof i);
-        word(0xFFFF);
-        word(atom);
-        text(title);
-        word(0);  // no creation data
-    }
-
-    const DLGTEMPLATE* get() { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
-
-private:
-    void raw(const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        for (std::size_t i = 0; i < size; i += 2)
-            word(static_cast<WORD>(bytes[i] | (i + 1 < size ? bytes[i + 1] << 8 : 0)));
-    }
-    void word(WORD w) { m_words.push_back(w); }
-    void text(const std::wstring& s) {
-        for (wchar_t c : s)
-            word(static_cast<WORD>(c));
-        word(0);
-    }
-    void align(std::size_t bytes) {
-        while ((m_words.size() * 2) % bytes)
-            word(0);
-    }
-
-    std::vector<WORD> m_words;
 };
 
 INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -129,7 +71,7 @@ std::optional<std::wstring> askTextLine(HWND owner, const std::wstring& caption,
     const short height = static_cast<short>(buttonY + kButtonHeight + kMargin);
     const short inner = kWidth - 2 * kMargin;
 
-    Template t;
+    DialogTemplate t;
     t.header(DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 4, kWidth,
              height, caption);
     t.item(SS_LEFT, kMargin, kMargin, inner, promptHeight, kPromptId, 0x0082, promptText);

@@ -793,3 +793,37 @@ TEST_CASE("a recipe's next parameter keeps the dots shown behind the recipe") {
     CHECK(fifth->find("..") == std::string::npos);
     CHECK(bench.view.status == std::string(texts::kBackupComplete));
 }
+
+TEST_CASE("a backup that did not finish says first what it comes to, then the run's words") {
+    struct Case {
+        const char* name;
+        Ending ending;
+        Previous previous;
+        bool recipes;
+        std::string conclusion;  // empty: none, the run's words alone
+    };
+    const std::vector<Case> cases = {
+        {"stopped, a set before it", Ending::Stopped, Previous::Unchanged, false,
+         "Backup stopped - previous backup unchanged - "},
+        {"cut, no set before it", Ending::IncompleteBackup, Previous::NoneWritten, false,
+         "Backup incomplete - no backup written - "},
+        {"recipes stopped", Ending::Stopped, Previous::Unchanged, true,
+         "Recipe backup stopped - Recipes.KVX unchanged - "},
+        {"recipes failed, no file before", Ending::Failure, Previous::NoneWritten, true,
+         "Recipe backup incomplete - no recipe file written - "},
+        {"a restore stopped says nothing of a previous backup", Ending::Stopped, Previous::Unknown,
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        RunEvent end = events::end(
+            c.ending, c.ending == Ending::Stopped ? Outcome::Cancelled : Outcome::Failed);
+        if (c.ending == Ending::Failure)
+            end = events::endWith(events::failure(Cause::RecipeFileWriteFailed), Outcome::Failed);
+        end = events::withKept(end, {"what came is kept", {}, c.previous, c.recipes});
+        RunStatus run({});
+        const ShownStatus shown = run.shown(end);
+        CHECK(shown.text == c.conclusion + texts::words(end) + " - what came is kept");
+        CHECK(shown.tone == StatusTone::Alert);
+    }
+}

@@ -225,6 +225,65 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     CHECK(receivedBySimulator() - before >= setBytes);
 }
 
+namespace {
+
+// The clipboard's Unicode text, as another program pasting it would get it.
+std::wstring clipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* at = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = at;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void emptyClipboard() {
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
+}
+
+}  // namespace
+
+TEST_CASE("a click on the status line opens the details box; Copy copies the whole status") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    // The label's text is the whole status (the restore's, with its folder), however it is
+    // drawn.
+    const std::wstring whole = v.program.status();
+    REQUIRE_FALSE(whole.empty());
+    const HWND label = v.program.control(Control::LblStatus);
+    ::PostMessageW(label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    ::PostMessageW(label, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    const HWND box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    CHECK(ui::textOf(box) == w(formtexts::kStatusDetailsCaption));
+    const HWND text = ui::findChildOfClass(box, L"Edit");
+    REQUIRE(text);
+    CHECK(ui::textOf(text) == whole);
+    CHECK((::GetWindowLongW(text, GWL_STYLE) & ES_READONLY) != 0);
+
+    emptyClipboard();
+    HWND copy = nullptr;
+    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (ui::textOf(child) == w(formtexts::kCopy))
+            copy = child;
+    }
+    REQUIRE(copy);
+    ::PostMessageW(copy, BM_CLICK, 0, 0);
+    CHECK(ui::waitUntil([&] { return clipboardText() == whole; }, 10s));
+    ui::pressBox(box, IDCANCEL);
+    CHECK(ui::waitUntil([&] { return !::IsWindow(box); }, 10s));
+    // The status is as it was.
+    CHECK(v.program.status() == whole);
+}
+
 TEST_CASE("Fast transfers: chosen from the Options menu and remembered") {
     Visit& v = visit();
     REQUIRE(v.program.main);
