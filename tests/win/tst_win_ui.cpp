@@ -543,7 +543,9 @@ TEST_CASE("Stop, and Esc, stop a running backup; Enter on Back-Up presses it") {
         else
             v.program.click(Control::CmdStop);
         REQUIRE(v.program.waitForTransfers(++ended, 10s));
-        CHECK(v.program.status().starts_with(w(texts::kStopped)));
+        // What it comes to first, then the run's own words.
+        CHECK(v.program.status().starts_with(w(formtexts::backupConclusion(false, true, true) +
+                                               " - " + std::string(texts::kStopped))));
         CHECK_FALSE(::IsWindowEnabled(stop));
         CHECK(::IsWindowEnabled(v.program.control(Control::CmdBackUp)));
     }
