@@ -151,6 +151,9 @@ inline constexpr char kStopRestoreQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "
     "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
     "stop it and close the program, or Cancel to let it finish";
+// Behind the overwrite question: what happens to what the folder holds now.
+inline constexpr char kKeptInHistory[] =
+    "\r\rThe backup in this folder now will be kept in History, from where it can be restored.";
 // What a backup that did not finish comes to, said first on its final status: how it ended and
 // what it left of the one before ("Backup stopped - previous backup unchanged").
 inline std::string backupConclusion(bool recipes, bool stopped, bool previousUnchanged) {

@@ -1,5 +1,6 @@
 #include "LinkView.h"
 
+#include "FormTexts.h"
 #include "Utf8Text.h"
 
 LinkView::LinkView(Sinks sinks, std::filesystem::path folder)
@@ -14,8 +15,10 @@ void LinkView::setDots(bool running) {
 }
 
 bool LinkView::confirmOverwrite(const std::string& message) {
-    return m_sinks.ask(
-        Question{QuestionKind::Overwrite, utf8FromEightBit(message), BoxIcon::Question});
+    // The question as the transfer asks it, then what becomes of the files it overwrites.
+    return m_sinks.ask(Question{QuestionKind::Overwrite,
+                                utf8FromEightBit(message) + formtexts::kKeptInHistory,
+                                BoxIcon::Question});
 }
 
 bool LinkView::confirmRestore(const std::string& question, const std::filesystem::path&) {

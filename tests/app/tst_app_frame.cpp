@@ -3,6 +3,7 @@
 // thread, the window staying live meanwhile, and closing during a transfer. The transfers
 // here are the tests' own jobs, held on the link thread until the test lets them go.
 #include "FolderName.h"
+#include "FormTexts.h"
 #include "Texts.h"
 #include "WindowBench.h"
 
@@ -418,7 +419,8 @@ private slots:
         QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
         const Dialogs::Message& asked = bench.dialogs.shown.front().message;
         QCOMPARE(asked.text, QString::fromLatin1(texts::kOverwriteQuestion.data(),
-                                                 texts::kOverwriteQuestion.size()));
+                                                 texts::kOverwriteQuestion.size()) +
+                                 QString::fromUtf8(formtexts::kKeptInHistory));
         QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(asked.icon, QMessageBox::Question);
         QCOMPARE(asked.defaultButton, QMessageBox::Cancel);

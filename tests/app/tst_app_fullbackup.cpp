@@ -2,6 +2,7 @@
 // pseudo-terminal: the overwrite question comes up on the window and its answer decides
 // whether anything is sent; a restore puts the nine files into the controller's memory.
 // The controller's waits are shortened; the exchange itself is the real one.
+#include "FormTexts.h"
 #include "SimProcess.h"
 #include "StateFixture.h"
 #include "Texts.h"
@@ -49,7 +50,8 @@ private slots:
         QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
         const Dialogs::Message& asked = bench.dialogs.shown.front().message;
         QCOMPARE(asked.text, QString::fromLatin1(texts::kOverwriteQuestion.data(),
-                                                 texts::kOverwriteQuestion.size()));
+                                                 texts::kOverwriteQuestion.size()) +
+                                 QString::fromUtf8(formtexts::kKeptInHistory));
         QCOMPARE(asked.icon, QMessageBox::Question);
         QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
         QVERIFY(bench.find<QWidget>("CmdBackUp")->isEnabled());

@@ -61,7 +61,8 @@ TEST_CASE("the overwrite and restore questions wait on the link thread for the w
         CHECK(asked.question.kind == c.kind);
         CHECK(asked.question.icon == BoxIcon::Question);
         if (!c.restore)
-            CHECK(asked.question.text == utf8FromEightBit(texts::kOverwriteQuestion));
+            CHECK(asked.question.text ==
+                  utf8FromEightBit(texts::kOverwriteQuestion) + formtexts::kKeptInHistory);
         // Held open: the transfer waits and the window stays interlocked.
         bench.view.pumpFor(std::chrono::milliseconds(50));
         CHECK(asking.answer == -1);

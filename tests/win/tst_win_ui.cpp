@@ -613,7 +613,8 @@ TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it
     // A stopped transfer before this one: the line is first left to go quiet for 10.5 s.
     HWND box = ui::waitForBox(v.program.main, 25s);
     REQUIRE(box);
-    CHECK(ui::boxText(box) == boxed(texts::kOverwriteQuestion));
+    CHECK(ui::boxText(box) ==
+          boxed(std::string(texts::kOverwriteQuestion) + formtexts::kKeptInHistory));
     ui::pressBox(box, IDOK);
     REQUIRE(
         ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); }, 25s));
