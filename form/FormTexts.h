@@ -151,6 +151,19 @@ inline constexpr char kStopRestoreQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "
     "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
     "stop it and close the program, or Cancel to let it finish";
+// Behind the restore question: when the backup was made (its newest file) and how long ago.
+inline std::string backupMade(const std::string& when, long long minutesAgo) {
+    std::string ago;
+    if (minutesAgo < 0)
+        ago = "in the future by this computer's clock";
+    else if (minutesAgo < 60)
+        ago = std::to_string(minutesAgo) + (minutesAgo == 1 ? " minute ago" : " minutes ago");
+    else if (minutesAgo < 48 * 60)
+        ago = std::to_string(minutesAgo / 60) + (minutesAgo / 60 == 1 ? " hour ago" : " hours ago");
+    else
+        ago = std::to_string(minutesAgo / (24 * 60)) + " days ago";
+    return "\r\rThis backup was made " + when + " (" + ago + ").";
+}
 // Behind the overwrite question: what happens to what the folder holds now.
 inline constexpr char kKeptInHistory[] =
     "\r\rThe backup in this folder now will be kept in History, from where it can be restored.";

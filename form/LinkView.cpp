@@ -1,6 +1,7 @@
 #include "LinkView.h"
 
 #include "FormTexts.h"
+#include "History.h"
 #include "Utf8Text.h"
 
 LinkView::LinkView(Sinks sinks, std::filesystem::path folder)
@@ -21,10 +22,19 @@ bool LinkView::confirmOverwrite(const std::string& message) {
                                 BoxIcon::Question});
 }
 
-bool LinkView::confirmRestore(const std::string& question, const std::filesystem::path&) {
-    // The window asks it as it asks before an overwrite; the folder is the one it shows.
-    return m_sinks.ask(
-        Question{QuestionKind::Restore, utf8FromEightBit(question), BoxIcon::Question});
+bool LinkView::confirmRestore(const std::string& question, const std::filesystem::path& source) {
+    // The window asks it as it asks before an overwrite; the folder is the one it shows. How
+    // old the backup is follows, from its newest section file (or the recipe file).
+    std::error_code ec;
+    const auto made = std::filesystem::is_directory(source, ec) ? history::sectionSetTime(source)
+                                                                : history::fileTime(source);
+    std::string text = utf8FromEightBit(question);
+    if (made) {
+        const auto ago = std::chrono::duration_cast<std::chrono::minutes>(
+            std::filesystem::file_time_type::clock::now() - *made);
+        text += formtexts::backupMade(history::shownTime(*made), ago.count());
+    }
+    return m_sinks.ask(Question{QuestionKind::Restore, std::move(text), BoxIcon::Question});
 }
 
 void LinkView::showResult(const std::string& line) {

@@ -3,6 +3,7 @@
 // whether anything is sent; a restore puts the nine files into the controller's memory.
 // The controller's waits are shortened; the exchange itself is the real one.
 #include "FormTexts.h"
+#include "History.h"
 #include "SimProcess.h"
 #include "StateFixture.h"
 #include "Texts.h"
@@ -168,10 +169,16 @@ private slots:
         // The controller is overwritten only after the user said so.
         QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
         const Dialogs::Message& asked = bench.dialogs.shown.front().message;
-        QCOMPARE(asked.text, QStringLiteral("Restore will overwrite the Korvane's memory with the "
-                                            "backup in %1. Press OK to restore or Cancel to keep "
-                                            "the Korvane as it is.")
-                                 .arg(work));
+        // The question, then how old the backup is: just made.
+        const QString question =
+            QStringLiteral(
+                "Restore will overwrite the Korvane's memory with the backup in %1. "
+                "Press OK to restore or Cancel to keep the Korvane as it is.\r\rThis "
+                "backup was made %2 (")
+                .arg(work, QString::fromStdString(
+                               history::shownTime(*history::sectionSetTime(work.toStdString()))));
+        QVERIFY2(asked.text.startsWith(question), qPrintable(asked.text));
+        QVERIFY(asked.text.endsWith(QStringLiteral(" ago).")));
         QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
         QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) {

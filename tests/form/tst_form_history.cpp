@@ -105,7 +105,12 @@ TEST_CASE("A version is restored from History through the restore question namin
         FakeView::Asked& asked = *bench.view.openQuestion();
         const fs::path version = bench.dir.path() / "History" / kVersion;
         CHECK(asked.question.kind == QuestionKind::Restore);
-        CHECK(asked.question.text == utf8FromEightBit(texts::restoreFullQuestion(version)));
+        // The question, then when the version was made.
+        const auto made = history::sectionSetTime(version);
+        REQUIRE(made);
+        CHECK(asked.question.text.starts_with(
+            utf8FromEightBit(texts::restoreFullQuestion(version)) + "\r\rThis backup was made " +
+            history::shownTime(*made) + " ("));
         // Nothing else starts while it waits.
         CHECK(form.transferRunning());
         CHECK_FALSE(bench.view.enabled[Control::CmdRestore]);

@@ -193,7 +193,8 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     v.program.click(Control::CmdRestore);
     HWND box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
-    CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(v.backup)));
+    CHECK(ui::boxText(box).starts_with(boxed(texts::restoreFullQuestion(v.backup))));
+    CHECK(ui::boxText(box).find(L"This backup was made ") != std::wstring::npos);
     ui::pressBox(box, IDCANCEL);
     REQUIRE(v.program.waitForTransfers(2, 10s));
     CHECK(v.program.status() == w(formtexts::kRestoreCancelled));
@@ -592,7 +593,8 @@ TEST_CASE("History: the folder's sets listed; a version restored only after its 
     ::PostMessageW(::GetDlgItem(history, kRestoreVersionId), BM_CLICK, 0, 0);
     HWND box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
-    CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(version)));
+    CHECK(ui::boxText(box).starts_with(boxed(texts::restoreFullQuestion(version))));
+    CHECK(ui::boxText(box).find(L"This backup was made ") != std::wstring::npos);
     CHECK_FALSE(::IsWindow(history));
     ui::pressBox(box, IDCANCEL);
     REQUIRE(v.program.waitForTransfers(ended + 1, 10s));
