@@ -42,6 +42,9 @@ inline constexpr char kHistoryNameColumn[] = "Set";
 inline constexpr char kHistoryTimeColumn[] = "Made";
 inline constexpr char kHistoryChangeColumn[] = "Changed";
 inline constexpr char kNoHistory[] = "There is no backup in this folder.";
+// "Show differences" on a set with no other set to compare it with.
+inline constexpr char kNothingToCompare[] =
+    "There is nothing to compare this set with: the folder keeps no earlier version of it.";
 inline constexpr char kCompareItem[] = "Compare with backup\u2026";
 // Cancel on the recipe-number panel when it was opened to compare.
 inline constexpr char kCompareCancelled[] = "Compare cancelled";
