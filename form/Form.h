@@ -215,7 +215,8 @@ private:
     void networkPortTyped(const std::string& typed);
     // What the status says of a lost port: the numbered one, or the network port.
     std::string lostPortText(int port) const;
-    void jobFinished(Outcome outcome, const std::filesystem::path& folder);
+    void jobFinished(Outcome outcome, const std::filesystem::path& folder,
+                     const std::filesystem::path& previousKept);
     void finalStatus(Outcome outcome, const RunningTransfer& ended,
                      const std::filesystem::path& folder);
     Question stopQuestion() const;

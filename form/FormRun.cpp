@@ -37,8 +37,8 @@ void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose,
     m_link->post([this, job = std::move(job), fast, runFolder](SerialLink& com1) {
         LinkView view(linkSinks(), runFolder);
         const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, runFolder, job);
-        toWindow([outcome, endedIn = view.endedIn()](Form& form) {
-            form.jobFinished(outcome, endedIn);
+        toWindow([outcome, endedIn = view.endedIn(), kept = view.previousKept()](Form& form) {
+            form.jobFinished(outcome, endedIn, kept);
         });
     });
 }
@@ -80,7 +80,8 @@ LinkView::Sinks Form::linkSinks() {
     };
 }
 
-void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
+void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder,
+                       const std::filesystem::path& previousKept) {
     // A transfer that was stopped may have left its dots running.
     m_view.stopDots();
     const RunningTransfer ended = m_transfer.value_or(RunningTransfer{});
@@ -93,6 +94,11 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
     if (m_stopAsked)
         m_view.withdraw(m_stopAsked);
     finalStatus(outcome, ended, folder);
+    // Where the set the backup replaced went, behind the folder it is in now.
+    if (outcome == Outcome::Success && !previousKept.empty())
+        showStatus(
+            m_status + " - " + formtexts::previousKeptIn(utf8FromPath(previousKept.filename())),
+            StatusTone::Normal);
     // A comparison's result is shown once the controls are usable again, unless the window is
     // closing.
     if (!ended.compareLines.empty() && m_closing == Closing::No)

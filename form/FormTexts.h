@@ -167,6 +167,10 @@ inline std::string backupMade(const std::string& when, long long minutesAgo) {
         ago = std::to_string(minutesAgo / (24 * 60)) + " days ago";
     return "\r\rThis backup was made " + when + " (" + ago + ").";
 }
+// Behind a backup's success that replaced a set: the version it went to under History.
+inline std::string previousKeptIn(const std::string& version) {
+    return "previous set kept in History/" + version;
+}
 // Behind the overwrite question: what happens to what the folder holds now.
 inline constexpr char kKeptInHistory[] =
     "\r\rThe backup in this folder now will be kept in History, from where it can be restored.";

@@ -32,6 +32,8 @@ public:
 
     // Where the run did its work when it ended well; empty otherwise.
     const std::filesystem::path& endedIn() const { return m_run.endedIn(); }
+    // Where the set a backup replaced went under History; empty when none.
+    const std::filesystem::path& previousKept() const { return m_run.previousKept(); }
 
 private:
     Sinks m_sinks;

@@ -82,8 +82,10 @@ ShownStatus RunStatus::shown(const RunEvent& event) {
         shown = formtexts::backupConclusion(event.recipeFile, event.ending == Ending::Stopped,
                                             event.previous == Previous::Unchanged) +
                 " - " + shown;
-    if (event.endedWell())
+    if (event.endedWell()) {
         m_endedIn = event.where;
+        m_previousKept = event.previousKept;
+    }
     return {std::move(shown), event.endedWell() ? StatusTone::Normal : StatusTone::Alert, false,
             pathsOf(event)};
 }

@@ -52,6 +52,8 @@ public:
     ShownStatus shown(const RunEvent& event);
     // Where the run that ended well did its work (its end's folder); empty before that.
     const std::filesystem::path& endedIn() const { return m_endedIn; }
+    // Where the set the run replaced went under History; empty when none.
+    const std::filesystem::path& previousKept() const { return m_previousKept; }
 
 private:
     std::string named(const RunEvent& event, const std::string& text) const;
@@ -60,6 +62,7 @@ private:
 
     std::filesystem::path m_folder;
     std::filesystem::path m_endedIn;
+    std::filesystem::path m_previousKept;
     std::string m_cause;  // the last error shown since the last progress
     ProgressCount m_count;
 };

@@ -339,6 +339,8 @@ Outcome backupFullSet(Transfer& t) {
     }
     // Only versions beyond the number kept go, and only once the new set is safe.
     history::prune(folder, t.historyKeep, committed.version.filename().string());
-    t.view.report(succeeded(folder));
+    RunEvent done = succeeded(folder);
+    done.previousKept = committed.version;
+    t.view.report(done);
     return Outcome::Success;
 }

@@ -107,6 +107,8 @@ struct RunEvent {
     // backup" folder, a "Recipes incomplete" file); empty when nothing was kept.
     std::filesystem::path kept;
     bool unchanged = false;  // End of a backup: what came is what the folder held, left as it was
+    // End of a backup that replaced a set: the version folder under History it went to.
+    std::filesystem::path previousKept;
     // End of a backup that did not finish: what it left of the previous one, and whether that
     // is the recipe file (else the section set).
     Previous previous = Previous::Unknown;

@@ -9,6 +9,7 @@
 #include "Texts.h"
 #include "WindowBench.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,8 +72,16 @@ private slots:
             return;
         }
         QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
-        // Where it went, in the window's ordinary text colour.
-        QCOMPARE(status->text(), QStringLiteral("Successful backup - ") + work);
+        // Where it went and where the old set went (the one version under History), whole in
+        // the tooltip, in the window's ordinary text colour.
+        const QStringList versions =
+            QDir(work + QStringLiteral("/History")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(versions.size(), 1);
+        const QString whole = QStringLiteral("Successful backup - ") + work +
+                              QStringLiteral(" - previous set kept in History/") + versions.front();
+        QCOMPARE(status->toolTip(), whole);
+        // The line starts with the conclusion and keeps the end.
+        QVERIFY(status->text().startsWith(QStringLiteral("Successful backup - ")));
         QCOMPARE(status->palette().color(QPalette::WindowText),
                  w.palette().color(QPalette::WindowText));
         for (int n = 1; n <= 9; ++n) {

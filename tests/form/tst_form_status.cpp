@@ -827,3 +827,26 @@ TEST_CASE("a backup that did not finish says first what it comes to, then the ru
         CHECK(shown.tone == StatusTone::Alert);
     }
 }
+
+TEST_CASE("a backup that replaced a set says, behind its folder, where the old one went") {
+    for (const bool replaced : {true, false}) {
+        CAPTURE(replaced);
+        FormBench bench;
+        const fs::path version = bench.dir.path() / "History" / "2026-12-17 140109";
+        bench.setup.jobs.fullBackup = [&](Transfer& t) {
+            RunEvent done = finish(Ending::SuccessfulBackup);
+            done.where = t.folder;
+            if (replaced)
+                done.previousKept = version;
+            t.view.report(done);
+            return Outcome::Success;
+        };
+        Form& form = bench.start();
+        form.CmdBackUp_Click();
+        bench.waitForEnd();
+        const std::string success = "Successful backup - " + utf8FromPath(bench.dir.path());
+        CHECK(bench.view.status ==
+              (replaced ? success + " - previous set kept in History/2026-12-17 140109" : success));
+        CHECK(bench.view.tone == StatusTone::Normal);
+    }
+}
