@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -171,7 +172,15 @@ TEST_CASE("a Full backup: every section byte for byte, the window answering thro
     MESSAGE("slowest answer during the backup: " << slowest.count() << " ms");
     CHECK(slowest < 1000ms);
     // Where it went.
-    CHECK(v.program.status() == w(texts::kSuccessfulBackup) + L" - " + v.backup.wstring());
+    // Where it went; a set it replaced is named where it went under History (the newest).
+    std::wstring done = w(texts::kSuccessfulBackup) + L" - " + v.backup.wstring();
+    std::wstring newest;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(v.backup / "History", ec))
+        newest = std::max(newest, entry.path().filename().wstring());
+    if (!newest.empty())
+        done += L" - previous set kept in History/" + newest;
+    CHECK(v.program.status() == done);
     // The progress texts with their dots went by.
     const auto progress = std::count_if(seen.begin(), seen.end(), [](const std::wstring& s) {
         return s.starts_with(L"Receiving data ") && s.ends_with(L".");
