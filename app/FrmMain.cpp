@@ -8,6 +8,7 @@
 #include "app/FolderName.h"
 #include "app/FrmMainView.h"
 #include "app/QtText.h"
+#include "app/StatusLabel.h"
 #include "app/TabControl.h"
 #include "form/FormTexts.h"
 #include "form/HelpFile.h"
@@ -105,6 +106,8 @@ void FrmMain::connectControls() {
         };
     };
     connect(Timer1, &QTimer::timeout, this, to(&Form::Timer1_Timer));
+    connect(LblStatus, &StatusLabel::clicked, this, to(&Form::LblStatus_Click));
+    connect(LblStatus, &StatusLabel::resized, this, to(&Form::StatusBox_Resize));
     connect(OptionFull, &QRadioButton::clicked, this, to(&Form::OptionFull_Click));
     connect(OptionRecipe, &QRadioButton::clicked, this, to(&Form::OptionRecipe_Click));
     connect(CmdBackUp, &QPushButton::clicked, this, to(&Form::CmdBackUp_Click));

@@ -18,6 +18,7 @@ class FrmMainView;
 class DriveList;
 class FolderChooser;
 class PanelFrame;
+class StatusLabel;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<Form> m_form;
 
     std::map<std::string, QWidget*, std::less<>> m_named;
-    QLabel* LblStatus = nullptr;
+    StatusLabel* LblStatus = nullptr;
     TabControl* SSTab1 = nullptr;
     QRadioButton* OptionFull = nullptr;
     QRadioButton* OptionRecipe = nullptr;

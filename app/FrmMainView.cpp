@@ -7,6 +7,8 @@
 #include "app/HistoryDialog.h"
 #include "app/PanelFrame.h"
 #include "app/QtText.h"
+#include "app/StatusDetails.h"
+#include "app/StatusLabel.h"
 #include "app/TidyDialog.h"
 
 #include <QAction>
@@ -44,6 +46,18 @@ void FrmMainView::setStatus(const std::string& text, StatusTone tone) {
                                                : m_window.palette().color(QPalette::WindowText));
     m_window.LblStatus->setPalette(palette);
     m_window.LblStatus->setText(qtext(text));
+}
+
+StatusBox FrmMainView::statusBox() const {
+    return m_window.LblStatus->box();
+}
+
+void FrmMainView::setStatusTip(const std::string& text, bool) {
+    m_window.LblStatus->setToolTip(qtext(text));
+}
+
+void FrmMainView::showStatusDetails(const std::string& text) {
+    (new StatusDetails(&m_window, qtext(text)))->open();
 }
 
 void FrmMainView::startDots(std::chrono::milliseconds interval) {

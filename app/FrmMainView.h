@@ -12,6 +12,9 @@ public:
 
     void post(std::function<void()> call) override;
     void setStatus(const std::string& text, StatusTone tone) override;
+    StatusBox statusBox() const override;
+    void setStatusTip(const std::string& text, bool whole) override;
+    void showStatusDetails(const std::string& text) override;
     void startDots(std::chrono::milliseconds interval) override;
     void stopDots() override;
     void focus(Control control) override;

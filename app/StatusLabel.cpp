@@ -1,12 +1,12 @@
 #include "app/StatusLabel.h"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 
-namespace {
+#include <cmath>
 
-// Steps between the label's own size and the smallest, in points.
-constexpr double kStep = 0.25;
+namespace {
 
 bool fits(const QFont& font, const QRectF& box, int flags, const QString& text) {
     const QRectF needed = QFontMetricsF(font).boundingRect(box, flags, text);
@@ -30,27 +30,31 @@ StatusLabel::Fit StatusLabel::fit() const {
 
     const QRectF box(QPointF(0, 0), QSizeF(size));
     const int aligned = static_cast<int>(alignment());
+    // Whole words first; only then words broken. The size is always the label's own.
     Fit result{font(), aligned | Qt::TextWordWrap, false};
-    // Whole words first, in every size down to the smallest; only then words broken.
     for (const int wrap : {int(Qt::TextWordWrap), int(Qt::TextWrapAnywhere)}) {
-        for (double points = font().pointSizeF(); points >= kSmallestPointSize - 1e-9;
-             points -= kStep) {
-            QFont candidate = font();
-            candidate.setPointSizeF(points);
-            if (fits(candidate, box, aligned | wrap, shown)) {
-                result = {candidate, aligned | wrap, true};
-                break;
-            }
-        }
-        if (result.whole)
+        if (fits(font(), box, aligned | wrap, shown)) {
+            result = {font(), aligned | wrap, true};
             break;
+        }
     }
-    if (!result.whole) {
-        result.font.setPointSizeF(kSmallestPointSize);
+    if (!result.whole)
         result.flags = aligned | Qt::TextWrapAnywhere;
-    }
     m_cache = {shown, size, font(), result};
     return result;
+}
+
+StatusBox StatusLabel::box() const {
+    const QFontMetricsF metrics(font());
+    const QRect inside = contentsRect();
+    StatusBox b;
+    b.width = [metrics](std::string_view text) {
+        const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(q)));
+    };
+    b.boxWidth = inside.width();
+    b.lines = std::max(1, static_cast<int>(inside.height() / metrics.lineSpacing()));
+    return b;
 }
 
 void StatusLabel::paintEvent(QPaintEvent*) {
@@ -60,4 +64,15 @@ void StatusLabel::paintEvent(QPaintEvent*) {
     painter.setFont(drawn.font);
     painter.setPen(palette().color(foregroundRole()));
     painter.drawText(contentsRect(), drawn.flags, text());
+}
+
+void StatusLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void StatusLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    emit resized();
 }

@@ -1,21 +1,19 @@
 #pragma once
 
+#include "form/StatusFit.h"
+
 #include <QLabel>
 
-// The status line. Its box keeps its size, as the window's layout gives it, and a status of
-// any length is still read whole: the text is centred and wrapped at word boundaries, and one
-// too long for the box in the label's own font is drawn in a smaller size of that font, the
-// largest in which it fits. A word wider than the box is broken where it must be. The label's
-// font() stays as set; only the drawing shrinks.
+// The status line. Its box keeps its size, as the window's layout gives it, and its text is
+// drawn in the label's own font, never smaller: the form fits a long status into the box
+// (StatusFit.h) by the measure box() gives, and the whole text is in the tooltip and, on a
+// click, in the details box. The text is centred and wrapped at word boundaries; a word wider
+// than the box is broken where it must be.
 class StatusLabel : public QLabel {
     Q_OBJECT
 
 public:
     explicit StatusLabel(QWidget* parent = nullptr);
-
-    // The smallest size the text is drawn in; a text that does not fit even so is cut at the
-    // bottom of the box.
-    static constexpr double kSmallestPointSize = 6.0;
 
     // The font and wrapping the current text is drawn with.
     struct Fit {
@@ -25,8 +23,18 @@ public:
     };
     Fit fit() const;
 
+    // The box as the form fits a status into it: the width of a text in the label's font, the
+    // box's width and how many lines of that font it holds.
+    StatusBox box() const;
+
+signals:
+    void clicked();
+    void resized();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Cache {

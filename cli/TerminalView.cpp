@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cctype>
 
-TerminalView::TerminalView(const Setup& setup) : m_setup(setup) {
+TerminalView::TerminalView(const Setup& setup)
+    : m_setup(setup), m_count(setup.utf8 ? "\u2026" : "...") {
     if (m_setup.terminal) {
         // The dots' thread never takes a stop signal: it belongs to the transfer's thread.
         const StopSignalsBlocked blocked;
@@ -88,6 +89,8 @@ std::string terminalSafe(std::string_view text, bool utf8) {
 }
 
 void TerminalView::report(const RunEvent& event) {
+    if (event.kind == RunEvent::Kind::Progress && event.step == Step::Parameter)
+        return;
     if (event.kind == RunEvent::Kind::End) {
         // The final status stays the last line, as scripts expect; the note comes just before.
         if (!event.note.empty())
@@ -172,7 +175,11 @@ void TerminalView::put(const std::string& bytes) {
 }
 
 // "Recipe 12" becomes "Recipe 12 of 20" on the terminal during a recipe backup.
-std::string TerminalView::progressSuffix(const RunEvent& event) const {
+std::string TerminalView::progressSuffix(const RunEvent& event) {
+    if (!m_setup.terminal || event.kind != RunEvent::Kind::Progress)
+        return {};
+    if (!event.labelled && event.of > 0)
+        return m_count.suffix(event);
     if (m_setup.recipeCount <= 0 || event.kind != RunEvent::Kind::Progress ||
         event.step != Step::Recipe)
         return {};

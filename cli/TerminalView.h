@@ -2,6 +2,7 @@
 
 #include "cli/DotTicker.h"
 #include "protocol/View.h"
+#include "report/ProgressCount.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,8 +26,10 @@ std::string terminalSafe(std::string_view text, bool utf8);
 
 // The transfers' view on standard output: every status on a line of its own, as it is set,
 // bytes as they are. On a terminal the line stays open so that the progress dots can follow
-// the status, and a recipe backup shows " of N" behind "Recipe n"; elsewhere (a pipe, a
-// file) only the exact status lines are written. The overwrite question is answered by
+// the status, and progress shows its count and the time left behind the status ("Receiving
+// data 3 of 9 ... about 30 s left", "Recipe 4 of 10"); elsewhere (a pipe, a file) only the
+// exact status lines are written. A recipe's parameters are not shown: a line each would
+// bury the recipes. The overwrite question is answered by
 // --yes; without it the refusal is reported on standard error. A restore asks nothing and
 // names the folder or file it restores from as its first line.
 //
@@ -67,10 +70,11 @@ private:
     void write(const std::string& bytes);
     void put(const std::string& bytes);  // m_outMutex held
     void printLine(const std::string& text, const std::string& suffix = {});
-    std::string progressSuffix(const RunEvent& event) const;
+    std::string progressSuffix(const RunEvent& event);
 
     const Setup m_setup;
     std::mutex m_outMutex;
     bool m_lineOpen = false;            // a terminal line waits for dots or the next status
     std::unique_ptr<DotTicker> m_dots;  // on a terminal only
+    ProgressCount m_count;              // the count and time left, on a terminal only
 };

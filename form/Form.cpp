@@ -14,6 +14,7 @@
 #include "report/Texts.h"
 #include "store/CommitRecord.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -140,14 +141,54 @@ void Form::OptionRecipe_Click() {
 }
 
 void Form::Timer1_Timer() {
+    const int dots = m_dotsShown + 1;
     showStatus(m_status + '.', m_tone);
+    m_dotsShown = dots;
 }
 
 void Form::showStatus(std::string text, StatusTone tone) {
     m_status = std::move(text);
     m_tone = tone;
     m_runErrorShown = false;
-    m_view.setStatus(m_status, m_tone);
+    m_dotsShown = 0;
+    fitStatus();
+}
+
+void Form::fitStatus() {
+    const FittedStatus fitted = ::fitStatus(m_status, m_statusPaths, m_view.statusBox());
+    m_view.setStatus(fitted.shown, m_tone);
+    m_view.setStatusTip(m_status, fitted.whole);
+}
+
+void Form::StatusBox_Resize() {
+    fitStatus();
+}
+
+void Form::LblStatus_Click() {
+    if (!m_status.empty())
+        m_view.showStatusDetails(m_status);
+}
+
+void Form::knowPath(std::string path) {
+    if (path.empty() ||
+        std::find(m_statusPaths.begin(), m_statusPaths.end(), path) != m_statusPaths.end())
+        return;
+    // A few are enough: those of the status shown and the one before it.
+    constexpr std::size_t kKept = 8;
+    if (m_statusPaths.size() >= kKept)
+        m_statusPaths.erase(m_statusPaths.begin());
+    m_statusPaths.push_back(std::move(path));
+    std::stable_sort(
+        m_statusPaths.begin(), m_statusPaths.end(),
+        [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+void Form::showProgress(const ShownStatus& status) {
+    for (const std::string& path : status.paths)
+        knowPath(path);
+    const int dots = status.continues ? m_dotsShown : 0;
+    showStatus(status.text + std::string(static_cast<std::size_t>(dots), '.'), status.tone);
+    m_dotsShown = dots;
 }
 
 void Form::clearRunError() {

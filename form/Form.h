@@ -125,6 +125,10 @@ public:
     void CmdRestoreVersion_Click(int index);
     // One tick of Timer1: a dot behind the status.
     void Timer1_Timer();
+    // A click on the status line: its whole text in the details box, with Copy.
+    void LblStatus_Click();
+    // The status line's box changed size: the status is fitted into it again.
+    void StatusBox_Resize();
     // The folder list's highlighted entry has changed (a click, the arrow keys, a double-click,
     // a drive change, a new folder): that folder is the backup folder of the next transfer,
     // shown on LblBackupFolder (once the transfer that runs, if one does, has ended).
@@ -207,6 +211,13 @@ private:
     void showComItems();
     void openRecipePanel(RecipePanelFor purpose);
     void showStatus(std::string text, StatusTone tone);
+    // A run's status from the link thread; one that continues keeps the dots shown behind the
+    // last.
+    void showProgress(const ShownStatus& status);
+    // The status fitted into the view's box again, shown, and its whole text in the tooltip.
+    void fitStatus();
+    // A path the status may hold, which the line may shorten.
+    void knowPath(std::string path);
     void showFolderLine(const std::filesystem::path& folder);
     // A change of folder or mode: the error a transfer left no longer holds.
     void clearRunError();
@@ -220,7 +231,8 @@ private:
     void networkPortTyped(const std::string& typed);
     // What the status says of a lost port: the numbered one, or the network port.
     std::string lostPortText(int port) const;
-    void jobFinished(Outcome outcome, const std::filesystem::path& folder);
+    void jobFinished(Outcome outcome, const std::filesystem::path& folder,
+                     const std::filesystem::path& previousKept);
     void finalStatus(Outcome outcome, const RunningTransfer& ended,
                      const std::filesystem::path& folder);
     Question stopQuestion() const;
@@ -242,8 +254,10 @@ private:
 
     std::string m_status;
     StatusTone m_tone = StatusTone::Normal;
-    bool m_runErrorShown = false;  // the status is the error a transfer ended with
-    int m_stopAsked = 0;           // the id of the Stop question while it is up; 0: not up
+    int m_dotsShown = 0;                     // the dots Timer1 has added behind the current status
+    std::vector<std::string> m_statusPaths;  // the paths statuses held lately, longest first
+    bool m_runErrorShown = false;            // the status is the error a transfer ended with
+    int m_stopAsked = 0;  // the id of the Stop question while it is up; 0: not up
     int m_lastQuestionId = 0;
     Control m_panel = Control::FrameFullInfo;
     Activity m_activity = Activity::NotStarted;

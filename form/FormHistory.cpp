@@ -18,6 +18,8 @@ void Form::MnuHistory_Click() {
 void Form::CmdShowDifferences_Click(int index) {
     if (const auto shown = m_history.differences(index))
         m_view.showCompareResult(shown->lines, shown->summary);
+    else if (m_history.folderOf(index))
+        m_view.showMessage(formtexts::kNothingToCompare);
 }
 
 void Form::CmdCompareVersion_Click(int index) {
@@ -36,7 +38,8 @@ void Form::CmdRestoreVersion_Click(int index) {
     showStatus({}, StatusTone::Normal);
     m_view.setEnabled(Control::CmdRestore, false);
     m_view.setEnabled(Control::CmdBackUp, false);
-    runTransfer(m_setup.jobs.fullRestore, true, Purpose::Other, *folder);
+    // A restore as the button's: its final status names the folder, here the version's.
+    runTransfer(m_setup.jobs.fullRestore, true, Purpose::Restore, *folder);
 }
 
 // ---- Tidying the incomplete backups away ---------------------------------------------------

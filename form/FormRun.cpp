@@ -40,8 +40,8 @@ void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose,
     m_link->post([this, job = std::move(job), fast, runFolder](SerialLink& com1) {
         LinkView view(linkSinks(), runFolder);
         const Outcome outcome = m_work->runJob(com1, view, m_setup.timing, fast, runFolder, job);
-        toWindow([outcome, endedIn = view.endedIn()](Form& form) {
-            form.jobFinished(outcome, endedIn);
+        toWindow([outcome, endedIn = view.endedIn(), kept = view.previousKept()](Form& form) {
+            form.jobFinished(outcome, endedIn, kept);
         });
     });
 }
@@ -49,8 +49,8 @@ void Form::runTransfer(TransferJob job, bool fullRestore, Purpose purpose,
 // What a transfer shows and asks, each handed to the window's thread.
 LinkView::Sinks Form::linkSinks() {
     return LinkView::Sinks{
-        [this](std::string text, StatusTone tone) {
-            toWindow([text = std::move(text), tone](Form& form) { form.showStatus(text, tone); });
+        [this](ShownStatus status) {
+            toWindow([status = std::move(status)](Form& form) { form.showProgress(status); });
         },
         [this](bool running) {
             toWindow([running](Form& form) {
@@ -82,7 +82,8 @@ LinkView::Sinks Form::linkSinks() {
     };
 }
 
-void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
+void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder,
+                       const std::filesystem::path& previousKept) {
     // A transfer that was stopped may have left its dots running.
     m_view.stopDots();
     const RunningTransfer ended = m_transfer.value_or(RunningTransfer{});
@@ -95,6 +96,11 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder) {
     if (m_stopAsked)
         m_view.withdraw(m_stopAsked);
     finalStatus(outcome, ended, folder);
+    // Where the set the backup replaced went, behind the folder it is in now.
+    if (outcome == Outcome::Success && !previousKept.empty())
+        showStatus(
+            m_status + " - " + formtexts::previousKeptIn(utf8FromPath(previousKept.filename())),
+            StatusTone::Normal);
     // A comparison's result is shown once the controls are usable again, unless the window is
     // closing.
     if (!ended.compareLines.empty() && m_closing == Closing::No)
@@ -121,9 +127,10 @@ void Form::finalStatus(Outcome outcome, const RunningTransfer& ended,
     switch (outcome) {
         case Outcome::Success:
             // Where the backup went, or where the restore came from.
-            if (ended.purpose != Purpose::Other && !folder.empty())
+            if (ended.purpose != Purpose::Other && !folder.empty()) {
+                knowPath(utf8FromPath(folder));
                 showStatus(m_status + " - " + utf8FromPath(folder), StatusTone::Normal);
-            else
+            } else
                 showStatus(m_status, StatusTone::Normal);
             break;
         case Outcome::Declined:

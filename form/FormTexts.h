@@ -33,6 +33,10 @@ inline constexpr char kHelpMenu[] = "Help";
 // The History dialog: its menu item, its caption and buttons, and its list's columns.
 inline constexpr char kHistoryItem[] = "History\xE2\x80\xA6";
 inline constexpr char kHistoryCaption[] = "History";
+// The details box: the whole status, opened by a click on the status line.
+inline constexpr char kStatusDetailsCaption[] = "Status";
+inline constexpr char kCopy[] = "Copy";
+inline constexpr char kClose[] = "Close";
 inline constexpr char kShowDifferences[] = "Show differences";
 inline constexpr char kCompareVersion[] = "Compare with controller";
 inline constexpr char kRestoreVersion[] = "Restore this version\xE2\x80\xA6";
@@ -40,6 +44,9 @@ inline constexpr char kHistoryNameColumn[] = "Set";
 inline constexpr char kHistoryTimeColumn[] = "Made";
 inline constexpr char kHistoryChangeColumn[] = "Changed";
 inline constexpr char kNoHistory[] = "There is no backup in this folder.";
+// "Show differences" on a set with no other set to compare it with.
+inline constexpr char kNothingToCompare[] =
+    "There is nothing to compare this set with: the folder keeps no earlier version of it.";
 inline constexpr char kCompareItem[] = "Compare with backup\u2026";
 // The folders stopped and failed backups leave, tidied away (IncompleteBackups.h).
 inline constexpr char kTidyItem[] = "Tidy incomplete backups\u2026";
@@ -159,6 +166,42 @@ inline constexpr char kStopRestoreQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "
     "Korvane, which must then be switched off and on before the next transfer.\nPress OK to "
     "stop it and close the program, or Cancel to let it finish";
+// Behind the restore question: when the backup was made (its newest file) and how long ago.
+inline std::string backupMade(const std::string& when, long long minutesAgo) {
+    std::string ago;
+    if (minutesAgo < 0)
+        ago = "in the future by this computer's clock";
+    else if (minutesAgo < 60)
+        ago = std::to_string(minutesAgo) + (minutesAgo == 1 ? " minute ago" : " minutes ago");
+    else if (minutesAgo < 48 * 60)
+        ago = std::to_string(minutesAgo / 60) + (minutesAgo / 60 == 1 ? " hour ago" : " hours ago");
+    else
+        ago = std::to_string(minutesAgo / (24 * 60)) + " days ago";
+    return "\r\rThis backup was made " + when + " (" + ago + ").";
+}
+// Behind a backup's success that replaced a set: the version it went to under History.
+inline std::string previousKeptIn(const std::string& version) {
+    return "previous set kept in History/" + version;
+}
+// Behind the overwrite question: what happens to what the folder holds now.
+inline constexpr char kKeptInHistory[] =
+    "\r\rThe backup in this folder now will be kept in History, from where it can be restored.";
+// What a backup that did not finish comes to, said first on its final status: how it ended and
+// what it left of the one before ("Backup stopped - previous backup unchanged").
+inline std::string backupConclusion(bool recipes, bool stopped, bool previousUnchanged) {
+    std::string text = recipes ? "Recipe backup " : "Backup ";
+    text += stopped ? "stopped" : "incomplete";
+    text += " - ";
+    if (recipes)
+        text += previousUnchanged ? "Recipes.KVX unchanged" : "no recipe file written";
+    else
+        text += previousUnchanged ? "previous backup unchanged" : "no backup written";
+    return text;
+}
+// A section read from the controller to be compared with its file, and once it has come.
+inline std::string comparingSection(int n, bool done) {
+    return (done ? "Compared section " : "Comparing section ") + std::to_string(n);
+}
 inline constexpr char kStopTransferQuestion[] =
     "A transfer is still running.\nPress OK to stop it and close the program, or Cancel to let "
     "it finish";

@@ -2,6 +2,7 @@
 
 #include "form/Controls.h"
 #include "form/HistoryPanel.h"
+#include "form/StatusFit.h"
 #include "port/Ports.h"
 #include "report/Outcome.h"
 
@@ -101,9 +102,22 @@ public:
     // drop what it has not run yet: each call checks that its form is still there.
     virtual void post(std::function<void()> call) = 0;
 
-    // The whole text of the status line (LblStatus), replacing what it showed. The status
-    // wraps within its box; a text too long for it is drawn smaller rather than cut.
+    // The text of the status line (LblStatus), replacing what it showed: the status as the
+    // form fitted it into the box that statusBox() measures (StatusFit.h). The view wraps it
+    // within its box in the window's normal font, never smaller.
     virtual void setStatus(const std::string& text, StatusTone tone) = 0;
+    // The status line's box and how the view measures text in it; a view that measures
+    // nothing is given every status whole.
+    virtual StatusBox statusBox() const { return {}; }
+    // The whole status, as the tooltip of the status line shows it; `whole`: the line shows
+    // all of it.
+    virtual void setStatusTip(const std::string& text, bool whole) {
+        (void)text;
+        (void)whole;
+    }
+    // The details box: the whole status in a box of its own that can be copied from, with a
+    // Copy button (to the clipboard) and Close. Opened by a click on the status line.
+    virtual void showStatusDetails(const std::string& text) { (void)text; }
 
     // Timer1: while started, the view calls Form::Timer1_Timer() every `interval`, which adds
     // a dot to the status. Starting a started timer restarts its interval.

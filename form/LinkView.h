@@ -15,7 +15,7 @@
 class LinkView final : public View {
 public:
     struct Sinks {
-        std::function<void(std::string text, StatusTone tone)> status;
+        std::function<void(ShownStatus status)> status;
         std::function<void(bool running)> dots;
         std::function<bool(const Question& question)> ask;
         std::function<void(std::string line)> result;  // a comparison's result line
@@ -32,6 +32,8 @@ public:
 
     // Where the run did its work when it ended well; empty otherwise.
     const std::filesystem::path& endedIn() const { return m_run.endedIn(); }
+    // Where the set a backup replaced went under History; empty when none.
+    const std::filesystem::path& previousKept() const { return m_run.previousKept(); }
 
 private:
     Sinks m_sinks;

@@ -6,6 +6,7 @@
 #include "report/Texts.h"
 #include "store/FileNames.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -55,13 +56,20 @@ bool readOnlyFolder(const fs::path& folder) {
 ShownStatus RunStatus::shown(const RunEvent& event) {
     const std::string text = utf8FromEightBit(texts::words(event));
     switch (event.kind) {
-        case RunEvent::Kind::Progress:
+        case RunEvent::Kind::Progress: {
             m_cause.clear();
-            return {text, StatusTone::Normal};
+            const bool compared =
+                event.comparing && (event.step == Step::Receiving || event.step == Step::Received);
+            std::string shown =
+                compared ? formtexts::comparingSection(event.which, event.step == Step::Received)
+                         : text;
+            shown += m_count.suffix(event);
+            return {std::move(shown), StatusTone::Normal, event.step == Step::Parameter, {}};
+        }
         case RunEvent::Kind::Failure: {
             std::string shown = named(event, text);
             m_cause = shown;
-            return {std::move(shown), StatusTone::Alert};
+            return {std::move(shown), StatusTone::Alert, false, pathsOf(event)};
         }
         case RunEvent::Kind::End:
             break;
@@ -69,9 +77,29 @@ ShownStatus RunStatus::shown(const RunEvent& event) {
     std::string shown = saysOnlyThatItFailed(event) ? withCause(text) : named(event, text);
     if (!event.note.empty())
         shown += " - " + utf8FromEightBit(event.note);
-    if (event.endedWell())
+    // The conclusion first, so that a line too short for the rest still says it.
+    if (event.previous != Previous::Unknown)
+        shown = formtexts::backupConclusion(event.recipeFile, event.ending == Ending::Stopped,
+                                            event.previous == Previous::Unchanged) +
+                " - " + shown;
+    if (event.endedWell()) {
         m_endedIn = event.where;
-    return {std::move(shown), event.endedWell() ? StatusTone::Normal : StatusTone::Alert};
+        m_previousKept = event.previousKept;
+    }
+    return {std::move(shown), event.endedWell() ? StatusTone::Normal : StatusTone::Alert, false,
+            pathsOf(event)};
+}
+
+std::vector<std::string> RunStatus::pathsOf(const RunEvent& event) const {
+    std::vector<std::string> paths;
+    for (const fs::path* path : {&event.file, &event.kept, &event.where, &m_folder}) {
+        if (!path->empty())
+            paths.push_back(utf8FromPath(*path));
+    }
+    // Longest first, so that a folder inside a longer path is not shortened on its own first.
+    std::sort(paths.begin(), paths.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return paths;
 }
 
 std::string RunStatus::withCause(const std::string& text) {

@@ -145,6 +145,14 @@ void showSectionDifference(Transfer& t, int n, const FirstDifference& found) {
 // controller's lines, each with the CR LF a backup writes behind it, against the file cut
 // into lines that keep theirs.
 Outcome compareSections(Transfer& t, SectionBackups sections, bool afterRestore) {
+    // The sections are read as a backup reads them, and said to be compared.
+    struct Comparing {
+        Transfer& t;
+        explicit Comparing(Transfer& run) : t(run) { t.comparing = true; }
+        ~Comparing() { t.comparing = false; }
+        Comparing(const Comparing&) = delete;
+        Comparing& operator=(const Comparing&) = delete;
+    } comparing(t);
     int differing = 0;
     for (int n = 1; n <= kSectionCount; ++n) {
         if (t.line.cancelled())

@@ -117,9 +117,12 @@ LinesEnd receiveLines(Transfer& t, const SectionLineSink& store, const AnswerWai
 
 BackupSectionEnd judgeLines(Transfer& t, int n, LinesEnd end, std::optional<Cause>* failure) {
     switch (end) {
-        case LinesEnd::Received:
-            t.view.report(events::progress(Step::Received, n, SectionSet::kSections));
+        case LinesEnd::Received: {
+            RunEvent received = events::progress(Step::Received, n, SectionSet::kSections);
+            received.comparing = t.comparing;
+            t.view.report(received);
             return BackupSectionEnd::Received;
+        }
         case LinesEnd::Stopped:
             return BackupSectionEnd::Stopped;
         case LinesEnd::Silence:
@@ -138,7 +141,7 @@ events::KeptAside keepAside(SectionSet& set, bool previousExists, const std::str
     note += kept.empty() ? std::string(texts::kNothingReceived) : texts::receivedKeptIn(kept);
     note += "; ";
     note += previousExists ? texts::kPreviousBackupUnchanged : texts::kNoBackupWritten;
-    return {note, kept};
+    return {note, kept, previousExists ? Previous::Unchanged : Previous::NoneWritten, false};
 }
 
 Outcome unfinished(Transfer& t, SectionSet& set, bool previousExists, int section,
@@ -177,8 +180,10 @@ BackupSectionEnd ReadSection(Transfer& t, int n, const SectionLineSink& store,
                              std::optional<Cause>* failure) {
     // The read-section command.
     sendFresh(t, commands::readSection(n));
-    t.view.report(events::progress(Step::Receiving, n, SectionSet::kSections,
-                                   std::chrono::milliseconds(t.timing.afterSectionRead)));
+    RunEvent asked = events::progress(Step::Receiving, n, SectionSet::kSections,
+                                      std::chrono::milliseconds(t.timing.afterSectionRead));
+    asked.comparing = t.comparing;
+    t.view.report(asked);
     t.view.setDots(true);
 
     // The controller needs this long to gather the section before it answers; at the fast
@@ -334,6 +339,8 @@ Outcome backupFullSet(Transfer& t) {
     }
     // Only versions beyond the number kept go, and only once the new set is safe.
     history::prune(folder, t.historyKeep, committed.version.filename().string());
-    t.view.report(succeeded(folder));
+    RunEvent done = succeeded(folder);
+    done.previousKept = committed.version;
+    t.view.report(done);
     return Outcome::Success;
 }

@@ -9,6 +9,7 @@
 #include "store/FileNames.h"
 #include "store/FolderClaim.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -105,7 +106,11 @@ RestoreSectionEnd stopSection(Transfer& t, int n, bool midUpload) {
 RestoreSectionEnd RestoreSection(Transfer& t, int n, std::string_view bytes) {
     // The write-section command and the start frame.
     sendFresh(t, commands::writeSection(n));
-    t.view.report(events::progress(Step::Sending, n, kSectionCount));
+    // The controller's own waits: one before every CR of the section, one after it.
+    const auto crs = std::count(bytes.begin(), bytes.end(), '\r');
+    t.view.report(events::progress(
+        Step::Sending, n, kSectionCount,
+        std::chrono::milliseconds(t.timing.afterSectionWrite + t.timing.beforeUploadCr * crs)));
     t.view.setDots(true);
     t.line.WaitDrained();
     t.line.sendBytes(commands::kStartFrame);

@@ -50,11 +50,17 @@ RunEvent readFailure(const Reply& answer, int recipe, int parameter) {
 // parameter after the values read; the test for them comes first, so a garbled end-of-recipe
 // never passes for a value.
 RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe, std::vector<std::string>& values,
-                      Reply* refusal) {
+                      Reply* refusal, int of) {
     values.clear();
     for (int p = 1; p <= kMaxParameters; ++p) {
         if (t.line.cancelled())
             return RecipeRead::Stopped;
+        // The recipe's own progress already stands for its first parameter.
+        if (of > 0 && p > 1) {
+            RunEvent at = events::progress(Step::Parameter, recipe, of);
+            at.parameter = p;
+            t.view.report(at);
+        }
         const Reply answer = askParameter(t, recipe, p);
         if (t.line.cancelled())
             return RecipeRead::Stopped;
@@ -153,7 +159,8 @@ public:
                                      const std::string& cause = {}) const {
         std::error_code ec;
         const bool previous = std::filesystem::exists(target, ec);
-        events::KeptAside kept{cause, {}};
+        events::KeptAside kept{
+            cause, {}, previous ? Previous::Unchanged : Previous::NoneWritten, true};
         if (written > 0) {
             const auto file = freeName(m_folder, "Recipes incomplete " + fileTimestamp(), ".KVX");
             if (syncFile(m_path) && replaceFile(m_path, file)) {
@@ -273,7 +280,7 @@ Outcome RecipeBackup(Transfer& t, int maxRecipe) {
             t.view.report(events::progress(Step::Recipe, r, maxRecipe));
             dots.start();
             Reply refusal;
-            const RecipeRead read = readRecipe(t, dots, r, values, &refusal);
+            const RecipeRead read = readRecipe(t, dots, r, values, &refusal, maxRecipe);
             if (read == RecipeRead::Stopped) {
                 // Closed before what came is kept aside.
                 file.close();

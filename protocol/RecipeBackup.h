@@ -33,6 +33,7 @@ enum class RecipeRead { Complete, Refused, Stopped };
 // The read-parameter exchanges of one recipe, as every reader of recipes runs them: parameters
 // 1 to 50 into `values` (emptied first), until "?12". "?10" or silence refuses the recipe at
 // the parameter after the values read (the dots are stopped then); the answer that refused it
-// goes to `refusal` (if given).
+// goes to `refusal` (if given). With `of`, the highest recipe of the run, each parameter after
+// the first is reported as it is asked.
 RecipeRead readRecipe(Transfer& t, ProgressDots& dots, int recipe, std::vector<std::string>& values,
-                      Reply* refusal = nullptr);
+                      Reply* refusal = nullptr, int of = 0);

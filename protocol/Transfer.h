@@ -20,4 +20,6 @@ struct Transfer {
     // The backup folder of this run, given when it starts: a folder chosen meanwhile is the
     // next run's, so one run never spreads over two folders.
     std::filesystem::path folder{};
+    // The sections are read to be compared with their files, not kept: the progress says so.
+    bool comparing = false;
 };

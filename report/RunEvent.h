@@ -18,6 +18,7 @@ enum class Step {
     Sending,          // a section being sent
     Sent,             // a section the controller took
     Recipe,           // a recipe read, sent or compared: `which` (or `label`, from a file)
+    Parameter,        // a recipe's parameter read: `which` of `of`, at `parameter`
     Finished,         // a restore's recipe file read to its end: its last line goes out
     ReadingMixLog,    // the mix log on its way
     WaitingForQuiet,  // the last run did not finish: the line must go quiet first
@@ -70,6 +71,13 @@ enum class Ending {
     Failure,            // the failure itself is the final status (cause and its detail)
 };
 
+// What a backup that did not finish left of the one before it.
+enum class Previous {
+    Unknown,      // not a backup's end, or the end does not say
+    Unchanged,    // the previous set (or recipe file) is as it was
+    NoneWritten,  // there was none, and none was written
+};
+
 struct RunEvent {
     enum class Kind { Progress, Failure, End };
     Kind kind = Kind::Progress;
@@ -92,12 +100,19 @@ struct RunEvent {
     bool reading = false;               // FolderNotLockable: a run that only reads
     bool afterRestore = false;          // the comparison verifies a restore
     bool labelled = false;              // Progress of a recipe: named by `label`, not `which`
+    bool comparing = false;             // Progress of a section read to be compared
     std::string note;  // End: what the run left on disk, in the transfers' words; or empty
     std::filesystem::path where;  // End of a backup or restore that went well: its folder
     // End of a backup that did not finish: where what came was kept aside (an "Incomplete
     // backup" folder, a "Recipes incomplete" file); empty when nothing was kept.
     std::filesystem::path kept;
     bool unchanged = false;  // End of a backup: what came is what the folder held, left as it was
+    // End of a backup that replaced a set: the version folder under History it went to.
+    std::filesystem::path previousKept;
+    // End of a backup that did not finish: what it left of the previous one, and whether that
+    // is the recipe file (else the section set).
+    Previous previous = Previous::Unknown;
+    bool recipeFile = false;
 
     bool endedWell() const {
         return kind == Kind::End &&
@@ -150,11 +165,15 @@ inline RunEvent end(Ending ending, Outcome outcome, std::string note = {}) {
 struct KeptAside {
     std::string note;
     std::filesystem::path where;  // empty: nothing kept
+    Previous previous = Previous::Unknown;
+    bool recipeFile = false;
 };
 
 inline RunEvent withKept(RunEvent end, KeptAside kept) {
     end.note = std::move(kept.note);
     end.kept = std::move(kept.where);
+    end.previous = kept.previous;
+    end.recipeFile = kept.recipeFile;
     return end;
 }
 

@@ -22,6 +22,8 @@ std::string progressWords(const RunEvent& e) {
             return withNumber(kSentData, e.which);
         case Step::Recipe:
             return e.labelled ? str(kRecipe) + e.label : withNumber(kRecipe, e.which);
+        case Step::Parameter:
+            return withNumber(kRecipe, e.which);
         case Step::Finished:
             return str(kFinished);
         case Step::ReadingMixLog:

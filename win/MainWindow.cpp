@@ -8,6 +8,7 @@
 #include "win/Dpi.h"
 #include "win/FileDialog.h"
 #include "win/ResourceIds.h"
+#include "win/StatusDetailsDialog.h"
 #include "win/TextLineDialog.h"
 #include "win/TidyDialog.h"
 #include "win/WideText.h"
@@ -16,6 +17,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <utility>
@@ -209,6 +211,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED: {
             m_dpi = HIWORD(wParam);
             applyLayout();
+            if (m_form)
+                m_form->StatusBox_Resize();
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
             const SIZE size = outer();
             ::SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, size.cx, size.cy,
@@ -256,6 +260,72 @@ void MainWindow::setStatus(const std::string& text, StatusTone tone) {
     const HWND label = control(Control::LblStatus);
     ::SetWindowTextW(label, m_status.c_str());
     ::InvalidateRect(label, nullptr, TRUE);
+}
+
+StatusBox MainWindow::statusBox() const {
+    const HWND label = control(Control::LblStatus);
+    RECT client{};
+    if (!label || !::GetClientRect(label, &client))
+        return {};
+    const Place& place = placeOf(frmMainLayout(), "LblStatus");
+    const HFONT font = m_fonts->arial(place.pointSize, place.bold, place.italic);
+    // The label's font, as drawStatus draws in it.
+    const auto measure = [label, font](std::string_view text, TEXTMETRICW* metrics) {
+        const HDC dc = ::GetDC(label);
+        const HGDIOBJ old = ::SelectObject(dc, font);
+        const std::wstring wide = wideFromUtf8(std::string(text));
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+        if (metrics)
+            ::GetTextMetricsW(dc, metrics);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(label, dc);
+        return static_cast<int>(size.cx);
+    };
+    TEXTMETRICW metrics{};
+    measure("", &metrics);
+    StatusBox box;
+    box.width = [measure](std::string_view text) { return measure(text, nullptr); };
+    box.boxWidth = client.right - client.left;
+    box.lines = std::max(
+        1, static_cast<int>((client.bottom - client.top) / std::max<LONG>(1, metrics.tmHeight)));
+    return box;
+}
+
+void MainWindow::setStatusTip(const std::string& text, bool) {
+    const HWND label = control(Control::LblStatus);
+    std::wstring whole = wideFromUtf8(text);
+    // The label's own text is the whole status (what a screen reader reads); the drawing is
+    // the fitted one.
+    ::SetWindowTextW(label, whole.c_str());
+    if (!m_statusTip) {
+        m_statusTip =
+            ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, m_instance, nullptr);
+        if (!m_statusTip)
+            return;
+        ::SendMessageW(m_statusTip, TTM_SETMAXTIPWIDTH, 0, 480);
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_hwnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(label);
+        tool.lpszText = whole.data();
+        ::SendMessageW(m_statusTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        return;
+    }
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_hwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(label);
+    tool.lpszText = whole.data();
+    ::SendMessageW(m_statusTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void MainWindow::showStatusDetails(const std::string& text) {
+    ::showStatusDetails(m_hwnd, wideFromUtf8(formtexts::kStatusDetailsCaption), wideFromUtf8(text),
+                        wideFromUtf8(formtexts::kCopy), wideFromUtf8(formtexts::kClose));
 }
 
 void MainWindow::startDots(std::chrono::milliseconds interval) {

@@ -52,6 +52,9 @@ public:
     // FormView
     void post(std::function<void()> call) override;
     void setStatus(const std::string& text, StatusTone tone) override;
+    StatusBox statusBox() const override;
+    void setStatusTip(const std::string& text, bool whole) override;
+    void showStatusDetails(const std::string& text) override;
     void startDots(std::chrono::milliseconds interval) override;
     void stopDots() override;
     void focus(Control control) override;
@@ -131,7 +134,8 @@ private:
     std::filesystem::path m_newFolder;    // made, waiting for the pause before it is opened
     std::chrono::milliseconds m_newFolderPause{250};
 
-    std::wstring m_status;
+    std::wstring m_status;       // as drawn: fitted to the box by the form
+    HWND m_statusTip = nullptr;  // the tooltip that holds the whole status
     StatusTone m_statusTone = StatusTone::Alert;
     std::unique_ptr<HelpWindow> m_help;
     std::unique_ptr<HelpWindow> m_closedHelp;  // gone, deleted on the next message

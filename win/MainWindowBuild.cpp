@@ -103,8 +103,9 @@ HWND MainWindow::createControl(const Place& place, HWND parent) {
     };
     switch (kindOf(place.name)) {
         case Kind::Status:
-            // Drawn here: red on the highlighted-text colour, wrapped, smaller when it must be.
-            return make(0, L"STATIC", SS_OWNERDRAW | SS_NOPREFIX);
+            // Drawn here: red on the highlighted-text colour, wrapped, in its own size; a
+            // click opens the details box.
+            return make(0, L"STATIC", SS_OWNERDRAW | SS_NOPREFIX | SS_NOTIFY);
         case Kind::Tab: {
             const HWND tab =
                 make(WS_EX_CONTROLPARENT, WC_TABCONTROLW,

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT_PTR kNewFolderTimer = 2;
-// The status line is drawn no smaller than this, in points.
-constexpr double kSmallestStatusPoints = 6.0;
-constexpr double kStatusPointStep = 0.25;
 
 std::wstring windowText(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -68,7 +65,10 @@ void MainWindow::command(int id, int code) {
     }
     if (code != BN_CLICKED)
         return;
-    if (isId(id, Control::OptionFull))
+    // STN_CLICKED, as a static reports a click, is BN_CLICKED's 0.
+    if (isId(id, Control::LblStatus))
+        m_form->LblStatus_Click();
+    else if (isId(id, Control::OptionFull))
         m_form->OptionFull_Click();
     else if (isId(id, Control::OptionRecipe))
         m_form->OptionRecipe_Click();
@@ -280,19 +280,11 @@ void MainWindow::drawStatus(const DRAWITEMSTRUCT& item) {
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
     const UINT flags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
-    // Whole words in the label's own size, else smaller, down to the smallest size.
-    HFONT font = nullptr;
-    RECT needed{};
-    for (double points = place.pointSize; points >= kSmallestStatusPoints - 1e-9;
-         points -= kStatusPointStep) {
-        font = m_fonts->arial(points, place.bold, place.italic);
-        ::SelectObject(dc, font);
-        needed = {0, 0, width, 0};
-        ::DrawTextW(dc, m_status.c_str(), static_cast<int>(m_status.size()), &needed,
-                    flags | DT_CALCRECT);
-        if (needed.bottom <= height && needed.right <= width)
-            break;
-    }
+    // Always in the label's own size: the form has fitted the text to the box (statusBox).
+    ::SelectObject(dc, m_fonts->arial(place.pointSize, place.bold, place.italic));
+    RECT needed{0, 0, width, 0};
+    ::DrawTextW(dc, m_status.c_str(), static_cast<int>(m_status.size()), &needed,
+                flags | DT_CALCRECT);
     // Centred up and down as well.
     RECT text = box;
     if (needed.bottom < height)

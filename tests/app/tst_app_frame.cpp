@@ -3,11 +3,13 @@
 // thread, the window staying live meanwhile, and closing during a transfer. The transfers
 // here are the tests' own jobs, held on the link thread until the test lets them go.
 #include "app/FolderName.h"
+#include "form/FormTexts.h"
 #include "report/Texts.h"
 #include "tests/app/WindowBench.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -186,6 +189,47 @@ private slots:
         QVERIFY(bench.find<QWidget>("CmdRestore")->isEnabled());
     }
 
+    void longStatusInTheDetailsBox() {
+        // A status longer than the line: the line shows it fitted, in its own font; the
+        // tooltip holds it whole, and a click opens the details box, whose Copy copies it.
+        WindowBench bench({1});
+        const QString deep = bench.dir.path() + QStringLiteral(
+                                                    "/plants/north/a folder with a long name/"
+                                                    "Plant 7/Backups/Incomplete backup");
+        bench.options.jobs.fullBackup = [deep](Transfer& t) {
+            RunEvent stopped = events::end(Ending::Stopped, Outcome::Cancelled,
+                                           texts::receivedKeptIn(deep.toStdString()) + "; " +
+                                               std::string(texts::kPreviousBackupUnchanged));
+            stopped.kept = deep.toStdString();
+            t.view.report(stopped);
+            return Outcome::Cancelled;
+        };
+        FrmMain& w = bench.start();
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdBackUp");
+        QVERIFY(ended.wait(5000));
+        auto* status = bench.find<QLabel>("LblStatus");
+        const QString whole = status->toolTip();
+        QVERIFY(whole.startsWith(QString::fromStdString(std::string(texts::kStopped))));
+        QVERIFY(whole.contains(deep));
+        QVERIFY(status->text() != whole);
+        QVERIFY(!status->text().contains(deep));
+        QCOMPARE(status->font().pointSizeF(), 9.0);
+
+        QTest::mouseClick(status, Qt::LeftButton);
+        QDialog* details = nullptr;
+        QTRY_VERIFY((details = w.findChild<QDialog*>(QStringLiteral("StatusDetails"))) != nullptr);
+        auto* text = details->findChild<QPlainTextEdit*>(QStringLiteral("TextDetails"));
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), whole);
+        QVERIFY(text->isReadOnly());
+        QGuiApplication::clipboard()->clear();
+        details->findChild<QPushButton*>(QStringLiteral("CmdCopy"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+        details->findChild<QPushButton*>(QStringLiteral("CmdClose"))->click();
+        QTRY_VERIFY(w.findChild<QDialog*>(QStringLiteral("StatusDetails")) == nullptr);
+    }
+
     void windowStaysLiveWhileATransferWaits() {
         // The dots advance and GUI timers keep firing while the link thread is busy;
         // everything is counted in ticks, not times.
@@ -203,8 +247,10 @@ private slots:
         click(bench, "CmdBackUp");
         QTRY_VERIFY(held.started);
         auto* status = bench.find<QLabel>("LblStatus");
-        QTRY_VERIFY(status->text().startsWith(QStringLiteral("Receiving data 1...")));
-        QVERIFY(status->text().mid(16).count(QLatin1Char('.')) == status->text().size() - 16);
+        const QString shown = QStringLiteral("Receiving data 1 of 9");
+        QTRY_VERIFY(status->text().startsWith(shown + QStringLiteral("...")));
+        QVERIFY(status->text().mid(shown.size()).count(QLatin1Char('.')) ==
+                status->text().size() - shown.size());
         QTRY_VERIFY(ticks >= 10);
         QVERIFY(held.started);  // all of it happened while the job was still waiting
         QVERIFY(!bench.find<QWidget>("CmdBackUp")->isEnabled());
@@ -373,7 +419,8 @@ private slots:
         QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
         const Dialogs::Message& asked = bench.dialogs.shown.front().message;
         QCOMPARE(asked.text, QString::fromLatin1(texts::kOverwriteQuestion.data(),
-                                                 texts::kOverwriteQuestion.size()));
+                                                 texts::kOverwriteQuestion.size()) +
+                                 QString::fromUtf8(formtexts::kKeptInHistory));
         QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(asked.icon, QMessageBox::Question);
         QCOMPARE(asked.defaultButton, QMessageBox::Cancel);

@@ -2,11 +2,14 @@
 // pseudo-terminal: the overwrite question comes up on the window and its answer decides
 // whether anything is sent; a restore puts the nine files into the controller's memory.
 // The controller's waits are shortened; the exchange itself is the real one.
+#include "form/FormTexts.h"
 #include "report/Texts.h"
+#include "store/History.h"
 #include "tests/app/WindowBench.h"
 #include "tests/sim/SimProcess.h"
 #include "tests/sim/StateFixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,7 +52,8 @@ private slots:
         QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
         const Dialogs::Message& asked = bench.dialogs.shown.front().message;
         QCOMPARE(asked.text, QString::fromLatin1(texts::kOverwriteQuestion.data(),
-                                                 texts::kOverwriteQuestion.size()));
+                                                 texts::kOverwriteQuestion.size()) +
+                                 QString::fromUtf8(formtexts::kKeptInHistory));
         QCOMPARE(asked.icon, QMessageBox::Question);
         QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
         QVERIFY(bench.find<QWidget>("CmdBackUp")->isEnabled());
@@ -68,8 +72,16 @@ private slots:
             return;
         }
         QCOMPARE(ended.front().front().value<Outcome>(), Outcome::Success);
-        // Where it went, in the window's ordinary text colour.
-        QCOMPARE(status->text(), QStringLiteral("Successful backup - ") + work);
+        // Where it went and where the old set went (the one version under History), whole in
+        // the tooltip, in the window's ordinary text colour.
+        const QStringList versions =
+            QDir(work + QStringLiteral("/History")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(versions.size(), 1);
+        const QString whole = QStringLiteral("Successful backup - ") + work +
+                              QStringLiteral(" - previous set kept in History/") + versions.front();
+        QCOMPARE(status->toolTip(), whole);
+        // The line starts with the conclusion and keeps the end.
+        QVERIFY(status->text().startsWith(QStringLiteral("Successful backup - ")));
         QCOMPARE(status->palette().color(QPalette::WindowText),
                  w.palette().color(QPalette::WindowText));
         for (int n = 1; n <= 9; ++n) {
@@ -166,10 +178,16 @@ private slots:
         // The controller is overwritten only after the user said so.
         QCOMPARE(bench.dialogs.shown.size(), std::size_t(1));
         const Dialogs::Message& asked = bench.dialogs.shown.front().message;
-        QCOMPARE(asked.text, QStringLiteral("Restore will overwrite the Korvane's memory with the "
-                                            "backup in %1. Press OK to restore or Cancel to keep "
-                                            "the Korvane as it is.")
-                                 .arg(work));
+        // The question, then how old the backup is: just made.
+        const QString question =
+            QStringLiteral(
+                "Restore will overwrite the Korvane's memory with the backup in %1. "
+                "Press OK to restore or Cancel to keep the Korvane as it is.\r\rThis "
+                "backup was made %2 (")
+                .arg(work, QString::fromStdString(
+                               history::shownTime(*history::sectionSetTime(work.toStdString()))));
+        QVERIFY2(asked.text.startsWith(question), qPrintable(asked.text));
+        QVERIFY(asked.text.endsWith(QStringLiteral(" ago).")));
         QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
         QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) {

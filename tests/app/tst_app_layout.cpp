@@ -3,6 +3,7 @@
 // written out here once more rather than read from the layout table under test.
 #include "app/AppIcon.h"
 #include "app/PanelFrame.h"
+#include "app/QtText.h"
 #include "app/StatusLabel.h"
 #include "tests/app/WindowBench.h"
 
@@ -328,8 +329,9 @@ private slots:
     }
 
     void longStatusShowsWhole() {
-        // The box keeps its size; the whole text is inside it, wrapped, never cut at its
-        // ends as a centred single line wider than the box would be.
+        // The box keeps its size and the font its own size; the status as the form fits it by
+        // the label's measure is inside the box, wrapped, never cut at its ends as a centred
+        // single line wider than the box would be, nor at its bottom.
         QFETCH(QString, status);
         QFETCH(int, minLines);
         QFETCH(int, maxLines);
@@ -341,21 +343,25 @@ private slots:
         QPalette red = label->palette();
         red.setColor(QPalette::WindowText, QColor(255, 0, 0));
         label->setPalette(red);
-        label->setText(status);
         QCOMPARE(label->geometry(), QRect(px(120), px(0), px(7095), px(375)));
+        const StatusBox measured = label->box();
+        const FittedStatus fitted = fitStatus(utf8(status), {}, measured);
+        const QString shown = qtext(fitted.shown);
+        label->setText(shown);
+        // What is shown is the status, or its start with the ellipsis for the rest.
+        QVERIFY(fitted.whole ? shown == status : shown.endsWith(QChar(0x2026)));
+        QVERIFY(status.startsWith(shown.left(std::min<qsizetype>(shown.size(), 12))));
 
         const StatusLabel::Fit fit = label->fit();
         QVERIFY(fit.whole);
-        QVERIFY(fit.font.pointSizeF() >= StatusLabel::kSmallestPointSize);
+        QCOMPARE(fit.font.pointSizeF(), label->font().pointSizeF());
         const QRectF box(label->contentsRect());
-        const QRectF needed = QFontMetricsF(fit.font).boundingRect(box, fit.flags, status);
+        const QRectF needed = QFontMetricsF(fit.font).boundingRect(box, fit.flags, shown);
         QVERIFY2(box.contains(needed), qPrintable(QStringLiteral("needs %1 x %2 in %3 x %4")
                                                       .arg(needed.width())
                                                       .arg(needed.height())
                                                       .arg(box.width())
                                                       .arg(box.height())));
-        if (maxLines == 1)
-            QCOMPARE(fit.font.pointSizeF(), label->font().pointSizeF());
 
         // What is painted: the text clear of the box's left and right edges (a cut line
         // runs into both), in as many lines as it needs.
@@ -366,11 +372,12 @@ private slots:
                                 .arg(ink.box.left())
                                 .arg(ink.box.right())
                                 .arg(label->width())));
-        QVERIFY2(ink.lines >= minLines && ink.lines <= maxLines,
+        QVERIFY2(ink.lines >= std::min(minLines, measured.lines) &&
+                     ink.lines <= std::min(maxLines, measured.lines),
                  qPrintable(QString::number(ink.lines)));
         // Centred: as much room on the left as on the right, give or take a letter.
         QVERIFY(std::abs(ink.box.left() - (label->width() - 1 - ink.box.right())) < 12);
-        // The label's own font is what the layout gives it; only the drawing is smaller.
+        // The label's own font is what the layout gives it, and what the text is drawn in.
         QCOMPARE(label->font().pointSizeF(), 9.0);
         QVERIFY(w.isVisible());
     }

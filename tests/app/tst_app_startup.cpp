@@ -262,16 +262,21 @@ private slots:
         QSignalSpy ended(&w, &FrmMain::transferEnded);
         bench.find<QPushButton>("CmdBackUp")->click();
         auto* status = bench.find<QLabel>("LblStatus");
-        QTRY_COMPARE(status->text(), QStringLiteral("Receiving data 1"));
+        QTRY_COMPARE(status->text(), QStringLiteral("Receiving data 1 of 9"));
         bench.peers[3]->hangUp();
         QTRY_COMPARE(status->text(),
                      QStringLiteral("Com 3 connection lost - check the cable, then choose the "
                                     "port again"));
         release = true;
         QVERIFY(ended.wait(5000));
-        // The final status keeps the reason.
-        QCOMPARE(status->text(), QStringLiteral("Incomplete backup (Com 3 connection lost - "
-                                                "check the cable, then choose the port again)"));
+        // The final status keeps the reason: whole in the tooltip, its start on the line.
+        const QString whole = QStringLiteral(
+            "Incomplete backup (Com 3 connection lost - "
+            "check the cable, then choose the port again)");
+        QCOMPARE(status->toolTip(), whole);
+        QVERIFY(status->text() == whole || (status->text().endsWith(QChar(0x2026)) &&
+                                            whole.startsWith(status->text().chopped(1).trimmed())));
+        QVERIFY(status->text().startsWith(QStringLiteral("Incomplete backup (Com 3")));
     }
 };
 

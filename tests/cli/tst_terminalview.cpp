@@ -97,8 +97,8 @@ TEST_CASE("On a terminal the dots follow the status and stop when told") {
     view.finish();
 
     const std::string text = out.text();
-    CHECK(text.rfind("Receiving data 1..", 0) == 0);
-    CHECK(text.substr(stopped.size()) == "\nReceived data 1\n");
+    CHECK(text.rfind("Receiving data 1 of 9..", 0) == 0);
+    CHECK(text.substr(stopped.size()) == "\nReceived data 1 of 9\n");
     CHECK(count(text, "Receiving data 1") == 1);
 }
 
@@ -220,5 +220,41 @@ TEST_CASE("A stop that was no user's is said in its own words") {
         CHECK(out.text() ==
               "Transfer stopped by user\nnothing received was kept\n"
               "Error - time limit of 5 s reached\nIncomplete backup\n");
+    }
+}
+
+TEST_CASE(
+    "Progress shows its count and time left on a terminal only, never a recipe's parameters") {
+    RunEvent parameter = events::progress(Step::Parameter, 4, 10);
+    parameter.parameter = 12;
+    const std::vector<RunEvent> run = {events::progress(Step::Receiving, 1, 9, 5s), parameter,
+                                       events::progress(Step::Recipe, 4, 10),
+                                       events::progress(Step::Sent, 3, 9)};
+    struct Case {
+        bool terminal;
+        bool utf8;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {false, false, "Receiving data 1\nRecipe 4\nSent data 3\n"},
+        {true, false,
+         "Receiving data 1 of 9 ... about 45 s left\nRecipe 4 of 10\nSent data 3 of 9\n"},
+        {true, true,
+         "Receiving data 1 of 9 \u2026 about 45 s left\nRecipe 4 of 10\nSent data 3 of 9\n"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.terminal);
+        CAPTURE(c.utf8);
+        CapturedFile out, err;
+        REQUIRE(out.get());
+        TerminalView::Setup setup = setupFor(out, err, c.terminal);
+        setup.utf8 = c.utf8;
+        {
+            TerminalView view(setup);
+            for (const RunEvent& e : run)
+                view.report(e);
+            view.finish();
+        }
+        CHECK(out.text() == c.text);
     }
 }

@@ -29,6 +29,10 @@ public:
     // What the window shows now.
     std::string status;
     std::vector<std::string> statuses;  // every status shown, dots included
+    StatusBox box;                      // the status line's box: none unless the test gives one
+    std::string statusTip;              // the whole status, as the tooltip holds it
+    bool statusWhole = true;            // the line shows all of it
+    std::vector<std::string> details;   // every details box opened, with its text
     StatusTone tone = StatusTone::Normal;
     bool dotsRunning = false;
     std::chrono::milliseconds dotInterval{0};
@@ -83,6 +87,12 @@ public:
         tone = t;
         statuses.push_back(text);
     }
+    StatusBox statusBox() const override { return box; }
+    void setStatusTip(const std::string& text, bool whole) override {
+        statusTip = text;
+        statusWhole = whole;
+    }
+    void showStatusDetails(const std::string& text) override { details.push_back(text); }
     void startDots(std::chrono::milliseconds interval) override {
         dotsRunning = true;
         dotInterval = interval;

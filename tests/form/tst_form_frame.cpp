@@ -190,13 +190,13 @@ TEST_CASE(
     CHECK(form.transferRunning());
     checkInterlock(bench.view, false);
     REQUIRE(bench.view.pumpUntil([&] { return bench.view.dotsRunning; }));
-    CHECK(bench.view.status == "Receiving data 1");
+    CHECK(bench.view.status == "Receiving data 1 of 9");
     CHECK(bench.view.dotInterval == std::chrono::milliseconds(20));
     CHECK(bench.view.tone == StatusTone::Normal);  // progress, not an error
     form.Timer1_Timer();
     form.Timer1_Timer();
-    CHECK(bench.view.status == "Receiving data 1..");
-    CHECK(form.statusText() == "Receiving data 1..");
+    CHECK(bench.view.status == "Receiving data 1 of 9..");
+    CHECK(form.statusText() == "Receiving data 1 of 9..");
 
     // The mode options, Help and the folder stay usable meanwhile.
     form.OptionRecipe_Click();

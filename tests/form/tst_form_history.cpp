@@ -1,6 +1,7 @@
 // The History dialog's logic: the sets of the backup folder listed, one shown against the
 // current set, and a version compared with the controller or restored after the usual
 // question, each run on the version's own folder.
+#include "form/FormTexts.h"
 #include "pc/Utf8Text.h"
 #include "report/Texts.h"
 #include "store/History.h"
@@ -37,8 +38,12 @@ struct RecordingJob {
             folders.push_back(folder);
             if (restore && !t.view.confirmRestore(texts::restoreFullQuestion(folder), folder))
                 return Outcome::Declined;
-            t.view.report(events::end(
-                restore ? Ending::SuccessfulRestore : Ending::CompareIdentical, Outcome::Success));
+            // As the transfers end: a restore names the folder it came from.
+            RunEvent done = events::end(
+                restore ? Ending::SuccessfulRestore : Ending::CompareIdentical, Outcome::Success);
+            if (restore)
+                done.where = folder;
+            t.view.report(done);
             return Outcome::Success;
         };
     }
@@ -81,6 +86,24 @@ TEST_CASE("History lists the folder's sets, newest first, with what changed") {
     CHECK(bench.view.compareResults.size() == shown);
 }
 
+TEST_CASE("Show differences on a set with nothing to compare it with says so") {
+    FormBench bench;
+    for (int n = 1; n <= 9; ++n)
+        bench.writeFile(bench.dir.path() / (std::to_string(n) + ".KVX"), "same\r\n");
+    Form& form = bench.start();
+    form.MnuHistory_Click();
+    REQUIRE(bench.view.histories.size() == 1);
+    REQUIRE(bench.view.histories[0].size() == 1);
+    const std::size_t before = bench.view.messages.size();
+    form.CmdShowDifferences_Click(0);
+    CHECK(bench.view.compareResults.empty());
+    REQUIRE(bench.view.messages.size() == before + 1);
+    CHECK(bench.view.messages.back() == formtexts::kNothingToCompare);
+    // A row that is not there still says nothing.
+    form.CmdShowDifferences_Click(1);
+    CHECK(bench.view.messages.size() == before + 1);
+}
+
 TEST_CASE("History in a folder without a backup says so and shows no list") {
     FormBench bench;
     Form& form = bench.start();
@@ -105,7 +128,12 @@ TEST_CASE("A version is restored from History through the restore question namin
         FakeView::Asked& asked = *bench.view.openQuestion();
         const fs::path version = bench.dir.path() / "History" / kVersion;
         CHECK(asked.question.kind == QuestionKind::Restore);
-        CHECK(asked.question.text == utf8FromEightBit(texts::restoreFullQuestion(version)));
+        // The question, then when the version was made.
+        const auto made = history::sectionSetTime(version);
+        REQUIRE(made);
+        CHECK(asked.question.text.starts_with(
+            utf8FromEightBit(texts::restoreFullQuestion(version)) + "\r\rThis backup was made " +
+            history::shownTime(*made) + " ("));
         // Nothing else starts while it waits.
         CHECK(form.transferRunning());
         CHECK_FALSE(bench.view.enabled[Control::CmdRestore]);
@@ -113,6 +141,10 @@ TEST_CASE("A version is restored from History through the restore question namin
         bench.waitForEnd();
         CHECK(restore.folders == std::vector<fs::path>{version});
         CHECK(bench.view.ended.back() == (ok ? Outcome::Success : Outcome::Declined));
+        // The final status names the version restored, or says nothing was.
+        CHECK(bench.view.status ==
+              (ok ? std::string(texts::kSuccessfulRestore) + " - " + utf8FromPath(version)
+                  : std::string(formtexts::kRestoreCancelled)));
         // The window's own backup folder is as it was.
         CHECK(form.backupFolder() == bench.dir.path());
     }

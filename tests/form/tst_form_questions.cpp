@@ -4,11 +4,17 @@
 #include "form/FormTexts.h"
 #include "pc/Utf8Text.h"
 #include "report/Texts.h"
+#include "store/History.h"
 #include "tests/form/FormBench.h"
 
 #include <doctest/doctest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,7 +67,8 @@ TEST_CASE("the overwrite and restore questions wait on the link thread for the w
         CHECK(asked.question.kind == c.kind);
         CHECK(asked.question.icon == BoxIcon::Question);
         if (!c.restore)
-            CHECK(asked.question.text == utf8FromEightBit(texts::kOverwriteQuestion));
+            CHECK(asked.question.text ==
+                  utf8FromEightBit(texts::kOverwriteQuestion) + formtexts::kKeptInHistory);
         // Held open: the transfer waits and the window stays interlocked.
         bench.view.pumpFor(std::chrono::milliseconds(50));
         CHECK(asking.answer == -1);
@@ -237,4 +244,59 @@ TEST_CASE("a form destroyed while a transfer waits for an answer stops it and re
     bench.view.pumpFor(std::chrono::milliseconds(20));
     FakeView::answer(bench.view.asked[0], true);
     CHECK(bench.view.ended.empty());
+}
+
+TEST_CASE("the restore question says when the backup was made, from its newest file") {
+    using namespace std::chrono_literals;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::chrono::seconds>> files;  // name, age
+        bool folder;         // the source is the folder (a Full restore), else its one file
+        std::string ago;     // how the age is said; empty: no file, nothing said
+        std::string newest;  // the file whose time is shown
+    };
+    const std::vector<Case> cases = {
+        {"a set: the newest section counts",
+         {{"1.KVX", 3 * 24h + 5min}, {"2.KVX", 5 * 24h}},
+         true,
+         "3 days ago",
+         "1.KVX"},
+        {"an hour and a half", {{"1.KVX", 90min}}, true, "1 hour ago", "1.KVX"},
+        {"minutes", {{"9.KVX", 12min + 10s}}, true, "12 minutes ago", "9.KVX"},
+        {"a clock that went back",
+         {{"1.KVX", -2h}},
+         true,
+         "in the future by this computer's clock",
+         "1.KVX"},
+        {"the recipe file", {{"Recipes.KVX", 30 * 24h}}, false, "30 days ago", "Recipes.KVX"},
+        {"a folder without sections", {}, true, "", ""},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        FormBench bench;
+        for (const auto& [name, age] : c.files) {
+            bench.writeFile(bench.dir.path() / name, "x\r\n");
+            std::filesystem::last_write_time(bench.dir.path() / name, now - age);
+        }
+        const std::filesystem::path source =
+            c.folder ? bench.dir.path() : bench.dir.path() / "Recipes.KVX";
+        bench.setup.jobs.fullRestore = [source](Transfer& t) {
+            return t.view.confirmRestore("Restore?", source) ? Outcome::Success : Outcome::Declined;
+        };
+        Form& form = bench.start();
+        form.CmdRestore_Click();
+        REQUIRE(bench.view.pumpUntil([&] { return bench.view.openQuestion() != nullptr; }));
+        FakeView::Asked& asked = *bench.view.openQuestion();
+        if (c.ago.empty()) {
+            CHECK(asked.question.text == "Restore?");
+        } else {
+            const auto made = history::fileTime(bench.dir.path() / c.newest);
+            REQUIRE(made);
+            CHECK(asked.question.text == "Restore?\r\rThis backup was made " +
+                                             history::shownTime(*made) + " (" + c.ago + ").");
+        }
+        FakeView::answer(asked, false);
+        bench.waitForEnd();
+    }
 }

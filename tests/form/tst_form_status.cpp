@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -281,8 +283,13 @@ TEST_CASE("the status line's colour comes from the event: ordinary for progress 
         RunStatus run({});
         const ShownStatus shown = run.shown(c.event);
         CHECK(shown.tone == c.tone);
-        CHECK(shown.text ==
-              texts::words(c.event) + (c.event.note.empty() ? "" : " - " + c.event.note));
+        const std::string words =
+            texts::words(c.event) + (c.event.note.empty() ? "" : " - " + c.event.note);
+        // Progress keeps the shared words in front of its count; the rest is the words alone.
+        if (c.event.kind == RunEvent::Kind::Progress)
+            CHECK(shown.text.starts_with(words));
+        else
+            CHECK(shown.text == words);
     }
 }
 
@@ -665,4 +672,218 @@ TEST_CASE("New Folder is made inside the backup folder the line under the list s
     CHECK(bench.view.messages ==
           std::vector<std::string>{formtexts::kCreateFolderFailed, formtexts::kEnterFolderName});
     CHECK(form.backupFolder() == sub);
+}
+
+namespace {
+
+// A clock the test moves by hand.
+struct HandClock {
+    std::chrono::steady_clock::time_point now{};
+    ProgressCount::Clock clock() {
+        return [this] { return now; };
+    }
+    void pass(std::chrono::milliseconds d) { now += d; }
+};
+
+RunEvent waiting(Step step, int which, int of, int leftMs) {
+    return events::progress(step, which, of, std::chrono::milliseconds(leftMs));
+}
+RunEvent parameterAt(int recipe, int of, int parameter) {
+    RunEvent e = events::progress(Step::Parameter, recipe, of);
+    e.parameter = parameter;
+    return e;
+}
+RunEvent compared(Step step, int which) {
+    RunEvent e = waiting(step, which, 9, 5000);
+    e.comparing = true;
+    return e;
+}
+
+}  // namespace
+
+TEST_CASE("progress shows its count and the time left, the shared words in front") {
+    using namespace std::chrono_literals;
+    // Each row: the time that passes before the event, the event, the text shown.
+    struct Row {
+        std::chrono::milliseconds before;
+        RunEvent event;
+        std::string shown;
+        bool continues = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+    };
+    const std::vector<Case> cases = {
+        {"a backup: the controller's pause for each section until one has come, then the "
+         "sections' own pace",
+         {{0ms, waiting(Step::Receiving, 1, 9, 5000),
+           "Receiving data 1 of 9 \u2026 about 45 s left"},
+          // Two seconds into the first section: its wait is that much shorter.
+          {2s, waiting(Step::Receiving, 1, 9, 5000),
+           "Receiving data 1 of 9 \u2026 about 43 s left"},
+          {4s, waiting(Step::Received, 1, 9, 0), "Received data 1 of 9"},
+          // One section took 6 s: eight to come take 48 s.
+          {0ms, waiting(Step::Receiving, 2, 9, 5000),
+           "Receiving data 2 of 9 \u2026 about 48 s left"},
+          {6s, waiting(Step::Receiving, 3, 9, 5000),
+           "Receiving data 3 of 9 \u2026 about 42 s left"},
+          // The last section, 6 s a section: about 6 s.
+          {36s, waiting(Step::Receiving, 9, 9, 5000),
+           "Receiving data 9 of 9 \u2026 about 6 s left"}}},
+        {"a fast pass made again at the default pace starts the clock afresh",
+         {{0ms, waiting(Step::Receiving, 1, 9, 100), "Receiving data 1 of 9"},
+          {1s, waiting(Step::Receiving, 2, 9, 100), "Receiving data 2 of 9 \u2026 about 8 s left"},
+          {1s, waiting(Step::Receiving, 1, 9, 5000),
+           "Receiving data 1 of 9 \u2026 about 45 s left"}}},
+        {"a restore: the closing wait and the waits before each CR",
+         {{0ms, waiting(Step::Sending, 3, 9, 2005), "Sending data 3 of 9 \u2026 about 15 s left"},
+          {0ms, waiting(Step::Sent, 3, 9, 0), "Sent data 3 of 9"}}},
+        {"recipes: no wait known before a recipe has come; the parameter being asked",
+         {{0ms, events::progress(Step::Recipe, 4, 10), "Recipe 4 of 10"},
+          {500ms, parameterAt(4, 10, 12), "Recipe 4 of 10 (parameter 12)", true},
+          // Recipe 4 took 2 s: six to come, 12 s.
+          {1500ms, events::progress(Step::Recipe, 5, 10), "Recipe 5 of 10 \u2026 about 12 s left"},
+          {1s, parameterAt(5, 10, 2), "Recipe 5 of 10 (parameter 2) \u2026 about 11 s left",
+           true}}},
+        {"a recipe named by its file, and a recipe of a comparison, have no count",
+         {{0ms, events::recipeProgress("7"), "Recipe 7"},
+          {0ms, events::progress(Step::Recipe, 7), "Recipe 7"}}},
+        {"a comparison says it compares",
+         {{0ms, compared(Step::Receiving, 3), "Comparing section 3 of 9 \u2026 about 35 s left"},
+          {1s, compared(Step::Received, 3), "Compared section 3 of 9"}}},
+        {"steps without a count keep their words",
+         {{0ms, events::progress(Step::Finished), "Finished"},
+          {0ms, events::progress(Step::WaitingForQuiet), std::string(texts::kWaitingForQuiet)},
+          {0ms, events::progress(Step::Quiet), ""}}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        HandClock hand;
+        RunStatus run({}, hand.clock());
+        for (const Row& row : c.rows) {
+            hand.pass(row.before);
+            const ShownStatus shown = run.shown(row.event);
+            CHECK(shown.text == row.shown);
+            CHECK(shown.continues == row.continues);
+            CHECK(shown.tone == StatusTone::Normal);
+        }
+    }
+}
+
+TEST_CASE("the time left reads in seconds, then in minutes, and says nothing under a second") {
+    using std::chrono::milliseconds;
+    const std::vector<std::pair<milliseconds, std::string>> cases = {
+        {milliseconds(0), ""},
+        {milliseconds(999), ""},
+        {milliseconds(1000), "about 1 s left"},
+        {milliseconds(1001), "about 2 s left"},
+        {milliseconds(119000), "about 119 s left"},
+        {milliseconds(120000), "about 2 min left"},
+        {milliseconds(149999), "about 2 min left"},
+        {milliseconds(150000), "about 3 min left"},
+        {milliseconds(3600000), "about 60 min left"},
+    };
+    for (const auto& [left, words] : cases) {
+        CAPTURE(left.count());
+        CHECK(ProgressCount::timeLeft(left) == words);
+    }
+}
+
+TEST_CASE("a recipe's next parameter keeps the dots shown behind the recipe") {
+    std::atomic<bool> next{false}, release{false}, shownNext{false};
+    FormBench bench;
+    bench.setup.jobs.recipeBackup = [&](Transfer& t, int) {
+        t.view.report(events::progress(Step::Recipe, 4, 10));
+        t.view.setDots(true);
+        while (!next)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        t.view.report(parameterAt(4, 10, 2));
+        shownNext = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        t.view.report(events::progress(Step::Recipe, 5, 10));
+        t.view.setDots(false);
+        t.view.report(events::end(Ending::BackupComplete, Outcome::Success));
+        return Outcome::Success;
+    };
+    Form& form = bench.start();
+    form.OptionRecipe_Click();
+    form.CmdOK_Click("10");
+    REQUIRE(bench.view.pumpUntil([&] { return bench.view.dotsRunning; }));
+    form.Timer1_Timer();
+    form.Timer1_Timer();
+    CHECK(bench.view.status == "Recipe 4 of 10..");
+    next = true;
+    REQUIRE(
+        bench.view.pumpUntil([&] { return shownNext && bench.view.status != "Recipe 4 of 10.."; }));
+    CHECK(bench.view.status == "Recipe 4 of 10 (parameter 2)..");
+    form.Timer1_Timer();
+    CHECK(bench.view.status == "Recipe 4 of 10 (parameter 2)...");
+    release = true;
+    bench.waitForEnd();
+    // A new recipe starts without dots; the end is the end's words alone.
+    const auto fifth = std::find_if(bench.view.statuses.begin(), bench.view.statuses.end(),
+                                    [](const std::string& s) { return s.starts_with("Recipe 5"); });
+    REQUIRE(fifth != bench.view.statuses.end());
+    CHECK(fifth->starts_with("Recipe 5 of 10"));
+    CHECK(fifth->find("..") == std::string::npos);
+    CHECK(bench.view.status == std::string(texts::kBackupComplete));
+}
+
+TEST_CASE("a backup that did not finish says first what it comes to, then the run's words") {
+    struct Case {
+        const char* name;
+        Ending ending;
+        Previous previous;
+        bool recipes;
+        std::string conclusion;  // empty: none, the run's words alone
+    };
+    const std::vector<Case> cases = {
+        {"stopped, a set before it", Ending::Stopped, Previous::Unchanged, false,
+         "Backup stopped - previous backup unchanged - "},
+        {"cut, no set before it", Ending::IncompleteBackup, Previous::NoneWritten, false,
+         "Backup incomplete - no backup written - "},
+        {"recipes stopped", Ending::Stopped, Previous::Unchanged, true,
+         "Recipe backup stopped - Recipes.KVX unchanged - "},
+        {"recipes failed, no file before", Ending::Failure, Previous::NoneWritten, true,
+         "Recipe backup incomplete - no recipe file written - "},
+        {"a restore stopped says nothing of a previous backup", Ending::Stopped, Previous::Unknown,
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        RunEvent end = events::end(
+            c.ending, c.ending == Ending::Stopped ? Outcome::Cancelled : Outcome::Failed);
+        if (c.ending == Ending::Failure)
+            end = events::endWith(events::failure(Cause::RecipeFileWriteFailed), Outcome::Failed);
+        end = events::withKept(end, {"what came is kept", {}, c.previous, c.recipes});
+        RunStatus run({});
+        const ShownStatus shown = run.shown(end);
+        CHECK(shown.text == c.conclusion + texts::words(end) + " - what came is kept");
+        CHECK(shown.tone == StatusTone::Alert);
+    }
+}
+
+TEST_CASE("a backup that replaced a set says, behind its folder, where the old one went") {
+    for (const bool replaced : {true, false}) {
+        CAPTURE(replaced);
+        FormBench bench;
+        const fs::path version = bench.dir.path() / "History" / "2026-12-17 140109";
+        bench.setup.jobs.fullBackup = [&](Transfer& t) {
+            RunEvent done = finish(Ending::SuccessfulBackup);
+            done.where = t.folder;
+            if (replaced)
+                done.previousKept = version;
+            t.view.report(done);
+            return Outcome::Success;
+        };
+        Form& form = bench.start();
+        form.CmdBackUp_Click();
+        bench.waitForEnd();
+        const std::string success = "Successful backup - " + utf8FromPath(bench.dir.path());
+        CHECK(bench.view.status ==
+              (replaced ? success + " - previous set kept in History/2026-12-17 140109" : success));
+        CHECK(bench.view.tone == StatusTone::Normal);
+    }
 }

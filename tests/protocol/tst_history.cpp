@@ -76,6 +76,7 @@ struct Controller {
 struct Run {
     Outcome outcome;
     Lines statuses;
+    fs::path previousKept;  // what the end said of the set it replaced
 };
 
 Run backup(const fs::path& folder, const Controller& controller, int keep = 0) {
@@ -87,7 +88,8 @@ Run backup(const fs::path& folder, const Controller& controller, int keep = 0) {
     t.folder = view.folder;
     t.historyKeep = keep;
     const Outcome outcome = backupFullSet(t);
-    return {outcome, view.statuses};
+    return {outcome, view.statuses,
+            view.events.empty() ? fs::path() : view.events.back().previousKept};
 }
 
 // Dates the set in `folder` to `age` before now, as if it had been made then.
@@ -113,15 +115,20 @@ TEST_CASE("Three backups: the set replaced is kept, an unchanged one adds nothin
     controller.lines[6] = "a\rb\rc";
     const Entries first = controller.set();
 
-    REQUIRE(backup(dir.path(), controller).outcome == Outcome::Success);
+    const Run made = backup(dir.path(), controller);
+    REQUIRE(made.outcome == Outcome::Success);
     CHECK_FALSE(fs::exists(dir.path() / "History"));  // nothing was replaced
+    CHECK(made.previousKept.empty());
     age(dir.path(), std::chrono::hours(48));
     const std::string firstName = history::stamp(*history::sectionSetTime(dir.path()));
 
     // Section 6 changes at its third line.
     controller.lines[6] = "a\rb\rd";
     const Entries second = controller.set();
-    REQUIRE(backup(dir.path(), controller).outcome == Outcome::Success);
+    const Run replaced = backup(dir.path(), controller);
+    REQUIRE(replaced.outcome == Outcome::Success);
+    // The end names where the first set went.
+    CHECK(replaced.previousKept == dir.path() / "History" / firstName);
     age(dir.path(), std::chrono::hours(24));
 
     // The third finds the same bytes: nothing moves, and it says since when.
@@ -241,7 +248,7 @@ TEST_CASE("Recipe backups keep the replaced recipe file as a version") {
         Transfer t{line, view, Timing::production()};
         t.folder = view.folder;
         const Outcome outcome = backupRecipes(t, 2);
-        return Run{outcome, view.statuses};
+        return Run{outcome, view.statuses, {}};
     };
     REQUIRE(recipes("5").outcome == Outcome::Success);
     age(dir.path(), std::chrono::hours(5));

@@ -31,6 +31,12 @@ struct Expected {
 Expected step(Step s, int which = 0, int of = 0, int leftMs = 0) {
     return {events::progress(s, which, of, std::chrono::milliseconds(leftMs))};
 }
+// A recipe's parameter being asked.
+Expected parameterStep(int recipe, int of, int parameter) {
+    Expected e = step(Step::Parameter, recipe, of);
+    e.event.parameter = parameter;
+    return e;
+}
 Expected failed(Cause cause, int which = 0, std::string answer = {}) {
     RunEvent e = events::failure(cause);
     e.which = which;
@@ -57,6 +63,7 @@ void checkEvents(const std::vector<RunEvent>& got, const std::vector<Expected>& 
                 CHECK(g.which == w.which);
                 CHECK(g.of == w.of);
                 CHECK(g.left == w.left);
+                CHECK(g.parameter == w.parameter);
                 break;
             case RunEvent::Kind::Failure:
                 CHECK(g.cause == w.cause);
@@ -177,9 +184,11 @@ TEST_CASE("a Full restore reports the answer the controller gave to a section") 
     Transfer t{line, view, Timing::production()};
     t.folder = dir.path();
     CHECK(restoreFullSet(t) == Outcome::Failed);
+    // The known wait of a section: the closing wait, and one before each of its CRs.
+    const int wait = Timing::production().afterSectionWrite + Timing::production().beforeUploadCr;
     checkEvents(view.events,
-                {step(Step::Sending, 1, 9), step(Step::Sent, 1, 9), step(Step::Sending, 2, 9),
-                 failed(Cause::UnusualResponse, 2, "\xC9t\xE9"),
+                {step(Step::Sending, 1, 9, wait), step(Step::Sent, 1, 9),
+                 step(Step::Sending, 2, 9, wait), failed(Cause::UnusualResponse, 2, "\xC9t\xE9"),
                  ended(Ending::IncompleteRestore, Outcome::Failed)});
 }
 
@@ -187,9 +196,12 @@ TEST_CASE("a recipe backup counts its recipes of the highest asked for, and says
     RecipeRun run;
     run.controller.recipes = {{"1"}, {"2"}, {"3"}};
     CHECK(run.backup(3) == Outcome::Success);
-    checkEvents(run.view.events, {step(Step::Quiet), step(Step::Recipe, 1, 3),
-                                  step(Step::Recipe, 2, 3), step(Step::Recipe, 3, 3),
-                                  ended(Ending::BackupComplete, Outcome::Success, run.dir.path())});
+    // Each recipe holds one value: its second parameter is asked, and answered "?12".
+    checkEvents(
+        run.view.events,
+        {step(Step::Quiet), step(Step::Recipe, 1, 3), parameterStep(1, 3, 2),
+         step(Step::Recipe, 2, 3), parameterStep(2, 3, 2), step(Step::Recipe, 3, 3),
+         parameterStep(3, 3, 2), ended(Ending::BackupComplete, Outcome::Success, run.dir.path())});
 
     SUBCASE("a refused parameter ends it with the recipe, the parameter and the answer") {
         RecipeRun refused;

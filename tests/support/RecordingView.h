@@ -22,8 +22,11 @@ public:
     std::function<void()> onQuestion;  // e.g. to see what was sent before it
 
     // A final status is recorded with its note behind it, as a single status line shows it.
+    // A recipe's parameters are in `events` only: in the shared words each is its recipe again.
     void report(const RunEvent& event) override {
         events.push_back(event);
+        if (event.kind == RunEvent::Kind::Progress && event.step == Step::Parameter)
+            return;
         const std::string text = texts::words(event);
         statuses.push_back(event.note.empty() ? text : text + " - " + event.note);
     }

@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,7 +160,7 @@ TEST_CASE("a Full backup: every section byte for byte, the window answering thro
             const std::wstring status = v.program.status();
             if (seen.empty() || seen.back() != status)
                 seen.push_back(status);
-            if (!shot && status.starts_with(L"Receiving data 5..")) {
+            if (!shot && status.starts_with(L"Receiving data 5 of 9") && status.ends_with(L"..")) {
                 // A moment worth a picture, for the README.
                 std::ofstream(envPath("KORVANE_UI_SHOT")) << "now\n";
                 shot = true;
@@ -171,7 +172,15 @@ TEST_CASE("a Full backup: every section byte for byte, the window answering thro
     MESSAGE("slowest answer during the backup: " << slowest.count() << " ms");
     CHECK(slowest < 1000ms);
     // Where it went.
-    CHECK(v.program.status() == w(texts::kSuccessfulBackup) + L" - " + v.backup.wstring());
+    // Where it went; a set it replaced is named where it went under History (the newest).
+    std::wstring done = w(texts::kSuccessfulBackup) + L" - " + v.backup.wstring();
+    std::wstring newest;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(v.backup / "History", ec))
+        newest = std::max(newest, entry.path().filename().wstring());
+    if (!newest.empty())
+        done += L" - previous set kept in History/" + newest;
+    CHECK(v.program.status() == done);
     // The progress texts with their dots went by.
     const auto progress = std::count_if(seen.begin(), seen.end(), [](const std::wstring& s) {
         return s.starts_with(L"Receiving data ") && s.ends_with(L".");
@@ -193,7 +202,8 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     v.program.click(Control::CmdRestore);
     HWND box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
-    CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(v.backup)));
+    CHECK(ui::boxText(box).starts_with(boxed(texts::restoreFullQuestion(v.backup))));
+    CHECK(ui::boxText(box).find(L"This backup was made ") != std::wstring::npos);
     // OK carries its access key (Alt+O); Cancel keeps its own caption.
     CHECK(ui::textOf(::GetDlgItem(box, IDOK)) == L"&OK");
     ui::pressBox(box, IDCANCEL);
@@ -225,6 +235,65 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
         CHECK(readFile(v.simState / section) == readFile(v.backup / (std::to_string(n) + ".KVX")));
     }
     CHECK(receivedBySimulator() - before >= setBytes);
+}
+
+namespace {
+
+// The clipboard's Unicode text, as another program pasting it would get it.
+std::wstring clipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* at = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = at;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void emptyClipboard() {
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
+}
+
+}  // namespace
+
+TEST_CASE("a click on the status line opens the details box; Copy copies the whole status") {
+    Visit& v = visit();
+    REQUIRE(v.program.main);
+    // The label's text is the whole status (the restore's, with its folder), however it is
+    // drawn.
+    const std::wstring whole = v.program.status();
+    REQUIRE_FALSE(whole.empty());
+    const HWND label = v.program.control(Control::LblStatus);
+    ::PostMessageW(label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    ::PostMessageW(label, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    const HWND box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    CHECK(ui::textOf(box) == w(formtexts::kStatusDetailsCaption));
+    const HWND text = ui::findChildOfClass(box, L"Edit");
+    REQUIRE(text);
+    CHECK(ui::textOf(text) == whole);
+    CHECK((::GetWindowLongW(text, GWL_STYLE) & ES_READONLY) != 0);
+
+    emptyClipboard();
+    HWND copy = nullptr;
+    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (ui::textOf(child) == w(formtexts::kCopy))
+            copy = child;
+    }
+    REQUIRE(copy);
+    ::PostMessageW(copy, BM_CLICK, 0, 0);
+    CHECK(ui::waitUntil([&] { return clipboardText() == whole; }, 10s));
+    ui::pressBox(box, IDCANCEL);
+    CHECK(ui::waitUntil([&] { return !::IsWindow(box); }, 10s));
+    // The status is as it was.
+    CHECK(v.program.status() == whole);
 }
 
 TEST_CASE("Fast transfers: chosen from the Options menu and remembered") {
@@ -548,7 +617,9 @@ TEST_CASE("Stop, and Esc, stop a running backup; Enter on Back-Up presses it") {
         else
             v.program.click(Control::CmdStop);
         REQUIRE(v.program.waitForTransfers(++ended, 10s));
-        CHECK(v.program.status().starts_with(w(texts::kStopped)));
+        // What it comes to first, then the run's own words.
+        CHECK(v.program.status().starts_with(w(formtexts::backupConclusion(false, true, true) +
+                                               " - " + std::string(texts::kStopped))));
         CHECK_FALSE(::IsWindowEnabled(stop));
         CHECK(::IsWindowEnabled(v.program.control(Control::CmdBackUp)));
     }
@@ -595,7 +666,8 @@ TEST_CASE("History: the folder's sets listed; a version restored only after its 
     ::PostMessageW(::GetDlgItem(history, kRestoreVersionId), BM_CLICK, 0, 0);
     HWND box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
-    CHECK(ui::boxText(box) == boxed(texts::restoreFullQuestion(version)));
+    CHECK(ui::boxText(box).starts_with(boxed(texts::restoreFullQuestion(version))));
+    CHECK(ui::boxText(box).find(L"This backup was made ") != std::wstring::npos);
     CHECK_FALSE(::IsWindow(history));
     ui::pressBox(box, IDCANCEL);
     REQUIRE(v.program.waitForTransfers(ended + 1, 10s));
@@ -661,7 +733,8 @@ TEST_CASE("closing during a transfer asks first; Cancel lets it run, OK stops it
     // A stopped transfer before this one: the line is first left to go quiet for 10.5 s.
     HWND box = ui::waitForBox(v.program.main, 25s);
     REQUIRE(box);
-    CHECK(ui::boxText(box) == boxed(texts::kOverwriteQuestion));
+    CHECK(ui::boxText(box) ==
+          boxed(std::string(texts::kOverwriteQuestion) + formtexts::kKeptInHistory));
     ui::pressBox(box, IDOK);
     REQUIRE(
         ui::waitUntil([&] { return v.program.status().starts_with(L"Receiving data 1"); }, 25s));
