@@ -1,7 +1,7 @@
 #include "app/StatusDetails.h"
 
-#include "form/FormTexts.h"
 #include "app/QtText.h"
+#include "form/FormTexts.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>

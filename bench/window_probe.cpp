@@ -48,7 +48,8 @@ public:
     void stop() { m_timer.stop(); }
 
     double percentile(double p) const {
-        if (m_delays.empty()) return 0;
+        if (m_delays.empty())
+            return 0;
         std::vector<double> sorted = m_delays;
         std::sort(sorted.begin(), sorted.end());
         const auto at = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1));

@@ -24,8 +24,10 @@ namespace {
 
 std::string trimmed(std::string_view s) {
     const auto isBlank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && isBlank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && isBlank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && isBlank(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return std::string(s);
 }
 
@@ -39,18 +41,22 @@ bool sameName(std::string_view a, std::string_view b) {
 // "[Name]" → "Name"; anything else → nothing.
 std::optional<std::string> sectionName(const std::string& line) {
     const std::string t = trimmed(line);
-    if (t.size() < 2 || t.front() != '[') return std::nullopt;
+    if (t.size() < 2 || t.front() != '[')
+        return std::nullopt;
     const auto close = t.find(']');
-    if (close == std::string::npos) return std::nullopt;
+    if (close == std::string::npos)
+        return std::nullopt;
     return trimmed(std::string_view(t).substr(1, close - 1));
 }
 
 // "key=value" → key; comments and other lines → nothing.
 std::optional<std::string> keyName(const std::string& line) {
     const std::string t = trimmed(line);
-    if (t.empty() || t.front() == ';' || t.front() == '#') return std::nullopt;
+    if (t.empty() || t.front() == ';' || t.front() == '#')
+        return std::nullopt;
     const auto eq = t.find('=');
-    if (eq == std::string::npos) return std::nullopt;
+    if (eq == std::string::npos)
+        return std::nullopt;
     return trimmed(std::string_view(t).substr(0, eq));
 }
 
@@ -290,10 +296,12 @@ std::string ReadIniValue(const std::string& section, const std::string& key,
             inSection = sameName(*name, section);
             continue;
         }
-        if (!inSection) continue;
+        if (!inSection)
+            continue;
         if (auto k = keyName(line); k && sameName(*k, key)) {
             std::string value = trimmed(std::string_view(line).substr(line.find('=') + 1));
-            if (value.size() > kIniValueLimit) value.resize(kIniValueLimit);
+            if (value.size() > kIniValueLimit)
+                value.resize(kIniValueLimit);
             return value;
         }
     }
@@ -336,11 +344,14 @@ bool WriteIniValue(const std::string& section, const std::string& key, const std
     for (std::size_t i = 0; i < lines.size() && !written; ++i) {
         if (auto name = sectionName(lines[i])) {
             inSection = sameName(*name, section) && !sectionLine;
-            if (inSection) sectionLine = lastInSection = i;
+            if (inSection)
+                sectionLine = lastInSection = i;
             continue;
         }
-        if (!inSection) continue;
-        if (!trimmed(lines[i]).empty()) lastInSection = i;
+        if (!inSection)
+            continue;
+        if (!trimmed(lines[i]).empty())
+            lastInSection = i;
         if (auto k = keyName(lines[i]); k && sameName(*k, key)) {
             lines[i] = entry;
             written = true;

@@ -6,8 +6,10 @@
 
 std::optional<long long> readWholeNumber(std::string_view text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
 
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -21,7 +23,8 @@ std::optional<long long> readWholeNumber(std::string_view text) {
     std::size_t digits = 0;
     constexpr long long kLimit = std::numeric_limits<long long>::max() / 10 - 10;
     for (; i < text.size() && isDigit(text[i]); ++i, ++digits) {
-        if (whole > kLimit) return std::nullopt;
+        if (whole > kLimit)
+            return std::nullopt;
         whole = whole * 10 + (text[i] - '0');
     }
     // The fraction only matters as below, at or above one half, and, at exactly one half,
@@ -38,9 +41,11 @@ std::optional<long long> readWholeNumber(std::string_view text) {
             }
         }
     }
-    if (digits == 0 || i != text.size()) return std::nullopt;
+    if (digits == 0 || i != text.size())
+        return std::nullopt;
 
-    if (firstFraction > 5 || (firstFraction == 5 && (restNonZero || whole % 2 == 1))) ++whole;
+    if (firstFraction > 5 || (firstFraction == 5 && (restNonZero || whole % 2 == 1)))
+        ++whole;
     return negative ? -whole : whole;
 }
 

@@ -2,9 +2,13 @@
 
 namespace commands {
 
-std::string readSection(int section) { return "#" + std::to_string(section) + "R"; }
+std::string readSection(int section) {
+    return "#" + std::to_string(section) + "R";
+}
 
-std::string writeSection(int section) { return "#" + std::to_string(section) + "W"; }
+std::string writeSection(int section) {
+    return "#" + std::to_string(section) + "W";
+}
 
 std::string readParameter(int recipe, int parameter) {
     return "#R " + std::to_string(recipe) + " " + std::to_string(parameter);

@@ -10,11 +10,11 @@ namespace commands {
 
 inline constexpr char kCr = '\r';
 
-std::string readSection(int section);                  // "#3R"
-std::string writeSection(int section);                 // "#3W"
+std::string readSection(int section);                     // "#3R"
+std::string writeSection(int section);                    // "#3W"
 inline constexpr std::string_view kStartFrame = "\r<\r";  // before the section bytes
 inline constexpr std::string_view kEndFrame = "\r>\r";    // after them
-std::string readParameter(int recipe, int parameter);  // "#R 12 7"
+std::string readParameter(int recipe, int parameter);     // "#R 12 7"
 // Recipe and value go out as the recipe file holds them, without any check of their form.
 std::string writeParameter(std::string_view recipe, int parameter, std::string_view value);
 inline constexpr std::string_view kMixLogProbe = "*3";

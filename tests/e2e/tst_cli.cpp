@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -118,9 +118,10 @@ void TestCli::helpListsCommandsExitStatusesAndEnvironment() {
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 0);
     for (const char* word :
-         {"backup", "restore", "recipes-backup", "recipes-restore", "mixlog", "ports", "--port",
-          "--device", "--dir", "--yes", "--max", "--out", "--fast", "Exit status", "KORVANE_PORTS",
-          "KORVANE_CONFIG", "SIGTERM", "SIGHUP", "--timeout", "\\xNN"})
+         {"backup",         "restore", "recipes-backup", "recipes-restore", "mixlog",
+          "ports",          "--port",  "--device",       "--dir",           "--yes",
+          "--max",          "--out",   "--fast",         "Exit status",     "KORVANE_PORTS",
+          "KORVANE_CONFIG", "SIGTERM", "SIGHUP",         "--timeout",       "\\xNN"})
         QVERIFY2(r.out.contains(word), word);
     for (const char* status : {"  0 ", "  1 ", "  2 "})
         QVERIFY2(r.out.contains(status), status);

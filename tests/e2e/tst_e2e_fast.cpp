@@ -212,9 +212,13 @@ void TestE2eFast::extraBytesRows(const char* job) {
             << fault.args << QString(job) << 0;
 }
 
-void TestE2eFast::extraBytesInBackup_data() { extraBytesRows("backup"); }
+void TestE2eFast::extraBytesInBackup_data() {
+    extraBytesRows("backup");
+}
 
-void TestE2eFast::extraBytesInRestore_data() { extraBytesRows("restore"); }
+void TestE2eFast::extraBytesInRestore_data() {
+    extraBytesRows("restore");
+}
 
 // What the default pace gets right and a fast pace once failed or got wrong: the fast run
 // gives the default's result.

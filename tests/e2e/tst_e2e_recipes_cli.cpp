@@ -212,10 +212,10 @@ void TestE2eRecipesCli::restoreIntoSecondController() {
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(r.finished, r.err.constData());
     // The first line names the file that goes into the controller; nothing is asked.
-    QCOMPARE(r.lines(), QByteArrayList{"Restoring from " +
-                                       programPath(QDir(m_backup).filePath("Recipes.KVX"))}
-                            << recipeStatuses() << "Finished"
-                            << "Successful restore");
+    QCOMPARE(r.lines(),
+             QByteArrayList{"Restoring from " + programPath(QDir(m_backup).filePath("Recipes.KVX"))}
+                 << recipeStatuses() << "Finished"
+                 << "Successful restore");
     QCOMPARE(r.exitCode, 0);
     QVERIFY(sim.stop());
     // One write per value (the recipe without values sends none), every pause in full.

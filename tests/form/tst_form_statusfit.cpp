@@ -1,11 +1,11 @@
 // The status line never shrinks its font: a status too long for the box has its paths
 // shortened in the middle, then its end given as "…"; the whole text stays in the tooltip and
 // the details box. Measured here in characters, as a box of fixed-width letters would be.
-#include "tests/form/FormBench.h"
-#include "report/RunWords.h"
 #include "form/StatusFit.h"
-#include "report/Texts.h"
 #include "pc/Utf8Text.h"
+#include "report/RunWords.h"
+#include "report/Texts.h"
+#include "tests/form/FormBench.h"
 
 #include <doctest/doctest.h>
 

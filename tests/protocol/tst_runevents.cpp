@@ -185,7 +185,8 @@ TEST_CASE("a Full restore reports the answer the controller gave to a section") 
     t.folder = dir.path();
     CHECK(restoreFullSet(t) == Outcome::Failed);
     // The known wait of a section: the closing wait, and one before each of its CRs.
-    const int wait = Timing::production().afterSectionWrite + Timing::production().beforeUploadCr;
+    const int wait = static_cast<int>(
+        (Timing::production().afterSectionWrite + Timing::production().beforeUploadCr).count());
     checkEvents(view.events,
                 {step(Step::Sending, 1, 9, wait), step(Step::Sent, 1, 9),
                  step(Step::Sending, 2, 9, wait), failed(Cause::UnusualResponse, 2, "\xC9t\xE9"),
