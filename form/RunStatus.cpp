@@ -1,13 +1,13 @@
 #include "form/RunStatus.h"
 
 #include "form/FormTexts.h"
+#include "pc/PlainFile.h"
 #include "pc/Utf8Text.h"
 #include "report/RunWords.h"
 #include "report/Texts.h"
 #include "store/FileNames.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -26,11 +26,10 @@ bool isFailure(const RunEvent& e, Cause cause) {
            e.cause == cause;
 }
 
+// Opened as a restore opens it: never through a link, never waiting on a pipe.
 bool readable(const fs::path& file) {
-    if (!isOrdinaryFile(file))
-        return false;
-    std::ifstream in(file, std::ios::binary);
-    return in.good();
+    ReadOnlyFile in;
+    return in.open(file) == ReadOnlyFile::Open::Opened;
 }
 
 // The first section or recipe file of `folder` that is not there to be read.
