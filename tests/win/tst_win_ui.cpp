@@ -68,6 +68,17 @@ std::wstring boxed(std::string_view utf8) {
     return out;
 }
 
+// The section a restore's progress names ("Sending data 3 of 9 ...", "Sent data 3 of 9"), or 0.
+int sectionOfRestoreStatus(const std::wstring& status) {
+    for (const std::string_view prefix : {texts::kSendingData, texts::kSentData}) {
+        const std::wstring start = w(prefix);
+        if (status.starts_with(start) && status.size() > start.size() &&
+            status[start.size()] >= L'1' && status[start.size()] <= L'9')
+            return status[start.size()] - L'0';
+    }
+    return 0;
+}
+
 // The simulator's running count of bytes received ("received N" in its report).
 long receivedBySimulator() {
     std::istringstream report(readFile(envPath("KORVANE_UI_SIM_REPORT")));
@@ -219,7 +230,19 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     ui::pressBox(box, IDOK);
     // Stop asks first during a Full restore. Left unanswered, its box is taken down (found by
     // the question's id) when the restore ends, and the restore has ended as it would have.
-    REQUIRE(ui::waitUntil([&] { return v.program.status().starts_with(L"Sending data 8"); }, 60s));
+    // Stop goes while section 4 to 7 is on its way or being stored: each section's upload lasts
+    // a few tens of milliseconds, less than a busy machine may take between two looks, while
+    // the range holds several seconds and leaves more for the question to show before the end.
+    std::wstring lastStatus;
+    const bool midRestore = ui::waitUntil(
+        [&] {
+            lastStatus = v.program.status();
+            const int n = sectionOfRestoreStatus(lastStatus);
+            return n >= 4 && n <= 7;
+        },
+        60s);
+    INFO("status: " << ui::narrow(lastStatus));
+    REQUIRE(midRestore);
     v.program.click(Control::CmdStop);
     const HWND stopBox = ui::waitForBox(v.program.main, 10s);
     REQUIRE(stopBox);
