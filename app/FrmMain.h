@@ -95,6 +95,7 @@ private:
     QPushButton* CmdRestore = nullptr;
     QPushButton* CmdStop = nullptr;
     QLabel* LblBackupFolder = nullptr;
+    QLabel* LblRestoreNotice = nullptr;
     PanelFrame* FrameFullInfo = nullptr;
     PanelFrame* FrameRecNum = nullptr;
     PanelFrame* FrameRecipeInfo = nullptr;

@@ -5,6 +5,7 @@
 #include "app/FolderName.h"
 #include "app/FrmMain.h"
 #include "app/HistoryDialog.h"
+#include "app/Layout.h"
 #include "app/PanelFrame.h"
 #include "app/QtText.h"
 #include "app/StatusDetails.h"
@@ -58,6 +59,15 @@ void FrmMainView::setStatusTip(const std::string& text, bool) {
 
 void FrmMainView::showStatusDetails(const std::string& text) {
     (new StatusDetails(&m_window, qtext(text)))->open();
+}
+
+void FrmMainView::showRestoreNotice(const std::string& text) {
+    QLabel* notice = m_window.LblRestoreNotice;
+    notice->setText(qtext(text));
+    notice->setVisible(!text.empty());
+    // The window follows its client area's fixed size.
+    m_window.named("")->setFixedSize(twipsToPixels(
+        kMainClientWidth, kMainClientHeight + (text.empty() ? 0 : kRestoreNoticeStrip)));
 }
 
 void FrmMainView::startDots(std::chrono::milliseconds interval) {

@@ -15,6 +15,7 @@ public:
     StatusBox statusBox() const override;
     void setStatusTip(const std::string& text, bool whole) override;
     void showStatusDetails(const std::string& text) override;
+    void showRestoreNotice(const std::string& text) override;
     void startDots(std::chrono::milliseconds interval) override;
     void stopDots() override;
     void focus(Control control) override;

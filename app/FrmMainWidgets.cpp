@@ -123,6 +123,13 @@ void FrmMain::buildWidgets() {
     LblBackupFolder = add<QLabel>("LblBackupFolder");
     LblBackupFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // Below the tabs, red and hidden until a Full restore is left unfinished.
+    LblRestoreNotice = add<QLabel>("LblRestoreNotice");
+    QPalette notice = LblRestoreNotice->palette();
+    notice.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    LblRestoreNotice->setPalette(notice);
+    LblRestoreNotice->hide();
+
     // The three panels, back to front.
     FrameRecipeInfo = add<PanelFrame>("FrameRecipeInfo");
     FrameRecNum = add<PanelFrame>("FrameRecNum");

@@ -58,9 +58,12 @@ enum class Control {
     FrmMain,
     // Options: the "Incomplete backup …" folders of the backup folder, to be tidied away.
     MnuTidy,
+    // Below the tabs, only while a Full restore is unfinished: the controller must be switched
+    // off and on (FormView::showRestoreNotice).
+    LblRestoreNotice,
 };
 
-inline constexpr int kControlCount = static_cast<int>(Control::MnuTidy) + 1;
+inline constexpr int kControlCount = static_cast<int>(Control::LblRestoreNotice) + 1;
 
 // The control's name ("CmdBackUp"): the object name of a Qt widget, the key of the layout table.
 std::string_view controlName(Control control);

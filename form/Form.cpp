@@ -72,6 +72,12 @@ void Form::toWindow(std::function<void(Form&)> call) const {
 
 void Form::Form_Load() {
     m_view.setChecked(Control::MnuFastTransfers, m_fastTransfers);
+    // A Full restore that an earlier run of the program began and never saw end well: the
+    // window closed during it, the program was killed, or it failed.
+    if (restoreUnfinished(m_setup.configPath)) {
+        m_restoreUnfinished = true;
+        m_view.showRestoreNotice(formtexts::kRestoreUnfinishedNotice);
+    }
     // Nothing is probed until the window has shown itself.
     setActivity(Activity::NotStarted);
 }
@@ -184,6 +190,8 @@ void Form::knowPath(std::string path) {
 }
 
 void Form::showProgress(const ShownStatus& status) {
+    if (status.sendingSection && m_transfer && m_transfer->fullRestore)
+        restoreBegun();
     for (const std::string& path : status.paths)
         knowPath(path);
     const int dots = status.continues ? m_dotsShown : 0;

@@ -214,6 +214,8 @@ private:
     // A run's status from the link thread; one that continues keeps the dots shown behind the
     // last.
     void showProgress(const ShownStatus& status);
+    void restoreBegun();
+    void restoreEnded(Outcome outcome);
     // The status fitted into the view's box again, shown, and its whole text in the tooltip.
     void fitStatus();
     // A path the status may hold, which the line may shorten.
@@ -267,6 +269,8 @@ private:
     RecipePanelFor m_recipePanelFor = RecipePanelFor::Backup;
     bool m_recipeMode = false;
     bool m_fastTransfers = false;
+    // A Full restore has begun sending and none has ended well since (config.ini keeps it).
+    bool m_restoreUnfinished = false;
     HistoryPanel m_history;
     PortState m_ports;
     int m_checkedPort = 0;               // the Com Port item with the check mark; 0: none

@@ -11,6 +11,8 @@ constexpr std::array kMain{
     //     name               parent         left   top  width height tab   pt    bold   italic
     Place{"LblStatus",        "",             120,    0, 7095,  375,  5,  9.0,  true,  false},
     Place{"SSTab1",           "",               0,  480, 7335, 4485,  0,  8.25, false, false},
+    // Below the tabs, in a strip the window grows by while it shows (kRestoreNoticeStrip).
+    Place{"LblRestoreNotice", "",             120, 5010, 7095,  420, -1,  8.25, true,  false},
     Place{kBackupPage,        "SSTab1",         0,    0, 7335, 4485},
     Place{kMixLogPage,        "SSTab1",         0,    0, 7335, 4485},
 

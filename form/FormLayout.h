@@ -43,6 +43,8 @@ struct Place {
 inline constexpr int kMainClientWidth = 7320;
 inline constexpr int kMainClientHeight = 4965;
 inline constexpr double kMainPointSize = 8.25;
+// What the client area grows by while LblRestoreNotice shows below the tabs.
+inline constexpr int kRestoreNoticeStrip = 510;
 inline constexpr int kTabRowHeight = 420;
 inline constexpr std::string_view kBackupPage = "SSTab1Page0";
 inline constexpr std::string_view kMixLogPage = "SSTab1Page1";

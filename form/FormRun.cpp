@@ -96,6 +96,8 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder,
     if (m_stopAsked)
         m_view.withdraw(m_stopAsked);
     finalStatus(outcome, ended, folder);
+    if (ended.fullRestore)
+        restoreEnded(outcome);
     // Where the set the backup replaced went, behind the folder it is in now.
     if (outcome == Outcome::Success && !previousKept.empty())
         showStatus(
@@ -120,6 +122,31 @@ void Form::jobFinished(Outcome outcome, const std::filesystem::path& folder,
             m_view.closeWindow();
             break;
     }
+}
+
+// From the first section a Full restore sends, the controller holds part of it. That is
+// written down at once, so that a window closed during the restore, a killed program or a
+// lost power still leaves the notice for the next start.
+void Form::restoreBegun() {
+    if (m_restoreUnfinished)
+        return;
+    m_restoreUnfinished = true;
+    rememberRestoreUnfinished(m_setup.configPath, true);
+}
+
+// After a Full restore: one that ended well takes the notice away; one that began sending and
+// then did not end well shows it until one does.
+void Form::restoreEnded(Outcome outcome) {
+    if (outcome == Outcome::Success) {
+        if (m_restoreUnfinished) {
+            m_restoreUnfinished = false;
+            rememberRestoreUnfinished(m_setup.configPath, false);
+            m_view.showRestoreNotice({});
+        }
+        return;
+    }
+    if (m_restoreUnfinished)
+        m_view.showRestoreNotice(formtexts::kRestoreUnfinishedNotice);
 }
 
 void Form::finalStatus(Outcome outcome, const RunningTransfer& ended,

@@ -138,6 +138,11 @@ inline std::string folderReadOnly(const std::string& folder) {
 inline std::string missingFile(const std::string& file) {
     return "missing: " + file;
 }
+// The line below the tabs once a Full restore that began sending has not ended well (stopped,
+// cut, closed, killed), at every start meanwhile, until a Full restore ends well.
+inline constexpr char kRestoreUnfinishedNotice[] =
+    "The last restore did not finish - switch the Korvane off and on before the next transfer, "
+    "then restore again";
 // The Stop button during a Full restore.
 inline constexpr char kStopRestoreNowQuestion[] =
     "A restore is still running. Stopping it leaves the section being sent incomplete in the "

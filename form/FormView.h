@@ -115,6 +115,10 @@ public:
         (void)text;
         (void)whole;
     }
+    // The line below the tabs that says a Full restore did not finish (red, bold, wrapped):
+    // shown with `text`, or gone when `text` is empty. The window grows by kRestoreNoticeStrip
+    // (FormLayout.h) while it shows, and takes that room back when it goes.
+    virtual void showRestoreNotice(const std::string& text) = 0;
     // The details box: the whole status in a box of its own that can be copied from, with a
     // Copy button (to the clipboard) and Close. Opened by a click on the status line.
     virtual void showStatusDetails(const std::string& text) { (void)text; }

@@ -63,7 +63,11 @@ ShownStatus RunStatus::shown(const RunEvent& event) {
                 compared ? formtexts::comparingSection(event.which, event.step == Step::Received)
                          : text;
             shown += m_count.suffix(event);
-            return {std::move(shown), StatusTone::Normal, event.step == Step::Parameter, {}};
+            return {std::move(shown),
+                    StatusTone::Normal,
+                    event.step == Step::Parameter,
+                    {},
+                    event.step == Step::Sending};
         }
         case RunEvent::Kind::Failure: {
             std::string shown = named(event, text);

@@ -38,6 +38,8 @@ struct ShownStatus {
     bool continues = false;
     // The paths the text holds, as they appear in it: the ones the line may shorten.
     std::vector<std::string> paths;
+    // A section of a Full restore is going out: from here the controller holds part of it.
+    bool sendingSection = false;
 };
 
 class RunStatus {

@@ -153,6 +153,7 @@ int historyKeep(const fs::path& configPath) {
 namespace {
 
 constexpr const char* kBackupFolderKey = "BackupFolder";
+constexpr const char* kRestoreUnfinishedKey = "RestoreUnfinished";
 
 // The value that stands for `folder` in config.ini, or empty when it would not come back whole.
 std::string backupFolderValue(const fs::path& folder) {
@@ -177,6 +178,16 @@ fs::path rememberedBackupFolder(const fs::path& configPath) {
     if (!folder.is_absolute())
         return {};
     return folder;
+}
+
+bool restoreUnfinished(const fs::path& configPath) {
+    return ReadIniValue("Settings", kRestoreUnfinishedKey, configPath) == "1";
+}
+
+void rememberRestoreUnfinished(const fs::path& configPath, bool unfinished) {
+    if (restoreUnfinished(configPath) == unfinished)
+        return;
+    WriteIniValue("Settings", kRestoreUnfinishedKey, unfinished ? "1" : "", configPath);
 }
 
 void rememberBackupFolder(const fs::path& configPath, const fs::path& folder) {

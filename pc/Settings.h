@@ -44,3 +44,12 @@ std::filesystem::path rememberedBackupFolder(const std::filesystem::path& config
 // absolute) clears the key instead. Writes nothing when the file already holds that value.
 void rememberBackupFolder(const std::filesystem::path& configPath,
                           const std::filesystem::path& folder);
+
+// A Full restore sent a first byte and has not ended well since (key RestoreUnfinished of
+// [Settings], "1" while so): the controller may be waiting for the rest of a section, and its
+// memory holds part of one set and part of another. It outlives the program (closed during the
+// restore, killed, a lost power), so the next start still says so; only a restore that ends
+// well clears it.
+bool restoreUnfinished(const std::filesystem::path& configPath);
+// Writes nothing when the file already says so.
+void rememberRestoreUnfinished(const std::filesystem::path& configPath, bool unfinished);

@@ -205,7 +205,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORBTN: {
             const auto dc = reinterpret_cast<HDC>(wParam);
             ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-            ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+            // The unfinished-restore notice is red, as an alert on the status line is.
+            const bool notice =
+                reinterpret_cast<HWND>(lParam) == control(Control::LblRestoreNotice);
+            ::SetTextColor(dc, notice ? RGB(255, 0, 0) : ::GetSysColor(COLOR_BTNTEXT));
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
         }
         case WM_DPICHANGED: {
@@ -326,6 +329,17 @@ void MainWindow::setStatusTip(const std::string& text, bool) {
 void MainWindow::showStatusDetails(const std::string& text) {
     ::showStatusDetails(m_hwnd, wideFromUtf8(formtexts::kStatusDetailsCaption), wideFromUtf8(text),
                         wideFromUtf8(formtexts::kCopy), wideFromUtf8(formtexts::kClose));
+}
+
+void MainWindow::showRestoreNotice(const std::string& text) {
+    const HWND notice = control(Control::LblRestoreNotice);
+    ::SetWindowTextW(notice, wideFromUtf8(text).c_str());
+    m_restoreNoticeShown = !text.empty();
+    ::ShowWindow(notice, m_restoreNoticeShown ? SW_SHOWNA : SW_HIDE);
+    // The window grows by the notice's strip, or gives it back; it stays where it is.
+    const SIZE size = outer();
+    ::SetWindowPos(m_hwnd, nullptr, 0, 0, size.cx, size.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::startDots(std::chrono::milliseconds interval) {

@@ -55,6 +55,7 @@ public:
     StatusBox statusBox() const override;
     void setStatusTip(const std::string& text, bool whole) override;
     void showStatusDetails(const std::string& text) override;
+    void showRestoreNotice(const std::string& text) override;
     void startDots(std::chrono::milliseconds interval) override;
     void stopDots() override;
     void focus(Control control) override;
@@ -119,6 +120,7 @@ private:
     HINSTANCE m_instance;
     HWND m_hwnd = nullptr;
     UINT m_dpi = 96;
+    bool m_restoreNoticeShown = false;  // the window has grown by the notice's strip
     std::unique_ptr<FontSet> m_fonts;
     std::array<HWND, kControlCount> m_controls{};
     std::map<std::string_view, HWND> m_named;  // every row of the layout table, and ""

@@ -153,6 +153,12 @@ HWND MainWindow::createControl(const Place& place, HWND parent) {
     DWORD style = SS_NOPREFIX | (place.name == "Label8" ? SS_RIGHT : SS_LEFT);
     if (place.name == "LblMixLogFile")
         return make(0, L"STATIC", style | SS_EDITCONTROL);
+    // Hidden until a Full restore is left unfinished; on a background of its own.
+    if (place.name == "LblRestoreNotice") {
+        const HWND notice = make(0, L"STATIC", SS_NOPREFIX | SS_LEFT);
+        ::ShowWindow(notice, SW_HIDE);
+        return notice;
+    }
     // The backup folder keeps to one line: a long path loses its middle.
     if (place.name == "LblBackupFolder")
         return make(0, L"STATIC", SS_NOPREFIX | SS_LEFT | SS_PATHELLIPSIS);
@@ -259,8 +265,9 @@ void MainWindow::applyLayout() {
 }
 
 SIZE MainWindow::outer() const {
-    return outerSize({scaleTwips(kMainClientWidth, m_dpi), scaleTwips(kMainClientHeight, m_dpi)},
-                     kMainStyle, 0, true, m_dpi);
+    const int height = kMainClientHeight + (m_restoreNoticeShown ? kRestoreNoticeStrip : 0);
+    return outerSize({scaleTwips(kMainClientWidth, m_dpi), scaleTwips(height, m_dpi)}, kMainStyle,
+                     0, true, m_dpi);
 }
 
 void MainWindow::centreOnScreen() {

@@ -658,6 +658,51 @@ private slots:
         QVERIFY(ended.wait(5000));
     }
 
+    void restoreNoticeBelowTheTabs() {
+        // A restore an earlier run left unfinished: the line shows below the tabs at start,
+        // in red, and the window has grown to hold it; a Full restore that ends well takes
+        // both away. One that begins sending and fails brings them back.
+        WindowBench bench({1}, "[Settings]\r\nRestoreUnfinished=1\r\n");
+        std::atomic<bool> succeed{true};
+        bench.options.jobs.fullRestore = [&succeed](Transfer& t) {
+            t.view.report(events::progress(Step::Sending, 1, 9));
+            if (!succeed) {
+                t.view.report(events::end(Ending::IncompleteRestore, Outcome::Failed));
+                return Outcome::Failed;
+            }
+            t.view.report(events::end(Ending::SuccessfulRestore, Outcome::Success));
+            return Outcome::Success;
+        };
+        FrmMain& w = bench.start();
+        auto* notice = bench.find<QLabel>("LblRestoreNotice");
+        QWidget* client = w.centralWidget();
+        const int plainHeight = qRound(4965 / 15.0);
+        const int grownHeight = qRound((4965 + 510) / 15.0);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QString::fromUtf8(formtexts::kRestoreUnfinishedNotice));
+        QCOMPARE(notice->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(client->height(), grownHeight);
+        // Below the tabs, inside the window, wrapped rather than cut.
+        const QRect tabs = bench.find<QWidget>("SSTab1")->geometry();
+        QVERIFY(notice->geometry().top() >= tabs.bottom());
+        QVERIFY(client->rect().contains(notice->geometry()));
+        QVERIFY(notice->wordWrap());
+        QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+
+        QSignalSpy ended(&w, &FrmMain::transferEnded);
+        click(bench, "CmdRestore");
+        QVERIFY(ended.wait(5000));
+        QVERIFY(!notice->isVisible());
+        QTRY_COMPARE(client->height(), plainHeight);
+        QTRY_COMPARE(w.height(), w.minimumSizeHint().height());
+
+        succeed = false;
+        click(bench, "CmdRestore");
+        QVERIFY(ended.wait(5000));
+        QVERIFY(notice->isVisible());
+        QTRY_COMPARE(client->height(), grownHeight);
+    }
+
     void stopAndKeys_data() {
         QTest::addColumn<bool>("byEscape");
         QTest::newRow("Stop clicked") << false;

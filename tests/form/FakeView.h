@@ -34,6 +34,7 @@ public:
     bool statusWhole = true;            // the line shows all of it
     std::vector<std::string> details;   // every details box opened, with its text
     StatusTone tone = StatusTone::Normal;
+    std::string restoreNotice;  // the line below the tabs; empty while it is not shown
     bool dotsRunning = false;
     std::chrono::milliseconds dotInterval{0};
     std::map<Control, bool> enabled;
@@ -93,6 +94,7 @@ public:
         statusWhole = whole;
     }
     void showStatusDetails(const std::string& text) override { details.push_back(text); }
+    void showRestoreNotice(const std::string& text) override { restoreNotice = text; }
     void startDots(std::chrono::milliseconds interval) override {
         dotsRunning = true;
         dotInterval = interval;

@@ -2,6 +2,7 @@
 // overwrite and restore questions asked from the link thread, and closing the window while a
 // transfer runs.
 #include "form/FormTexts.h"
+#include "pc/Settings.h"
 #include "pc/Utf8Text.h"
 #include "report/Texts.h"
 #include "store/History.h"
@@ -299,4 +300,141 @@ TEST_CASE("the restore question says when the backup was made, from its newest f
         FakeView::answer(asked, false);
         bench.waitForEnd();
     }
+}
+
+namespace {
+
+// A Full restore that reports its first section going out when `sends`, then ends as told.
+TransferJob restoreEnding(bool sends, Outcome outcome) {
+    return [sends, outcome](Transfer& t) {
+        if (sends)
+            t.view.report(events::progress(Step::Sending, 1, 9));
+        switch (outcome) {
+            case Outcome::Success:
+                t.view.report(events::end(Ending::SuccessfulRestore, Outcome::Success));
+                break;
+            case Outcome::Failed:
+                t.view.report(events::end(Ending::IncompleteRestore, Outcome::Failed));
+                break;
+            case Outcome::Cancelled:
+                t.view.report(events::end(Ending::Stopped, Outcome::Cancelled));
+                break;
+            case Outcome::NotStarted:
+                t.view.report(events::failure(Cause::BackupFilesNotFound));
+                break;
+            case Outcome::Declined:
+                break;
+        }
+        return outcome;
+    };
+}
+
+}  // namespace
+
+// From the first section a Full restore sends, the controller holds part of it: a restore that
+// then does not end well leaves a line below the tabs, kept in config.ini for the next start,
+// until a Full restore ends well. One that sent nothing leaves none.
+TEST_CASE("a Full restore left unfinished leaves the switch-off notice, also for the next start") {
+    struct Case {
+        const char* name;
+        bool sends;
+        Outcome outcome;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"sent, then failed (no answer, a lost port)", true, Outcome::Failed, true},
+        {"sent, then stopped", true, Outcome::Cancelled, true},
+        {"stopped while the line went quiet", false, Outcome::Cancelled, false},
+        {"the question answered Cancel", false, Outcome::Declined, false},
+        {"refused before sending", false, Outcome::NotStarted, false},
+        {"ended well", true, Outcome::Success, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        FormBench bench;
+        bench.setup.jobs.fullRestore = restoreEnding(c.sends, c.outcome);
+        Form& form = bench.start();
+        CHECK(bench.view.restoreNotice.empty());
+        form.CmdRestore_Click();
+        bench.waitForEnd();
+        CHECK(bench.view.ended.back() == c.outcome);
+        CHECK(bench.view.restoreNotice ==
+              (c.notice ? formtexts::kRestoreUnfinishedNotice : std::string()));
+        CHECK(restoreUnfinished(bench.setup.configPath) == c.notice);
+        // The next start of the program says the same.
+        bench.form.reset();
+        bench.view.restoreNotice.clear();
+        bench.build();
+        CHECK(bench.view.restoreNotice ==
+              (c.notice ? formtexts::kRestoreUnfinishedNotice : std::string()));
+    }
+}
+
+TEST_CASE("the switch-off notice stays through other runs and goes with a restore that ends well") {
+    FormBench bench;
+    bench.setup.jobs.fullRestore = restoreEnding(true, Outcome::Failed);
+    bench.setup.jobs.fullBackup = [](Transfer& t) {
+        t.view.report(events::end(Ending::SuccessfulBackup, Outcome::Success));
+        return Outcome::Success;
+    };
+    bench.setup.jobs.recipeRestore = [](Transfer& t) {
+        t.view.report(events::end(Ending::SuccessfulRestore, Outcome::Success));
+        return Outcome::Success;
+    };
+    Form& form = bench.start();
+    form.CmdRestore_Click();
+    bench.waitForEnd(1);
+    REQUIRE(bench.view.restoreNotice == formtexts::kRestoreUnfinishedNotice);
+
+    // A backup and a recipe restore that end well say nothing of the controller's sections.
+    form.CmdBackUp_Click();
+    bench.waitForEnd(2);
+    CHECK(bench.view.ended.back() == Outcome::Success);
+    form.OptionRecipe_Click();
+    form.CmdRestore_Click();
+    bench.waitForEnd(3);
+    CHECK(bench.view.ended.back() == Outcome::Success);
+    CHECK(bench.view.restoreNotice == formtexts::kRestoreUnfinishedNotice);
+    CHECK(restoreUnfinished(bench.setup.configPath));
+
+    // A Full restore that ends well takes it away, here and in config.ini.
+    form.OptionFull_Click();
+    bench.setup.jobs.fullRestore = restoreEnding(true, Outcome::Success);
+    bench.form.reset();
+    bench.view.startUps = 0;
+    Form& again = bench.start();
+    CHECK(bench.view.restoreNotice == formtexts::kRestoreUnfinishedNotice);
+    again.CmdRestore_Click();
+    bench.waitForEnd(4);
+    CHECK(bench.view.ended.back() == Outcome::Success);
+    CHECK(bench.view.restoreNotice.empty());
+    CHECK_FALSE(restoreUnfinished(bench.setup.configPath));
+}
+
+// The close question during a Full restore warns that the controller must be switched off and
+// on; closing anyway leaves the notice for the next start. It is written down as soon as the
+// first section goes out, so a program killed during the restore leaves it too.
+TEST_CASE("closing during a Full restore leaves the switch-off notice for the next start") {
+    HeldJob held;
+    FormBench bench;
+    bench.setup.jobs.fullRestore = held.job(events::progress(Step::Sending, 3, 9));
+    Form& form = bench.start();
+    form.CmdRestore_Click();
+    REQUIRE(bench.view.pumpUntil([&] { return held.started.load(); }));
+    REQUIRE(bench.view.pumpUntil([&] { return restoreUnfinished(bench.setup.configPath); }));
+    // While it runs, the window does not yet say that it did not finish.
+    CHECK(bench.view.restoreNotice.empty());
+
+    CHECK_FALSE(form.Form_QueryUnload());
+    REQUIRE(bench.view.asked.size() == 1);
+    CHECK(bench.view.asked[0].question.text == formtexts::kStopRestoreQuestion);
+    FakeView::answer(bench.view.asked[0], true);
+    bench.waitForEnd();
+    CHECK(bench.view.closeRequests == 1);
+    CHECK(restoreUnfinished(bench.setup.configPath));
+
+    bench.form.reset();
+    bench.view.restoreNotice.clear();
+    bench.build();
+    CHECK(bench.view.restoreNotice == formtexts::kRestoreUnfinishedNotice);
 }

@@ -79,6 +79,12 @@ int sectionOfRestoreStatus(const std::wstring& status) {
     return 0;
 }
 
+int clientHeight(HWND window) {
+    RECT r{};
+    ::GetClientRect(window, &r);
+    return r.bottom - r.top;
+}
+
 // The simulator's running count of bytes received ("received N" in its report).
 long receivedBySimulator() {
     std::istringstream report(readFile(envPath("KORVANE_UI_SIM_REPORT")));
@@ -224,6 +230,39 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     CHECK(receivedBySimulator() == before);
     CHECK(::IsWindowEnabled(v.program.control(Control::CmdRestore)));
 
+    // A restore stopped once its second section is stored: the line below the tabs says the
+    // controller must be switched off and on, and the window has grown to show it. (Stopped
+    // between two sections, the simulator is not left inside one.)
+    const HWND notice = v.program.control(Control::LblRestoreNotice);
+    REQUIRE(notice);
+    CHECK_FALSE(::IsWindowVisible(notice));
+    const int plainHeight = clientHeight(v.program.main);
+    v.program.click(Control::CmdRestore);
+    box = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(box);
+    ui::pressBox(box, IDOK);
+    std::wstring lastStatus;
+    const bool sectionStored = ui::waitUntil(
+        [&] {
+            lastStatus = v.program.status();
+            return lastStatus.starts_with(w(texts::withNumber(texts::kSentData, 2)));
+        },
+        60s);
+    INFO("status: " << ui::narrow(lastStatus));
+    REQUIRE(sectionStored);
+    v.program.click(Control::CmdStop);
+    HWND stopBox = ui::waitForBox(v.program.main, 10s);
+    REQUIRE(stopBox);
+    ui::pressBox(stopBox, IDOK);
+    REQUIRE(v.program.waitForTransfers(3, 30s));
+    CHECK(ui::waitUntil([&] { return ::IsWindowVisible(notice) != FALSE; }, 5s));
+    CHECK(ui::textOf(notice) == w(formtexts::kRestoreUnfinishedNotice));
+    CHECK(ui::waitUntil([&] { return clientHeight(v.program.main) > plainHeight; }, 5s));
+    RECT noticeBox{};
+    ::GetWindowRect(notice, &noticeBox);
+    ::MapWindowPoints(nullptr, v.program.main, reinterpret_cast<POINT*>(&noticeBox), 2);
+    CHECK(noticeBox.bottom <= clientHeight(v.program.main));
+
     v.program.click(Control::CmdRestore);
     box = ui::waitForBox(v.program.main, 10s);
     REQUIRE(box);
@@ -233,7 +272,6 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     // Stop goes while section 4 to 7 is on its way or being stored: each section's upload lasts
     // a few tens of milliseconds, less than a busy machine may take between two looks, while
     // the range holds several seconds and leaves more for the question to show before the end.
-    std::wstring lastStatus;
     const bool midRestore = ui::waitUntil(
         [&] {
             lastStatus = v.program.status();
@@ -244,12 +282,15 @@ TEST_CASE("the restore question: Cancel sends nothing, OK restores") {
     INFO("status: " << ui::narrow(lastStatus));
     REQUIRE(midRestore);
     v.program.click(Control::CmdStop);
-    const HWND stopBox = ui::waitForBox(v.program.main, 10s);
+    stopBox = ui::waitForBox(v.program.main, 10s);
     REQUIRE(stopBox);
     CHECK(ui::boxText(stopBox) == boxed(formtexts::kStopRestoreNowQuestion));
     CHECK(ui::waitUntil([&] { return !::IsWindow(stopBox); }, 30s));
-    REQUIRE(v.program.waitForTransfers(3, 120s));
+    REQUIRE(v.program.waitForTransfers(4, 120s));
     CHECK(v.program.status() == w(texts::kSuccessfulRestore) + L" - " + v.backup.wstring());
+    // A restore that ended well: the notice has gone, and the window is its own size again.
+    CHECK_FALSE(::IsWindowVisible(notice));
+    CHECK(clientHeight(v.program.main) == plainHeight);
     long setBytes = 0;
     for (int n = 1; n <= 9; ++n) {
         const std::string section = "section-" + std::to_string(n) + ".dat";
@@ -414,7 +455,7 @@ TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
     CHECK_FALSE(::IsWindowVisible(v.program.control(Control::FrameRecNum)));
     CHECK(
         ui::waitUntil([&] { return v.program.status() == w(texts::kRecipeBackupCancelled); }, 5s));
-    CHECK(v.program.transfersEnded() == 3);
+    CHECK(v.program.transfersEnded() == 4);
 
     v.program.click(Control::CmdBackUp);
     REQUIRE(ui::waitUntil(
@@ -423,7 +464,7 @@ TEST_CASE("a recipe backup through the recipe-number panel, at the fast pace") {
                    reinterpret_cast<LPARAM>(L"2"));
     // Enter in the number box presses OK.
     ::PostMessageW(v.program.control(Control::TextNum), WM_KEYDOWN, VK_RETURN, 0);
-    const bool ended = v.program.waitForTransfers(4, 60s);
+    const bool ended = v.program.waitForTransfers(5, 60s);
     const HWND box = ui::waitForBox(v.program.main, 0ms);
     INFO("status: " << ui::narrow(v.program.status()));
     INFO("a box says: " << (box ? ui::narrow(ui::boxText(box)) : std::string("(none)")));
@@ -452,7 +493,7 @@ TEST_CASE("the mix log through the save dialog, which opens in the backup folder
         5s));
     ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"mixlog.txt"));
     ui::pressBox(dialog, IDOK);
-    REQUIRE(v.program.waitForTransfers(5, 60s));
+    REQUIRE(v.program.waitForTransfers(6, 60s));
     CHECK(v.program.status() == w(texts::kMixLogCaptured));
     CHECK(ui::textOf(v.program.control(Control::LblMixLogFile)) ==
           (v.backup / "mixlog.txt").wstring());
