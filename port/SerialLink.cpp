@@ -210,6 +210,18 @@ void SerialLink::ClearBuffers() {
     reportFailure();
 }
 
+bool SerialLink::clearBuffersSeeing() {
+    pumpNow();
+    bool came = m_limitReached;
+    for (std::size_t i = m_rxPos; i < m_rx.size() && !came; ++i)
+        came = m_rx[i] != '\n';
+    m_rx.clear();
+    m_rxPos = 0;
+    m_limitReached = false;
+    clearTransmit();
+    return came;
+}
+
 void SerialLink::clearTransmit() {
     m_unsentEstimate = 0;
     if (!isOpen())

@@ -114,6 +114,11 @@ public:
     // Discards every received byte (ours and the system's), then every byte not yet sent.
     // With rfc2217:// the server is asked to empty its own buffers too (PURGE-DATA).
     void ClearBuffers();
+    // The same, except that the received bytes are first read out and looked at rather than
+    // dropped unseen, and none still on its way is discarded (neither the system's nor, with
+    // rfc2217://, the server's): a byte that comes after the look stays for the next read.
+    // True when anything but LF bytes had come, or a limit had dropped some.
+    bool clearBuffersSeeing();
     // Discards the bytes not yet sent, and only those (rfc2217://: the server's as well).
     void clearTransmit();
     // Queues `bytes` for sending, unchanged, in one write, and hands them to the system.

@@ -35,7 +35,15 @@ bool staysQuiet(Transfer& t, milliseconds quiet) {
 }  // namespace
 
 Line::TimePoint sendFresh(Transfer& t, std::string_view command) {
-    t.line.ClearBuffers();
+    // At the fast pace nothing but the answers may have come since the last one. What did is
+    // looked at before it goes, never dropped unseen: a stray cut in two by emptying the
+    // buffers (its "?" gone, its "10" CR still to come) would pass for the next answer.
+    if (t.pace.fastNow()) {
+        if (t.line.clearBuffersSeeing())
+            t.pace.distrust();
+    } else {
+        t.line.ClearBuffers();
+    }
     t.line.setUnsettled(true);
     t.line.sendCommand(command);
     return t.line.now();

@@ -29,6 +29,10 @@
 //     drain. A stray so quick that it would pass that test comes within the guard, and the
 //     line stays quiet for the guard after the pass's first answer. A deaf controller with
 //     nothing more to send leaves its command unanswered: a failure.
+//   - Before each command the buffers are emptied as at the default pace, but what had come is
+//     looked at first: anything but LF bytes there distrusts the pass. Emptying them unseen
+//     could cut a stray in two (a late "?10" losing its "?") and leave its end to pass for the
+//     next answer; nothing on its way is dropped, so the part that comes later is read.
 //   - Any failure of the fast pass (no answer, a cut one, a refusal, "?10") is not judged at
 //     the fast pace: the default pace decides.
 // A pass to be made again waits first for the line to go quiet for as long as a run does after

@@ -20,6 +20,11 @@ public:
 
     // Empties the receive buffer, then the transmit buffer.
     virtual void ClearBuffers() = 0;
+    // The same, except that what has been received is read out and looked at rather than
+    // dropped unseen, and nothing still on its way is dropped: a byte that comes after the
+    // look stays for the next read. So a stray line is never cut in two, its start dropped and
+    // its end left to pass for an answer. True when anything but LF bytes had come.
+    virtual bool clearBuffersSeeing() = 0;
     // A command: its text and one CR, in one write.
     virtual void sendCommand(std::string_view text) = 0;
     // Raw bytes, unchanged (the frames and the bytes of a section upload).

@@ -20,6 +20,7 @@ public:
 
     TimePoint now() const override { return std::chrono::steady_clock::now(); }
     void ClearBuffers() override { m_link.ClearBuffers(); }
+    bool clearBuffersSeeing() override { return m_link.clearBuffersSeeing(); }
     void sendCommand(std::string_view text) override { m_link.sendCommand(text); }
     void sendBytes(std::string_view bytes) override { m_link.send(bytes); }
     void clearTransmit() override { m_link.clearTransmit(); }

@@ -111,6 +111,10 @@ public:
         m_line.ClearBuffers();
         count(ScriptedLine::Op::Clear);
     }
+    bool clearBuffersSeeing() override {
+        count(ScriptedLine::Op::Clear);
+        return m_line.clearBuffersSeeing();
+    }
     void sendCommand(std::string_view text) override {
         m_line.sendCommand(text);
         count(ScriptedLine::Op::Send);

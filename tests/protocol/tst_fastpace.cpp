@@ -637,6 +637,21 @@ TEST_CASE("Fast transfers: controllers that send more than their answers, at bot
         {"a line of junk 1 s after each answer", after(1000 * kMs, "JUNK\r\n"), true},
         {"?10 100 ms after each answer", after(100 * kMs, "?10\r")},
         {"?10 600 ms after each answer", after(600 * kMs, "?10\r"), true},
+        // A stray whose first bytes have come when the buffers are emptied for the next
+        // command, and whose rest comes after: emptied unseen, its end would be an answer.
+        {"?10 100 ms after each answer, its ? 30 ms ahead of the rest",
+         [](Rig& r) {
+             r.controller.trailing = [](std::string&) {
+                 return std::vector<Piece>{{100 * kMs, "?"}, {30 * kMs, "10\r"}};
+             };
+         }},
+        {"each answer sent twice 100 ms apart, the copy's first byte 30 ms ahead",
+         [](Rig& r) {
+             r.controller.trailing = [](std::string& answer) {
+                 return std::vector<Piece>{{100 * kMs, answer.substr(0, 1)},
+                                           {30 * kMs, answer.substr(1)}};
+             };
+         }},
         {"each answer sent twice, 5 ms apart", doubled(5 * kMs)},
         {"each answer sent twice, 100 ms apart", doubled(100 * kMs)},
         {"each answer sent twice, 270 ms apart", doubled(270 * kMs)},
@@ -728,6 +743,62 @@ TEST_CASE("Fast transfers: controllers that send more than their answers, at bot
                     CHECK(run->files == right.files);
                     CHECK(run->memory == right.memory);
                 }
+            }
+        }
+    }
+}
+
+// A machine that takes a few milliseconds between an answer and the next command (a busy PC,
+// a file written, the window told): a late "?10", or a copy of the answer, whose first byte
+// comes in that moment and whose rest comes once the buffers have been emptied for the next
+// command. Emptied unseen, that first byte would go and leave the rest ("10") to pass for the
+// next command's answer; the next emptying would drop the true answer unseen, and nothing
+// would be left to give it away. The stray follows one answer, each answer of the run in turn.
+TEST_CASE("Fast transfers: a stray that emptying the buffers would cut in two") {
+    using Piece = Controller::Piece;
+    struct Row {
+        const char* name;
+        std::function<std::vector<Piece>(const std::string& answer)> stray;
+    };
+    const Row rows[] = {
+        {"a late ?10",
+         [](const std::string&) {
+             return std::vector<Piece>{{1 * kMs, "?"}, {6 * kMs, "10\r"}};
+         }},
+        {"a late copy of the answer",
+         [](const std::string& answer) {
+             return std::vector<Piece>{{1 * kMs, answer.substr(0, 1)}, {6 * kMs, answer.substr(1)}};
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const Job job : {Job::RecipeBackup, Job::RecipeRestore}) {
+            Rig clean;
+            const Seen right = seen(clean, clean.run(job, false));
+            REQUIRE(right.outcome == Outcome::Success);
+            const std::string rowName = row.name;
+            const std::string transfer = jobName(job);
+            for (int after = 1; after <= 12; ++after) {
+                CAPTURE(rowName);
+                CAPTURE(transfer);
+                CAPTURE(after);
+                auto setUp = [&row, after](Rig& r) {
+                    r.line.busyBeforeClearUs = 6 * kMs;
+                    r.controller.trailing = [&row, after, n = 0](std::string& answer) mutable {
+                        return ++n == after ? row.stray(answer) : std::vector<Piece>{};
+                    };
+                };
+                Rig standard;
+                setUp(standard);
+                const Seen slow = seen(standard, standard.run(job, false));
+                Rig quick;
+                setUp(quick);
+                const Seen fast = seen(quick, quick.run(job, true));
+                REQUIRE(slow.outcome == Outcome::Success);
+                CHECK(slow.files == right.files);
+                CHECK(slow.memory == right.memory);
+                CHECK(fast.outcome == Outcome::Success);
+                CHECK(fast.files == right.files);
+                CHECK(fast.memory == right.memory);
             }
         }
     }

@@ -45,6 +45,9 @@ public:
     // The link's limit of a reply line, 0 for none: a longer line fails the read, and every
     // read after it, until ClearBuffers (as SerialLink does with its megabytes).
     std::size_t lineLimit = 0;
+    // The program's own time between its last read and emptying the buffers for the next
+    // command (a busy machine, a file written, the window told): bytes keep arriving meanwhile.
+    Us busyBeforeClearUs = 0;
 
     Us nowUs() const { return m_now; }
     static TimePoint at(Us us) { return TimePoint(std::chrono::microseconds(us)); }
@@ -74,10 +77,25 @@ public:
 
     // Line
     void ClearBuffers() override {
+        m_now += busyBeforeClearUs;
         log(Op::Clear);
         std::erase_if(m_incoming, [this](const Pending& p) { return p.at <= m_now; });
         m_undrained = 0;
         m_limitReached = false;
+    }
+    bool clearBuffersSeeing() override {
+        m_now += busyBeforeClearUs;
+        log(Op::Clear);
+        bool came = m_limitReached;
+        std::erase_if(m_incoming, [this, &came](const Pending& p) {
+            if (p.at > m_now)
+                return false;
+            came = came || p.c != '\n';
+            return true;
+        });
+        m_undrained = 0;
+        m_limitReached = false;
+        return came;
     }
     void sendCommand(std::string_view text) override { transmit(std::string(text) + '\r'); }
     void sendBytes(std::string_view bytes) override { transmit(std::string(bytes)); }
