@@ -40,7 +40,8 @@ PortOpenFailure openFailureOf(int systemError);
 //
 // Receiving: bytes are moved from the port into the link's own buffer during every Delay,
 // WaitDrained, ReadReply and takeChar, so a reply that arrives while the caller waits is kept
-// whole however small the system's buffer is. Nothing is dropped except by ClearBuffers.
+// whole however small the system's buffer is. Nothing is dropped except by ClearBuffers and
+// clearBuffersSeeing (which looks at what it drops).
 //
 // No port: with no port open, or once the port has been lost, every primitive returns at
 // once: a read is a failed read, a wait ends immediately, sends go nowhere.
