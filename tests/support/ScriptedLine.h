@@ -76,13 +76,8 @@ public:
     }
 
     // Line
-    void ClearBuffers() override {
-        m_now += busyBeforeClearUs;
-        log(Op::Clear);
-        std::erase_if(m_incoming, [this](const Pending& p) { return p.at <= m_now; });
-        m_undrained = 0;
-        m_limitReached = false;
-    }
+    // On a virtual clock nothing is on its way unseen: both empty what has come by now.
+    void ClearBuffers() override { clearBuffersSeeing(); }
     bool clearBuffersSeeing() override {
         m_now += busyBeforeClearUs;
         log(Op::Clear);
